@@ -1,0 +1,87 @@
+// The parsed VLAN and port state of one switch stack.
+#include "core/switchstate.h"
+
+#include <algorithm>
+
+namespace Kelmar {
+
+int TSwitchState::UntaggedOf(TPortKey P) const
+{
+    for (auto it = Vlans.cbegin(); it != Vlans.cend(); ++it)
+        if (it.key() != DefaultVlan && it.value().Untagged.Has(P))
+            return it.key();
+    return DefaultVlan;
+}
+
+TVlanIds TSwitchState::TaggedOf(TPortKey P) const
+{
+    TVlanIds result;
+    for (auto it = Vlans.cbegin(); it != Vlans.cend(); ++it) // QMap iterates ascending
+        if (it.value().Tagged.Has(P))
+            result.append(it.key());
+    return result;
+}
+
+QString TSwitchState::VlanName(int Vid) const
+{
+    const auto it = Vlans.constFind(Vid);
+    return it == Vlans.cend() ? QString() : it->Name;
+}
+
+TPortKeys TSwitchState::AllPorts() const
+{
+    TKeySet all = KnownPorts;
+    for (auto it = PortNames.cbegin(); it != PortNames.cend(); ++it)
+        all.Include(it.key());
+    return all.Sorted();
+}
+
+TVlanIds TSwitchState::VlanIds() const
+{
+    TVlanIds ids = Vlans.keys();
+    if (!Vlans.contains(DefaultVlan)) {
+        ids.append(DefaultVlan);
+        std::sort(ids.begin(), ids.end());
+    }
+    return ids;
+}
+
+TPortKeys TSwitchState::UntaggedMembers(int Vid) const
+{
+    const TPortVlanIndex index = BuildPortVlanIndex();
+    TPortKeys result;
+    for (TPortKey p : AllPorts())
+        if (index.Untagged.value(p, DefaultVlan) == Vid)
+            result.append(p);
+    return result;
+}
+
+TPortKeys TSwitchState::TaggedMembers(int Vid) const
+{
+    const auto it = Vlans.constFind(Vid);
+    return it == Vlans.cend() ? TPortKeys() : it->Tagged.Sorted();
+}
+
+TPortVlanIndex TSwitchState::BuildPortVlanIndex() const
+{
+    TPortVlanIndex index;
+    for (auto it = Vlans.cbegin(); it != Vlans.cend(); ++it) {
+        if (it.key() != DefaultVlan)
+            for (TPortKey p : it.value().Untagged)
+                { if (!index.Untagged.contains(p)) index.Untagged.insert(p, it.key()); } // the lowest VLAN, as UntaggedOf reports
+        for (TPortKey p : it.value().Tagged)
+            index.Tagged[p].append(it.key());
+    }
+    return index;
+}
+
+void TSwitchState::ApplyInterfacesBrief(const QString &Text)
+{
+    const TPortStatusMap parsed = ParseInterfacesBrief(Text);
+    for (auto it = parsed.cbegin(); it != parsed.cend(); ++it) {
+        KnownPorts.Include(it.key());
+        PortStatus.insert(it.key(), it.value());
+    }
+}
+
+} // namespace Kelmar

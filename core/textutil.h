@@ -1,0 +1,22 @@
+// Small text helpers shared by the readers.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace Kelmar {
+
+// A decimal 32-bit integer with an optional sign and nothing else; *ok tells whether it fit.
+int StrToInt(QStringView Text, bool *ok);
+
+// Like StrToInt, but a failure raises EConvertError naming the text.
+int StrToIntOrThrow(QStringView Text);
+
+// Switch output as lines: carriage returns removed, split at line feeds.
+QStringList SplitOutputLines(const QString &Text);
+
+// Splits at blanks and tabs, dropping empty pieces.
+QStringList SplitWords(const QString &Text);
+
+} // namespace Kelmar

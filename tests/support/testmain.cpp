@@ -1,0 +1,27 @@
+// One main for each test executable: runs every registered test class in turn.
+// The application object is a QApplication so widget tests can run (offscreen).
+#include "testregistry.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace KelmarTest {
+std::vector<TestFactory> &registeredTests()
+{
+    static std::vector<TestFactory> tests;
+    return tests;
+}
+} // namespace KelmarTest
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int failed = 0;
+    for (const auto &factory : KelmarTest::registeredTests()) {
+        std::unique_ptr<QObject> test = factory();
+        failed += QTest::qExec(test.get(), argc, argv);
+    }
+    return failed == 0 ? 0 : 1;
+}
