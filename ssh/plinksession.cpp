@@ -1,0 +1,476 @@
+// The plink session: process start, reader thread, waiting for prompts, login and enable,
+// command execution and the classification of plink's failure texts.
+#include "ssh/plinksession.h"
+
+#include "core/switchcli.h"
+#include "core/textcodec.h"
+#include "ssh/childprocess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <chrono>
+
+namespace Kelmar {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Patterns are tested on this many characters at the end of the output only.
+constexpr qsizetype TailLength = 400;
+constexpr qsizetype NoCipherTailLength = 300;
+constexpr auto PollInterval = 30ms;
+constexpr auto SettleTime = 700ms;
+constexpr int LoginWaits = 6;
+constexpr int EnableWaits = 5;
+constexpr int CloseWaitMs = 2000;
+constexpr int ProbeTimeoutMs = 15000;
+constexpr int ProbeWaitMs = 100;
+
+const QRegularExpression &FingerprintRe()
+{
+    static const QRegularExpression re(u"SHA256:[A-Za-z0-9+/=]+"_s);
+    return re;
+}
+
+QString FirstFingerprint(const QString &Text)
+{
+    return FingerprintRe().match(Text).captured(0);
+}
+
+const QString &MsgHostKeyUnknown()
+{
+    static const QString m = u"Der SSH-Hostkey des Switches ist unbekannt."_s;
+    return m;
+}
+
+const QString &MsgHostKeyOther()
+{
+    static const QString m = u"Der Switch meldet einen anderen SSH-Hostkey als für diesen Stack hinterlegt."_s;
+    return m;
+}
+
+bool HasQuoteOrControl(const QString &Text)
+{
+    for (QChar c : Text)
+        if (c == u'"' || c.unicode() < 32)
+            return true;
+    return false;
+}
+
+bool IsPlainHost(const QString &Host)
+{
+    if (Host.isEmpty() || Host.startsWith(u'-'))
+        return false;
+    for (QChar c : Host) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')
+            || u == u'.' || u == u'-' || u == u'_' || u == u':';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+void CheckPlinkExists(const QString &PlinkPath)
+{
+    if (PlinkPath.isEmpty() || !QFileInfo::exists(PlinkPath))
+        throw ESshError(u"plink.exe nicht gefunden: \"%1\""_s.arg(PlinkPath));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Free functions
+
+void CheckSshParams(const TSshParams &Params)
+{
+    if (Params.Password.contains(u'"'))
+        throw ESshError(u"Passwörter mit Anführungszeichen (\") werden nicht unterstützt"_s);
+    if (!IsPlainHost(Params.Host))
+        throw ESshError(u"Ungültige Switch-Adresse (Host): erlaubt sind nur Buchstaben, Ziffern, "
+                        u"\".\", \"-\", \"_\" und \":\", und sie darf nicht mit \"-\" beginnen."_s);
+    if (HasQuoteOrControl(Params.User))
+        throw ESshError(u"Ungültiger Benutzername: Anführungszeichen und Steuerzeichen sind nicht erlaubt."_s);
+    if (HasQuoteOrControl(Params.HostKey))
+        throw ESshError(u"Ungültiger SSH-Hostkey: Anführungszeichen und Steuerzeichen sind nicht erlaubt."_s);
+}
+
+QString DefaultPlinkPath()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"plink"_s);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString onPath = QStandardPaths::findExecutable(u"plink"_s);
+    if (!onPath.isEmpty())
+        return onPath;
+    return beside;
+}
+
+QString ProbeHostKey(const TSshParams &Params)
+{
+    CheckPlinkExists(Params.PlinkPath);
+    CheckSshParams(Params);
+    TChildProcess process;
+    process.Start(Params.PlinkPath,
+                  {u"-ssh"_s, u"-batch"_s, u"-P"_s, QString::number(Params.Port), Params.Host, Cli::Exit});
+    process.CloseInput();
+    QByteArray collected;
+    char buffer[4096];
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ProbeTimeoutMs);
+    while (Clock::now() < deadline) {
+        if (!process.WaitForReadable(ProbeWaitMs))
+            continue;
+        const qsizetype n = process.Read(buffer, sizeof buffer);
+        if (n <= 0)
+            break; // plink has ended and everything is read
+        collected.append(buffer, n);
+        if (FingerprintRe().match(BytesToText(collected)).hasMatch())
+            break;
+    }
+    process.Terminate(); // the destructor reaps it and closes every handle
+    return FirstFingerprint(BytesToText(collected));
+}
+
+// ---------------------------------------------------------------------------------------
+// Pure building blocks
+
+QString TPlinkSession::CleanOutput(const QString &Piece)
+{
+    static const QRegularExpression controlSequence(u"\x1b\\[[0-9;?]*[A-Za-z]"_s);
+    QString s = Piece;
+    if (s.contains(QChar(0x1b)))
+        s.remove(controlSequence);
+    s.remove(u'\r');
+    s.remove(QChar(0));
+    s.remove(QChar(8));
+    return s;
+}
+
+QString TPlinkSession::LastLine(const QString &Text)
+{
+    qsizetype end = Text.size();
+    while (end > 0 && Text.at(end - 1).unicode() <= 32)
+        --end;
+    const qsizetype lf = Text.lastIndexOf(u'\n', end - 1);
+    return Text.mid(lf + 1, end - lf - 1).trimmed();
+}
+
+QString TPlinkSession::PromptPatternFor(const QString &P)
+{
+    static const QRegularExpression modeSuffix(Cli::ModeSuffixPattern);
+    qsizetype end = P.size();
+    while (end > 0 && P.at(end - 1) == u' ')
+        --end;
+    QString base = P.left(qMax<qsizetype>(end - 1, 0));
+    base.remove(modeSuffix);
+    return u"\\n"_s + QRegularExpression::escape(base) + u"(\\([^\\n\\)]*\\))?[>#] ?$"_s;
+}
+
+QString TPlinkSession::StripEchoAndPrompt(const QString &Out)
+{
+    const qsizetype firstLf = Out.indexOf(u'\n');
+    if (firstLf < 0)
+        return {};
+    const qsizetype lastLf = Out.lastIndexOf(u'\n');
+    if (lastLf <= firstLf)
+        return {};
+    return Out.mid(firstLf + 1, lastLf - firstLf - 1);
+}
+
+void TPlinkSession::RaiseExitError(const QString &Text, const TSshParams &Params)
+{
+    const QString lower = Text.toLower();
+    const auto has = [&lower](QStringView fragment) { return lower.contains(fragment); };
+    if (has(u"manually configured"))
+        throw EHostKeyUnknown(MsgHostKeyOther(), ProbeHostKey(Params), true, Params.HostKey);
+    if (has(u"not cached") || has(u"not in the cache"))
+        throw EHostKeyUnknown(MsgHostKeyUnknown(), FirstFingerprint(Text), false);
+    if (has(u"does not match") || has(u"potential security breach") || has(u"identification has changed"))
+        throw ESshError(u"WARNUNG: Der SSH-Hostkey des Switches hat sich geändert! Verbindung abgebrochen."_s);
+    if (has(u"access denied") || has(u"authentication failed") || has(u"permission denied"))
+        throw ESshError(u"Anmeldung fehlgeschlagen (Benutzer/Passwort prüfen)."_s);
+    if (has(u"no matching"))
+        throw ESshError(u"Keine gemeinsamen SSH-Verfahren mit dem Switch: "_s
+                        + Text.right(NoCipherTailLength).trimmed());
+    throw ESshError(u"Verbindung beendet: "_s + Text.right(TailLength).trimmed());
+}
+
+// ---------------------------------------------------------------------------------------
+// Session
+
+TPlinkSession::TPlinkSession(const TSshParams &Params, TLogProc LogProc)
+    : FParams(Params), FLog(std::move(LogProc))
+{
+}
+
+TPlinkSession::~TPlinkSession()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+qint64 TPlinkSession::ProcessId() const
+{
+    return FProcess && FProcess->IsStarted() && !FProcess->HasExited() ? FProcess->ProcessId() : -1;
+}
+
+void TPlinkSession::Log(const QString &Line) const
+{
+    if (FLog)
+        FLog(Line);
+}
+
+void TPlinkSession::StartProcess()
+{
+    CheckPlinkExists(FParams.PlinkPath);
+    CheckSshParams(FParams);
+
+    QStringList args{u"-ssh"_s, u"-batch"_s, u"-t"_s, u"-P"_s, QString::number(FParams.Port),
+                     u"-l"_s, FParams.User};
+    QString logForm = u"\"%1\" -ssh -batch -t -P %2 -l \"%3\""_s.arg(FParams.PlinkPath).arg(FParams.Port).arg(FParams.User);
+    if (!FParams.HostKey.isEmpty()) {
+        args << u"-hostkey"_s << FParams.HostKey;
+        logForm += u" -hostkey \"%1\""_s.arg(FParams.HostKey);
+    }
+    logForm += u" -pw ***** "_s + FParams.Host;
+
+    auto process = std::make_unique<TChildProcess>();
+    // The password reaches plink through an inherited pipe, never on its command line.
+    // plink cannot read an empty password file, so an empty password is simply not given.
+    if (!FParams.Password.isEmpty())
+        args << u"-pwfile"_s << process->AddSecretInput(FParams.Password.toUtf8());
+    args << FParams.Host;
+    Log(u"> "_s + logForm);
+
+    process->Start(FParams.PlinkPath, args);
+    {
+        std::lock_guard guard(FLock);
+        FBuffer.clear();
+        FExited = false;
+    }
+    FProcess = std::move(process);
+    FReader = std::thread([this] { ReaderLoop(); });
+}
+
+void TPlinkSession::ReaderLoop()
+{
+    char buffer[8192];
+    QByteArray pending;
+    for (;;) {
+        const qsizetype n = FProcess->Read(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        pending.append(buffer, n);
+        const qsizetype cut = CompleteUtf8Length(pending.constData(), pending.size());
+        if (cut > 0) {
+            AppendOutput(BytesToText(pending.constData(), cut));
+            pending.remove(0, cut);
+        }
+    }
+    if (!pending.isEmpty())
+        AppendOutput(BytesToText(pending));
+    {
+        std::lock_guard guard(FLock);
+        FExited = true;
+    }
+    FArrived.notify_all();
+}
+
+void TPlinkSession::AppendOutput(const QString &Piece)
+{
+    const QString clean = CleanOutput(Piece);
+    if (clean.isEmpty())
+        return;
+    {
+        std::lock_guard guard(FLock);
+        FBuffer.append(clean);
+        FReceived += quint64(clean.size());
+    }
+    FArrived.notify_all();
+}
+
+void TPlinkSession::WriteRaw(const QString &Text)
+{
+    if (Text.isEmpty() || !FProcess)
+        return;
+    FProcess->Write(Text.toUtf8()); // a failed write shows up as the end of the output
+}
+
+void TPlinkSession::SendLine(const QString &Text)
+{
+    ++FLinesSent;
+    WriteRaw(Text + u'\r');
+}
+
+TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpression *> &Patterns,
+                                                  int TimeoutMs, bool Settle)
+{
+    static const QRegularExpression moreRe(Cli::MorePattern);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+    std::unique_lock lock(FLock);
+    for (;;) {
+        const bool exited = FExited || !FProcess;
+        const QString tail = FBuffer.right(TailLength);
+
+        const QRegularExpressionMatch more = moreRe.match(tail);
+        if (more.hasMatch()) {
+            FBuffer.chop(more.capturedLength());
+            lock.unlock();
+            WriteRaw(Cli::MoreAnswer);
+            lock.lock();
+            continue;
+        }
+
+        int matchIndex = -1;
+        for (qsizetype i = 0; i < Patterns.size(); ++i) {
+            if (Patterns[i]->match(tail).hasMatch()) {
+                matchIndex = int(i);
+                break;
+            }
+        }
+
+        if (matchIndex >= 0 && Settle) {
+            // A match followed by more output within the settle time does not count
+            // (a banner line that merely looks like a prompt or question).
+            const quint64 seen = FReceived;
+            FArrived.wait_for(lock, SettleTime, [&] { return FReceived != seen || FExited; });
+            if (FReceived != seen)
+                continue;
+        }
+        if (matchIndex >= 0) {
+            TWaitResult result;
+            result.Text = std::exchange(FBuffer, QString());
+            result.MatchIndex = matchIndex;
+            return result;
+        }
+
+        if (exited) {
+            const QString text = FBuffer;
+            lock.unlock();
+            RaiseExitError(text, FParams);
+        }
+        const auto now = Clock::now();
+        if (now > deadline)
+            throw ESshError(u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s
+                            + FBuffer.right(TailLength));
+
+        const quint64 seen = FReceived;
+        FArrived.wait_until(lock, std::min(now + PollInterval, deadline + 1ms),
+                            [&] { return FReceived != seen || FExited; });
+    }
+}
+
+void TPlinkSession::ConfirmHostKey(const QString &Text)
+{
+    const QString seen = FirstFingerprint(Text);
+    const QString stored = FirstFingerprint(FParams.HostKey);
+    if (stored.isEmpty()) {
+        SendLine(Cli::HostKeyReject);
+        throw EHostKeyUnknown(MsgHostKeyUnknown(), seen, false);
+    }
+    if (seen.isEmpty() || seen != stored) {
+        SendLine(Cli::HostKeyReject);
+        throw EHostKeyUnknown(MsgHostKeyOther(), seen, true, stored);
+    }
+    Log(u"Hostkey geprüft: "_s + seen);
+    SendLine(Cli::HostKeyAccept);
+}
+
+void TPlinkSession::Open()
+{
+    static const QRegularExpression promptRe(Cli::PromptPattern);
+    static const QRegularExpression userRe(Cli::UserQuestionPattern);
+    static const QRegularExpression passwordRe(Cli::PasswordQuestionPattern);
+    static const QRegularExpression questionRe(Cli::HostKeyQuestionPattern);
+
+    StartProcess();
+
+    // Login: answer the in-band questions until a prompt shows.
+    QString text;
+    bool prompted = false;
+    for (int wait = 0; wait < LoginWaits && !prompted; ++wait) {
+        const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe, &questionRe}, Cli::LoginTimeoutMs, true);
+        text = r.Text;
+        switch (r.MatchIndex) {
+        case 0:
+            prompted = true;
+            break;
+        case 1:
+            SendLine(FParams.User);
+            break;
+        case 2:
+            SendLine(FParams.Password);
+            break;
+        case 3:
+            ConfirmHostKey(text);
+            break;
+        }
+    }
+    if (!prompted)
+        throw ESshError(u"Anmeldung am CLI fehlgeschlagen."_s);
+
+    QString prompt = LastLine(text);
+    if (prompt.endsWith(u'>')) {
+        SendLine(Cli::Enable);
+        for (int wait = 0; wait < EnableWaits; ++wait) {
+            const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe}, Cli::EnableTimeoutMs, false);
+            text = r.Text;
+            if (r.MatchIndex == 0)
+                break;
+            if (r.MatchIndex == 1)
+                SendLine(FParams.User);
+            else
+                SendLine(FParams.EnablePassword.isEmpty() ? FParams.Password : FParams.EnablePassword);
+        }
+        prompt = LastLine(text);
+        if (!prompt.endsWith(u'#'))
+            throw ESshError(u"Enable fehlgeschlagen - Enable-Passwort prüfen."_s);
+    }
+
+    FPrompt = prompt;
+    FPromptRe = QRegularExpression(PromptPatternFor(prompt));
+    FPromptRe.optimize();
+    Log(u"Verbunden, Prompt: "_s + prompt);
+    Execute(Cli::SkipPageDisplay, Cli::SkipPageDisplayTimeoutMs);
+}
+
+QString TPlinkSession::Execute(const QString &Command, int TimeoutMs)
+{
+    SendLine(Command);
+    const TWaitResult r = WaitFor({&FPromptRe}, TimeoutMs, false);
+    return StripEchoAndPrompt(r.Text);
+}
+
+void TPlinkSession::Close()
+{
+    if (FProcess && FProcess->IsStarted()) {
+        bool exited;
+        {
+            std::lock_guard guard(FLock);
+            exited = FExited;
+        }
+        if (!exited && !FProcess->HasExited())
+            for (int i = 0; i < Cli::ExitRepeats; ++i)
+                SendLine(Cli::Exit);
+        if (!FProcess->WaitForExit(CloseWaitMs))
+            FProcess->Terminate();
+        FProcess->CloseInput();
+    }
+    if (FReader.joinable()) {
+        // plink has ended or been killed; the read is cancelled in case something else
+        // still holds the output pipe open.
+        FProcess->CancelRead();
+        FReader.join();
+    }
+    FProcess.reset();
+}
+
+} // namespace Kelmar

@@ -1,0 +1,114 @@
+// The program's only link to a switch: PuTTY's plink run as a child process. The session
+// logs in (SSH password or in-band prompts), enters privileged mode, switches paging off
+// and runs one command at a time, returning its output without echo and prompt.
+// plink's failure texts become German messages (ESshError, EHostKeyUnknown).
+#pragma once
+
+#include "ssh/ssherror.h"
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace Kelmar {
+
+class TChildProcess;
+
+// Everything needed to reach one stack.
+struct TSshParams {
+    QString PlinkPath;      // full path of plink
+    QString Host;           // switch address (name or IP)
+    int Port = 22;          // SSH port
+    QString User;           // login user
+    QString Password;       // login password
+    QString EnablePassword; // password for "enable"; empty = use Password
+    QString HostKey;        // stored host key fingerprint ("SHA256:..."); empty = none stored
+};
+
+// Receives one log line; may be empty (no logging). Called on the thread that drives the session.
+using TLogProc = std::function<void(const QString &)>;
+
+// Refuses values that would make an unsafe or broken plink command line; raises ESshError
+// naming the field. Nothing is started.
+void CheckSshParams(const TSshParams &Params);
+
+// "plink" beside the program if it exists, else the plink found on PATH, else the path
+// beside the program.
+QString DefaultPlinkPath();
+
+// Asks the switch for its host key without logging in; the fingerprint or empty.
+QString ProbeHostKey(const TSshParams &Params);
+
+class TPlinkSession {
+public:
+    TPlinkSession(const TSshParams &Params, TLogProc LogProc);
+    ~TPlinkSession();
+
+    TPlinkSession(const TPlinkSession &) = delete;
+    TPlinkSession &operator=(const TPlinkSession &) = delete;
+
+    // Starts plink, logs in, enters privileged mode, prepares the prompt pattern and
+    // switches paging off. Every error passes on; the object is then only closed.
+    void Open();
+    // Runs one command and returns its output without the echoed command and the prompt.
+    QString Execute(const QString &Command, int TimeoutMs);
+    // Ends the connection; safe to call more than once.
+    void Close();
+
+    // The prompt seen after login (such as "ICX7450-STACK#").
+    QString Prompt() const { return FPrompt; }
+    // Number of lines sent to plink so far (commands, answers, "exit"), passwords included
+    // only as a count.
+    int LinesSent() const { return FLinesSent; }
+    // Process id of plink while it runs, otherwise -1.
+    qint64 ProcessId() const;
+
+    // Building blocks of the session, public so they can be checked on their own.
+    // Removes terminal control sequences, carriage returns, NUL and backspace characters.
+    static QString CleanOutput(const QString &Piece);
+    // The last line of Text, control characters and blanks trimmed.
+    static QString LastLine(const QString &Text);
+    // The pattern that recognises the prompt P in every configuration mode.
+    static QString PromptPatternFor(const QString &P);
+    // The command's output inside Out: without the echoed first line and the prompt line.
+    static QString StripEchoAndPrompt(const QString &Out);
+    // Classifies plink's last output after it ended and raises the matching error.
+    // ProbeHostKey is asked only for a "manually configured" key mismatch.
+    [[noreturn]] static void RaiseExitError(const QString &Text, const TSshParams &Params);
+
+private:
+    struct TWaitResult {
+        QString Text;
+        int MatchIndex = -1;
+    };
+
+    void Log(const QString &Line) const;
+    void StartProcess();
+    void ReaderLoop();
+    void AppendOutput(const QString &Piece);
+    void WriteRaw(const QString &Text);
+    void SendLine(const QString &Text);
+    TWaitResult WaitFor(const QList<const QRegularExpression *> &Patterns, int TimeoutMs, bool Settle);
+    void ConfirmHostKey(const QString &Text);
+
+    TSshParams FParams;
+    TLogProc FLog;
+    std::unique_ptr<TChildProcess> FProcess;
+    std::thread FReader;
+    mutable std::mutex FLock;           // guards FBuffer, FReceived and FExited
+    std::condition_variable FArrived;   // signalled on new output and when the output ends
+    QString FBuffer;                    // output received and not yet consumed
+    quint64 FReceived = 0;              // grows with every piece of output appended
+    bool FExited = false;               // the output pipe has ended (plink has exited)
+    QRegularExpression FPromptRe;       // the switch prompt after login
+    QString FPrompt;
+    int FLinesSent = 0;
+};
+
+} // namespace Kelmar
