@@ -1,0 +1,138 @@
+// Compact ASCII JSON writer used for site files.
+#include "sites/jsonwriter.h"
+
+namespace Kelmar {
+
+namespace {
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// Writes Text escaped into Out (room for six bytes per character must be there); returns the end.
+char *EscapeInto(char *Out, QStringView Text)
+{
+    for (const QChar ch : Text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x20 && c < 0x80) {
+            if (c == u'"' || c == u'\\')
+                *Out++ = '\\';
+            *Out++ = char(c);
+            continue;
+        }
+        char short_ = 0;
+        switch (c) {
+        case 0x08: short_ = 'b'; break;
+        case 0x09: short_ = 't'; break;
+        case 0x0A: short_ = 'n'; break;
+        case 0x0C: short_ = 'f'; break;
+        case 0x0D: short_ = 'r'; break;
+        default: break;
+        }
+        *Out++ = '\\';
+        if (short_) {
+            *Out++ = short_;
+            continue;
+        }
+        // Every other control character and everything above U+007F; characters beyond the
+        // Basic Multilingual Plane arrive as two surrogates and are written as two escapes.
+        *Out++ = 'u';
+        *Out++ = HexDigits[(c >> 12) & 0xF];
+        *Out++ = HexDigits[(c >> 8) & 0xF];
+        *Out++ = HexDigits[(c >> 4) & 0xF];
+        *Out++ = HexDigits[c & 0xF];
+    }
+    return Out;
+}
+
+} // namespace
+
+TJsonWriter::TJsonWriter(qsizetype Reserve)
+{
+    if (Reserve > 0)
+        FData.reserve(Reserve);
+}
+
+void TJsonWriter::BeforeValue()
+{
+    if (FAfterKey) {
+        FAfterKey = false;
+        return;
+    }
+    if (!FHasElement.empty()) {
+        if (FHasElement.back())
+            FData.append(',');
+        FHasElement.back() = true;
+    }
+}
+
+void TJsonWriter::BeginObject()
+{
+    BeforeValue();
+    FData.append('{');
+    FHasElement.push_back(false);
+}
+
+void TJsonWriter::EndObject()
+{
+    FHasElement.pop_back();
+    FData.append('}');
+}
+
+void TJsonWriter::BeginArray()
+{
+    BeforeValue();
+    FData.append('[');
+    FHasElement.push_back(false);
+}
+
+void TJsonWriter::EndArray()
+{
+    FHasElement.pop_back();
+    FData.append(']');
+}
+
+void TJsonWriter::Key(QStringView Name)
+{
+    BeforeValue();
+    AppendEscaped(Name);
+    FData.append(':');
+    FAfterKey = true;
+}
+
+void TJsonWriter::String(QStringView Text)
+{
+    BeforeValue();
+    AppendEscaped(Text);
+}
+
+void TJsonWriter::Integer(qint64 Value)
+{
+    BeforeValue();
+    FData.append(QByteArray::number(Value));
+}
+
+void TJsonWriter::Boolean(bool Value)
+{
+    BeforeValue();
+    FData.append(Value ? "true" : "false");
+}
+
+void TJsonWriter::AppendEscaped(QStringView Text)
+{
+    const qsizetype start = FData.size();
+    // Worst case six bytes per UTF-16 unit plus the two quotes; the real size is set afterwards.
+    FData.resize(start + Text.size() * 6 + 2);
+    char *out = FData.data() + start;
+    *out++ = '"';
+    out = EscapeInto(out, Text);
+    *out++ = '"';
+    FData.resize(out - FData.constData());
+}
+
+QByteArray TJsonWriter::Quote(QStringView Text)
+{
+    TJsonWriter writer(Text.size() + 2);
+    writer.String(Text);
+    return writer.TakeData();
+}
+
+} // namespace Kelmar

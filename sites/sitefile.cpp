@@ -1,0 +1,626 @@
+// Site files: writing the compact ASCII form, replacing the file atomically, reading it back
+// with tolerant field rules, listing the site folder, file names and the natural text order.
+#include "sites/sitefile.h"
+
+#include "core/textcodec.h"
+#include "core/textutil.h"
+#include "sites/jsonwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace Kelmar {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TSaveStepHook &SaveHook()
+{
+    static TSaveStepHook hook;
+    return hook;
+}
+
+void ReachedStep(TSaveStep Step, const QString &TempFileName)
+{
+    if (SaveHook())
+        SaveHook()(Step, TempFileName);
+}
+
+// ---- Writing ----
+
+void WriteTime(TJsonWriter &W, QStringView Key, TDateTime Value) { W.KeyString(Key, DateTimeToIso(Value)); }
+
+void WriteVlanIds(TJsonWriter &W, QStringView Key, const TVlanIds &Vids)
+{
+    W.Key(Key);
+    W.BeginArray();
+    for (const int v : Vids)
+        W.Integer(v);
+    W.EndArray();
+}
+
+void WriteStack(TJsonWriter &W, const TSiteStack &S)
+{
+    W.BeginObject();
+    W.KeyString(u"id", S.Id);
+    W.KeyString(u"name", S.Name);
+    W.KeyString(u"host", S.Host);
+    W.KeyInteger(u"sshport", S.SshPort);
+    W.KeyString(u"user", S.User);
+    W.KeyString(u"hostkey", S.HostKey);
+    W.KeyString(u"hostkeyhost", S.HostKeyHost);
+    W.KeyString(u"notes", S.Notes);
+
+    W.Key(u"config");
+    W.BeginObject();
+    WriteTime(W, u"time", S.ConfigTime);
+    W.KeyString(u"source", S.ConfigSource);
+    W.KeyString(u"text", S.ConfigText);
+    W.EndObject();
+
+    W.Key(u"status");
+    W.BeginObject();
+    WriteTime(W, u"time", S.StatusTime);
+    W.KeyString(u"text", S.StatusText);
+    W.EndObject();
+
+    W.Key(u"devices");
+    W.BeginObject();
+    WriteTime(W, u"time", S.DevicesTime);
+    W.KeyString(u"mac", S.MacText);
+    W.KeyString(u"arp", S.ArpText);
+    W.KeyString(u"lldp", S.LldpText);
+    W.EndObject();
+
+    W.Key(u"pending");
+    W.BeginObject();
+    W.Key(u"ports");
+    W.BeginArray();
+    for (const TPendingPort &p : S.PendingPorts) {
+        W.BeginObject();
+        W.KeyString(u"port", PortToStr(p.Port));
+        if (p.HasVlans) {
+            W.KeyInteger(u"untagged", p.Untagged);
+            WriteVlanIds(W, u"tagged", p.Tagged);
+        } else {
+            W.KeyBoolean(u"novlans", true);
+        }
+        if (p.HasName)
+            W.KeyString(u"name", p.Name);
+        W.EndObject();
+    }
+    W.EndArray();
+    W.Key(u"vlans");
+    W.BeginArray();
+    for (const TPendingVlan &v : S.PendingVlans) {
+        W.BeginObject();
+        W.KeyInteger(u"vid", v.Vid);
+        W.KeyString(u"name", v.Name);
+        W.KeyBoolean(u"delete", v.Delete);
+        W.EndObject();
+    }
+    W.EndArray();
+    W.EndObject();
+
+    W.Key(u"backups");
+    W.BeginArray();
+    for (const TConfigBackup &b : S.Backups) {
+        W.BeginObject();
+        WriteTime(W, u"time", b.Time);
+        W.KeyString(u"text", b.Text);
+        W.EndObject();
+    }
+    W.EndArray();
+    W.EndObject();
+}
+
+void WriteGroup(TJsonWriter &W, const TSiteGroup &G)
+{
+    W.BeginObject();
+    W.KeyString(u"id", G.Id);
+    W.KeyString(u"name", G.Name);
+    W.KeyString(u"notes", G.Notes);
+    W.KeyInteger(u"untagged", G.Untagged);
+    WriteVlanIds(W, u"tagged", G.Tagged);
+    W.Key(u"members");
+    W.BeginArray();
+    for (const TGroupMember &m : G.Members) {
+        W.BeginObject();
+        W.KeyString(u"stack", m.StackId);
+        W.KeyString(u"port", PortToStr(m.Port));
+        W.EndObject();
+    }
+    W.EndArray();
+    W.EndObject();
+}
+
+// A first guess of the file size, so that the text is built without many reallocations.
+qsizetype EstimatedSize(const TSite &Site)
+{
+    qsizetype size = 4096 + Site.Name.size() + Site.Notes.size();
+    for (const auto &s : Site.Stacks) {
+        size += 1024 + s->ConfigText.size() + s->StatusText.size() + s->MacText.size()
+                + s->ArpText.size() + s->LldpText.size() + s->Notes.size() + 64 * s->PendingPorts.size();
+        for (const TConfigBackup &b : s->Backups)
+            size += 64 + b.Text.size();
+    }
+    for (const auto &g : Site.Groups)
+        size += 256 + 64 * g->Members.size();
+    return size + size / 8;
+}
+
+// ---- Saving ----
+
+QString SystemMessage(int Error)
+{
+#ifdef Q_OS_WIN
+    return qt_error_string(Error);
+#else
+    return QString::fromLocal8Bit(std::strerror(Error));
+#endif
+}
+
+[[noreturn]] void ThrowWriteError(const QString &FileName, const QString &Reason)
+{
+    throw EFileError(u"Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(FileName, Reason));
+}
+
+// Writes Data to FileName (created or truncated) and flushes it to the disk.
+void WriteSynced(const QString &FileName, const QByteArray &Data)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ThrowWriteError(FileName, file.errorString());
+    ReachedStep(TSaveStep::TempOpened, FileName);
+    const qsizetype half = Data.size() / 2;
+    if (file.write(Data.constData(), half) != half)
+        ThrowWriteError(FileName, file.errorString());
+    if (!file.flush())
+        ThrowWriteError(FileName, file.errorString());
+    ReachedStep(TSaveStep::TempHalf, FileName);
+    if (file.write(Data.constData() + half, Data.size() - half) != Data.size() - half || !file.flush())
+        ThrowWriteError(FileName, file.errorString());
+    ReachedStep(TSaveStep::TempWritten, FileName);
+#ifdef Q_OS_WIN
+    const bool synced = FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
+    const int syncError = synced ? 0 : int(GetLastError());
+#else
+    const bool synced = ::fsync(file.handle()) == 0;
+    const int syncError = synced ? 0 : errno;
+#endif
+    if (!synced)
+        ThrowWriteError(FileName, SystemMessage(syncError));
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        ThrowWriteError(FileName, file.errorString());
+    ReachedStep(TSaveStep::TempSynced, FileName);
+}
+
+// Puts Temp in the place of Target in one step: readers see either the old or the new file.
+void ReplaceFile(const QString &Temp, const QString &Target)
+{
+    const QString shown = QDir::toNativeSeparators(Target);
+    const bool targetExists = QFileInfo::exists(Target);
+#ifdef Q_OS_WIN
+    if (MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(Temp).utf16()),
+                    reinterpret_cast<const wchar_t *>(shown.utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return;
+    const int error = int(GetLastError());
+    const bool targetRefused = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION
+                               || error == ERROR_LOCK_VIOLATION;
+#else
+    if (::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Target).constData()) == 0) {
+        // Makes the new directory entry durable as well; a failure here loses nothing.
+        const int dir = ::open(QFile::encodeName(QFileInfo(Target).absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return;
+    }
+    const int error = errno;
+    const bool targetRefused = error == EISDIR || error == ENOTEMPTY || error == EEXIST || error == EBUSY
+                               || error == ETXTBSY || error == EPERM || error == EACCES;
+#endif
+    if (targetExists && targetRefused)
+        throw ESiteError(u"Die Standort-Datei \"%1\" kann nicht ersetzt werden (geöffnet?)."_s.arg(shown));
+    throw ESiteError(u"Die Standort-Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(shown, SystemMessage(error)));
+}
+
+// ---- Reading ----
+
+QString NumberText(const QJsonValue &V)
+{
+    const qint64 whole = V.toInteger(std::numeric_limits<qint64>::min());
+    if (whole != std::numeric_limits<qint64>::min() || V.toDouble() == double(whole))
+        return QString::number(whole);
+    return QString::number(V.toDouble(), 'g', QLocale::FloatingPointShortest);
+}
+
+// A text field: strings as they are, numbers and Booleans as their JSON text, else Default.
+QString TextOf(const QJsonObject &O, QLatin1StringView Key, const QString &Default = QString())
+{
+    const QJsonValue v = O.value(Key);
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double:
+        return NumberText(v);
+    case QJsonValue::Bool:
+        return v.toBool() ? u"true"_s : u"false"_s;
+    default:
+        return Default;
+    }
+}
+
+// A JSON number's integer value (truncated), when it fits in 32 bits.
+bool IntegerOf(const QJsonValue &V, int &Value)
+{
+    const double d = std::trunc(V.toDouble());
+    if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max())))
+        return false;
+    Value = int(d);
+    return true;
+}
+
+// A number field: a JSON number, or a string holding a decimal integer; else Default.
+int NumberOf(const QJsonObject &O, QLatin1StringView Key, int Default)
+{
+    const QJsonValue v = O.value(Key);
+    int value = 0;
+    if (v.isDouble())
+        return IntegerOf(v, value) ? value : Default;
+    if (v.isString()) {
+        bool ok = false;
+        value = StrToInt(v.toString(), &ok);
+        return ok ? value : Default;
+    }
+    return Default;
+}
+
+bool BooleanOf(const QJsonObject &O, QLatin1StringView Key) { return O.value(Key) == QJsonValue(true); }
+
+TVlanIds NumbersOf(const QJsonObject &O, QLatin1StringView Key)
+{
+    TVlanIds result;
+    for (const QJsonValue v : O.value(Key).toArray()) {
+        int value = 0;
+        if (v.isDouble() && IntegerOf(v, value))
+            result.append(value);
+    }
+    return result;
+}
+
+// The object elements of an array field (none when the value is not an array).
+QList<QJsonObject> ObjectsOf(const QJsonObject &O, QLatin1StringView Key)
+{
+    QList<QJsonObject> result;
+    for (const QJsonValue v : O.value(Key).toArray())
+        if (v.isObject())
+            result.append(v.toObject());
+    return result;
+}
+
+TDateTime TimeOf(const QJsonObject &O, QLatin1StringView Key) { return IsoToDateTime(TextOf(O, Key)); }
+
+void ReadStack(TSiteStack &S, const QJsonObject &O)
+{
+    S.Id = TextOf(O, "id"_L1, S.Id);
+    S.Name = TextOf(O, "name"_L1);
+    S.Host = TextOf(O, "host"_L1);
+    S.SshPort = NumberOf(O, "sshport"_L1, 22);
+    S.User = TextOf(O, "user"_L1, u"super"_s);
+    S.HostKey = TextOf(O, "hostkey"_L1);
+    S.HostKeyHost = TextOf(O, "hostkeyhost"_L1, S.Host);
+    S.Notes = TextOf(O, "notes"_L1);
+
+    const QJsonObject config = O.value("config"_L1).toObject();
+    S.ConfigTime = TimeOf(config, "time"_L1);
+    S.ConfigSource = TextOf(config, "source"_L1);
+    S.ConfigText = TextOf(config, "text"_L1);
+
+    const QJsonObject status = O.value("status"_L1).toObject();
+    S.StatusTime = TimeOf(status, "time"_L1);
+    S.StatusText = TextOf(status, "text"_L1);
+
+    const QJsonObject devices = O.value("devices"_L1).toObject();
+    S.DevicesTime = TimeOf(devices, "time"_L1);
+    S.MacText = TextOf(devices, "mac"_L1);
+    S.ArpText = TextOf(devices, "arp"_L1);
+    S.LldpText = TextOf(devices, "lldp"_L1);
+
+    const QJsonObject pending = O.value("pending"_L1).toObject();
+    for (const QJsonObject &p : ObjectsOf(pending, "ports"_L1)) {
+        TPendingPort entry;
+        entry.Port = ParsePort(TextOf(p, "port"_L1));
+        entry.HasVlans = !BooleanOf(p, "novlans"_L1);
+        entry.Untagged = NumberOf(p, "untagged"_L1, 0);
+        entry.Tagged = NumbersOf(p, "tagged"_L1);
+        entry.HasName = p.contains("name"_L1);
+        entry.Name = TextOf(p, "name"_L1);
+        S.PendingPorts.append(entry);
+    }
+    for (const QJsonObject &v : ObjectsOf(pending, "vlans"_L1)) {
+        TPendingVlan entry;
+        entry.Vid = NumberOf(v, "vid"_L1, 0);
+        entry.Name = TextOf(v, "name"_L1);
+        entry.Delete = BooleanOf(v, "delete"_L1);
+        if (entry.Vid >= 1 && entry.Vid <= 4095)
+            S.PendingVlans.append(entry);
+    }
+
+    for (const QJsonObject &b : ObjectsOf(O, "backups"_L1))
+        S.Backups.append(TConfigBackup{TimeOf(b, "time"_L1), TextOf(b, "text"_L1)});
+}
+
+void FillSite(TSite &Site, const QJsonObject &Root)
+{
+    if (TextOf(Root, "format"_L1) != SiteFormatTag)
+        throw ESiteError(u"Die Datei ist keine Standort-Datei von TALMERO."_s);
+    if (NumberOf(Root, "version"_L1, 0) >= 3)
+        throw ESiteError(
+            u"Die Standort-Datei stammt von einer neueren Programmversion. Bitte das Programm aktualisieren."_s);
+    Site.Id = TextOf(Root, "id"_L1, Site.Id);
+    Site.Name = TextOf(Root, "name"_L1);
+    Site.Notes = TextOf(Root, "notes"_L1);
+
+    for (const QJsonObject &o : ObjectsOf(Root, "stacks"_L1))
+        ReadStack(*Site.AddStack(QString()), o);
+
+    // Every (stack, port) pair belongs to at most one group: the first group of the file wins.
+    QSet<std::pair<QString, TPortKey>> grouped;
+    for (const QJsonObject &o : ObjectsOf(Root, "groups"_L1)) {
+        Site.Groups.push_back(std::make_unique<TSiteGroup>());
+        TSiteGroup &g = *Site.Groups.back();
+        g.Id = TextOf(o, "id"_L1, g.Id);
+        g.Name = TextOf(o, "name"_L1);
+        g.Notes = TextOf(o, "notes"_L1);
+        g.Untagged = NumberOf(o, "untagged"_L1, 0);
+        if (g.Untagged < 0 || g.Untagged > 4095)
+            g.Untagged = 0;
+        g.Tagged = NumbersOf(o, "tagged"_L1);
+        for (const QJsonObject &m : ObjectsOf(o, "members"_L1)) {
+            const QString stackId = TextOf(m, "stack"_L1);
+            const TPortKey port = ParsePort(TextOf(m, "port"_L1));
+            if (!Site.StackById(stackId) || grouped.contains({stackId, port}))
+                continue;
+            grouped.insert({stackId, port});
+            g.Members.append(TGroupMember{stackId, port});
+        }
+    }
+}
+
+// ---- Folder listing ----
+
+// The text of the first JSON string literal stored under Key; "" when there is none.
+// Returns false when the literal found is not valid JSON.
+bool QuickField(const QString &Text, const QRegularExpression &Pattern, QString &Value)
+{
+    Value.clear();
+    const QRegularExpressionMatch m = Pattern.match(Text);
+    if (!m.hasMatch())
+        return true;
+    const QByteArray json = '[' + m.capturedView(1).toUtf8() + ']';
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return false;
+    Value = doc.array().at(0).toString();
+    return true;
+}
+
+QString QuickFieldPattern(QStringView Key)
+{
+    return u"\""_s + Key.toString() + uR"("\s*:\s*("(?:[^"\\]|\\.)*"))"_s;
+}
+
+bool SamePath(const QString &A, const QString &B)
+{
+    if (A.isEmpty() || B.isEmpty())
+        return false;
+    const QString a = QDir::cleanPath(QFileInfo(A).absoluteFilePath());
+    const QString b = QDir::cleanPath(QFileInfo(B).absoluteFilePath());
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+} // namespace
+
+void SetSaveStepHook(TSaveStepHook Hook) { SaveHook() = std::move(Hook); }
+
+int SiteFormatVersion(const TSite &Site)
+{
+    if (!Site.Groups.empty())
+        return 2;
+    for (const auto &s : Site.Stacks)
+        for (const TPendingPort &p : s->PendingPorts)
+            if (!p.HasVlans)
+                return 2;
+    return 1;
+}
+
+QByteArray SiteToJson(const TSite &Site, TDateTime Saved)
+{
+    TJsonWriter w(EstimatedSize(Site));
+    w.BeginObject();
+    w.KeyString(u"id", Site.Id);
+    w.KeyString(u"name", Site.Name);
+    w.KeyString(u"format", QString(SiteFormatTag));
+    w.KeyInteger(u"version", SiteFormatVersion(Site));
+    WriteTime(w, u"saved", Saved);
+    w.KeyString(u"notes", Site.Notes);
+    w.Key(u"stacks");
+    w.BeginArray();
+    for (const auto &s : Site.Stacks)
+        WriteStack(w, *s);
+    w.EndArray();
+    w.Key(u"groups");
+    w.BeginArray();
+    for (const auto &g : Site.Groups)
+        WriteGroup(w, *g);
+    w.EndArray();
+    w.EndObject();
+    return w.TakeData();
+}
+
+std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName)
+{
+    QByteArrayView bytes(Data);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    // The text is UTF-8; bytes that are not become replacement characters, as a decoder would
+    // make them, instead of making the parser refuse the whole file.
+    QByteArray repaired;
+    if (!IsValidUtf8(bytes.data(), bytes.size())) {
+        repaired = QString::fromUtf8(bytes).toUtf8();
+        bytes = repaired;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw ESiteError(u"\"%1\" ist keine gültige Standort-Datei."_s.arg(QFileInfo(FileName).fileName()));
+    auto site = std::make_unique<TSite>();
+    FillSite(*site, doc.object());
+    site->FileName = FileName;
+    return site;
+}
+
+void TSite::SaveToFile(const QString &AFileName)
+{
+    const QByteArray data = SiteToJson(*this, NowDateTime());
+    QDir().mkpath(QFileInfo(AFileName).absolutePath());
+    const QString temp = AFileName + u".tmp"_s;
+    WriteSynced(temp, data);
+    ReplaceFile(temp, AFileName);
+    ReachedStep(TSaveStep::Replaced, temp);
+    FileName = AFileName;
+}
+
+std::unique_ptr<TSite> TSite::LoadFromFile(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(u"Datei \"%1\" kann nicht gelesen werden: %2"_s.arg(AFileName, file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(u"Datei \"%1\" kann nicht gelesen werden: %2"_s.arg(AFileName, file.errorString()));
+    return SiteFromJson(data, AFileName);
+}
+
+QList<TSiteEntry> ListSites(const QString &Folder)
+{
+    static const QRegularExpression idPattern(QuickFieldPattern(u"id"));
+    static const QRegularExpression namePattern(QuickFieldPattern(u"name"));
+    QList<TSiteEntry> entries;
+    const QDir dir(Folder);
+    if (Folder.isEmpty() || !dir.exists())
+        return entries;
+    const QFileInfoList files =
+        dir.entryInfoList(QStringList{u"*"_s + SiteFileExtension}, QDir::Files | QDir::Hidden, QDir::NoSort);
+    for (const QFileInfo &info : files) {
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray head = file.read(SiteListHeadBytes);
+        if (file.error() != QFileDevice::NoError)
+            continue;
+        const QString text = QString::fromUtf8(head.constData(), CompleteUtf8Length(head.constData(), head.size()));
+        if (!text.contains(SiteFormatTag))
+            continue;
+        TSiteEntry entry;
+        if (!QuickField(text, idPattern, entry.Id) || !QuickField(text, namePattern, entry.Name))
+            continue;
+        if (entry.Name.isEmpty())
+            entry.Name = info.completeBaseName();
+        entry.FileName = info.absoluteFilePath();
+        entries.append(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TSiteEntry &a, const TSiteEntry &b) { return NaturalCompare(a.Name, b.Name) < 0; });
+    return entries;
+}
+
+QString SiteFileName(const QString &Folder, const QString &SiteName, const QString &PresentFileName)
+{
+    QString name = TrimControl(SiteName);
+    for (QChar &c : name)
+        if (c.unicode() < 0x20 || u"\"*/:<>?\\|"_s.contains(c))
+            c = u'_';
+    qsizetype first = 0;
+    qsizetype last = name.size();
+    while (first < last && (name.at(first) == u' ' || name.at(first) == u'.'))
+        ++first;
+    while (last > first && (name.at(last - 1) == u' ' || name.at(last - 1) == u'.'))
+        --last;
+    name = name.mid(first, last - first);
+    if (name.isEmpty())
+        name = u"Standort"_s;
+
+    const QDir dir(Folder);
+    QString candidate = dir.filePath(name + SiteFileExtension);
+    for (int n = 2; QFileInfo::exists(candidate) && !SamePath(candidate, PresentFileName); ++n)
+        candidate = dir.filePath(name + u" ("_s + QString::number(n) + u')' + SiteFileExtension);
+    return candidate;
+}
+
+int NaturalCompare(const QString &A, const QString &B)
+{
+    const auto isDigit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+    const auto upper = [](char16_t c) { return char16_t(c >= u'a' && c <= u'z' ? c - 32 : c); };
+    // The value of the first at most 18 digits of the run at Pos; Pos moves behind the whole run.
+    const auto runValue = [&](const QString &S, qsizetype &Pos) {
+        qint64 value = 0;
+        for (int digits = 0; Pos < S.size() && isDigit(S.at(Pos)); ++Pos, ++digits)
+            if (digits < 18)
+                value = value * 10 + (S.at(Pos).unicode() - u'0');
+        return value;
+    };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < A.size() && j < B.size()) {
+        if (isDigit(A.at(i)) && isDigit(B.at(j))) {
+            const qint64 a = runValue(A, i);
+            const qint64 b = runValue(B, j);
+            if (a != b)
+                return a < b ? -1 : 1;
+            continue;
+        }
+        const int a = upper(A.at(i).unicode());
+        const int b = upper(B.at(j).unicode());
+        if (a != b)
+            return a - b;
+        ++i;
+        ++j;
+    }
+    const qsizetype restA = A.size() - i;
+    const qsizetype restB = B.size() - j;
+    return restA == restB ? 0 : (restA < restB ? -1 : 1);
+}
+
+} // namespace Kelmar

@@ -1,0 +1,59 @@
+// Site files (*.kmsite): the compact ASCII JSON form, saving with an atomic replace,
+// loading with its reading rules, the folder listing, file names and the program's text order.
+#pragma once
+
+#include "sites/sitemodel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace Kelmar {
+
+inline constexpr QLatin1StringView SiteFileExtension{".kmsite"};
+inline constexpr QLatin1StringView SiteFormatTag{"kelmar-site"};
+// How much of each file the folder listing reads.
+inline constexpr qsizetype SiteListHeadBytes = 16384;
+
+// One site file found in the site folder.
+struct TSiteEntry {
+    QString Id;
+    QString Name;
+    QString FileName; // full path
+
+    bool operator==(const TSiteEntry &) const = default;
+};
+
+// 1, or 2 when the site has a group or a pending port that changes only the name.
+int SiteFormatVersion(const TSite &Site);
+
+// The file content of Site with Saved as the "saved" time.
+QByteArray SiteToJson(const TSite &Site, TDateTime Saved);
+
+// Fills a new site from the text of a site file; FileName is used in messages and stored.
+std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName);
+
+// The sites of a folder (only its own *.kmsite files), sorted by name with NaturalCompare.
+QList<TSiteEntry> ListSites(const QString &Folder);
+
+// A path in Folder for a site named SiteName that collides with no other file;
+// PresentFileName (the site's own file, may be empty) does not count as a collision.
+QString SiteFileName(const QString &Folder, const QString &SiteName, const QString &PresentFileName);
+
+// Names in lists: digit runs compare by value, a-z like A-Z.
+int NaturalCompare(const QString &A, const QString &B);
+
+// Steps of saving, for tests that break a save at a given point.
+enum class TSaveStep {
+    TempOpened,   // the ".tmp" file is created and empty
+    TempHalf,     // half of the text is written
+    TempWritten,  // all of the text is written, not yet flushed to disk
+    TempSynced,   // the ".tmp" file is on disk, the target untouched
+    Replaced,     // the ".tmp" file has replaced the target
+};
+using TSaveStepHook = std::function<void(TSaveStep Step, const QString &TempFileName)>;
+// Installs a hook called at every step of every save (none: pass an empty function).
+void SetSaveStepHook(TSaveStepHook Hook);
+
+} // namespace Kelmar

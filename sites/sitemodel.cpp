@@ -1,0 +1,269 @@
+// Site model: group membership rules, backups, ids and the desired state of a stack.
+#include "sites/sitemodel.h"
+
+#include <QSet>
+#include <QUuid>
+#include <algorithm>
+
+namespace Kelmar {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Equal when equal after mapping a-z to A-Z; every other character must match exactly.
+bool SameTextAscii(const QString &A, const QString &B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype i = 0; i < A.size(); ++i) {
+        char16_t a = A.at(i).unicode();
+        char16_t b = B.at(i).unicode();
+        if (a >= u'a' && a <= u'z')
+            a -= 32;
+        if (b >= u'a' && b <= u'z')
+            b -= 32;
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+TVlanIds WithoutVlan(const TVlanIds &Vids, int Vid)
+{
+    TVlanIds result;
+    result.reserve(Vids.size());
+    for (const int v : Vids)
+        if (v != Vid)
+            result.append(v);
+    return result;
+}
+
+// The entry of Desired for Port, appended with "leave everything" values when missing.
+TDesiredPort &DesiredFor(QList<TDesiredPort> &Desired, QHash<TPortKey, qsizetype> &Index, TPortKey Port)
+{
+    const auto it = Index.constFind(Port);
+    if (it != Index.constEnd())
+        return Desired[*it];
+    TDesiredPort entry;
+    entry.Port = Port;
+    Index.insert(Port, Desired.size());
+    Desired.append(entry);
+    return Desired.last();
+}
+
+} // namespace
+
+QString NewId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+void TSiteStack::AddBackup(TDateTime T, const QString &Text)
+{
+    Backups.prepend(TConfigBackup{T, Text});
+    if (Backups.size() > MaxStackBackups)
+        Backups.resize(MaxStackBackups);
+}
+
+QString TSiteStack::DisplayName() const
+{
+    if (!Name.isEmpty())
+        return Name;
+    if (!Host.isEmpty())
+        return Host;
+    return u"(ohne Namen)"_s;
+}
+
+int TSiteGroup::IndexOf(const QString &StackId, TPortKey Port) const
+{
+    for (qsizetype i = 0; i < Members.size(); ++i)
+        if (Members.at(i).Port == Port && Members.at(i).StackId == StackId)
+            return int(i);
+    return -1;
+}
+
+TPortKeys TSiteGroup::PortsOn(const QString &StackId) const
+{
+    TPortKeys ports;
+    for (const TGroupMember &m : Members)
+        if (m.StackId == StackId)
+            ports.append(m.Port);
+    std::sort(ports.begin(), ports.end());
+    return ports;
+}
+
+QString TSiteGroup::VlanText() const
+{
+    if (!Configured())
+        return u"VLANs nicht festgelegt"_s;
+    QString text = u"untagged "_s + QString::number(Untagged);
+    if (!Tagged.isEmpty())
+        text += u", tagged "_s + VlanListToStr(Tagged);
+    return text;
+}
+
+TSiteStack *TSite::AddStack(const QString &AName)
+{
+    auto stack = std::make_unique<TSiteStack>();
+    stack->Name = AName;
+    Stacks.push_back(std::move(stack));
+    return Stacks.back().get();
+}
+
+TSiteStack *TSite::StackById(const QString &AId) const
+{
+    for (const auto &s : Stacks)
+        if (s->Id == AId)
+            return s.get();
+    return nullptr;
+}
+
+TSiteGroup *TSite::GroupById(const QString &AId) const
+{
+    for (const auto &g : Groups)
+        if (g->Id == AId)
+            return g.get();
+    return nullptr;
+}
+
+TSiteGroup *TSite::GroupOf(const QString &StackId, TPortKey Port) const
+{
+    for (const auto &g : Groups)
+        if (g->IndexOf(StackId, Port) >= 0)
+            return g.get();
+    return nullptr;
+}
+
+TSiteGroup *TSite::ConfiguredGroupOf(const QString &StackId, TPortKey Port) const
+{
+    TSiteGroup *g = GroupOf(StackId, Port);
+    return g && g->Configured() ? g : nullptr;
+}
+
+bool TSite::GroupNameUsed(const QString &AName, const TSiteGroup *Skip) const
+{
+    const QString name = TrimControl(AName);
+    for (const auto &g : Groups)
+        if (g.get() != Skip && SameTextAscii(TrimControl(g->Name), name))
+            return true;
+    return false;
+}
+
+TSiteGroup *TSite::AddGroup(const QString &AName)
+{
+    const QString name = TrimControl(AName);
+    if (name.isEmpty())
+        throw ESiteError(u"Bitte einen Namen für die Gruppe eingeben."_s);
+    if (GroupNameUsed(name, nullptr))
+        throw ESiteError(u"Eine Gruppe \"%1\" gibt es an diesem Standort bereits."_s.arg(name));
+    auto group = std::make_unique<TSiteGroup>();
+    group->Name = name;
+    Groups.push_back(std::move(group));
+    return Groups.back().get();
+}
+
+void TSite::SetPortGroup(const QString &StackId, TPortKey Port, TSiteGroup *G)
+{
+    for (const auto &g : Groups) {
+        if (g.get() == G)
+            continue;
+        const int i = g->IndexOf(StackId, Port);
+        if (i >= 0)
+            g->Members.removeAt(i);
+    }
+    if (!G || G->IndexOf(StackId, Port) >= 0)
+        return;
+    G->Members.append(TGroupMember{StackId, Port});
+    if (!G->Configured())
+        return;
+    TSiteStack *stack = StackById(StackId);
+    if (!stack)
+        return;
+    // The group's VLANs replace a single-port VLAN plan; a planned name stays.
+    for (qsizetype i = stack->PendingPorts.size() - 1; i >= 0; --i) {
+        TPendingPort &p = stack->PendingPorts[i];
+        if (p.Port != Port)
+            continue;
+        if (p.HasName)
+            p.HasVlans = false;
+        else
+            stack->PendingPorts.removeAt(i);
+    }
+}
+
+void TSite::RemoveStackMembers(const QString &StackId)
+{
+    for (const auto &g : Groups)
+        g->Members.removeIf([&](const TGroupMember &m) { return m.StackId == StackId; });
+}
+
+void TSite::RenewIds()
+{
+    Id = NewId();
+    QHash<QString, QString> renamed;
+    for (const auto &s : Stacks) {
+        const QString fresh = NewId();
+        renamed.insert(s->Id, fresh);
+        s->Id = fresh;
+    }
+    for (const auto &g : Groups) {
+        g->Id = NewId();
+        for (TGroupMember &m : g->Members) {
+            const auto it = renamed.constFind(m.StackId);
+            if (it != renamed.constEnd())
+                m.StackId = *it;
+        }
+    }
+}
+
+TDesiredState TSite::BuildDesired(const TSiteStack &Stack, const TSwitchState &State,
+                                  const QHash<int, QString> *VlanNames) const
+{
+    TDesiredState result;
+    QHash<TPortKey, qsizetype> index;
+    QSet<int> specified;
+
+    for (const TPendingVlan &v : Stack.PendingVlans) {
+        result.Specs.append(TVlanSpec{v.Vid, v.Name, v.Delete});
+        specified.insert(v.Vid);
+    }
+
+    for (const TPendingPort &p : Stack.PendingPorts) {
+        TDesiredPort &d = DesiredFor(result.Desired, index, p.Port);
+        if (p.HasVlans) {
+            d.Untagged = p.Untagged;
+            d.Tagged = WithoutVlan(p.Tagged, p.Untagged);
+            d.SetTagged = true;
+        }
+        if (p.HasName) {
+            d.Name = p.Name;
+            d.SetName = true;
+        }
+    }
+
+    for (const auto &g : Groups) {
+        if (!g->Configured())
+            continue;
+        bool onStack = false;
+        for (const TGroupMember &m : g->Members) {
+            if (m.StackId != Stack.Id)
+                continue;
+            onStack = true;
+            TDesiredPort &d = DesiredFor(result.Desired, index, m.Port);
+            d.Untagged = g->Untagged;
+            d.Tagged = WithoutVlan(g->Tagged, g->Untagged);
+            d.SetTagged = true;
+        }
+        if (!onStack)
+            continue;
+        TVlanIds needed = g->Tagged;
+        needed.append(g->Untagged);
+        for (const int vid : needed) {
+            if (vid == State.DefaultVlan || State.Vlans.contains(vid) || specified.contains(vid))
+                continue;
+            result.Specs.append(TVlanSpec{vid, VlanNames ? VlanNames->value(vid) : QString(), false});
+            specified.insert(vid);
+        }
+    }
+    return result;
+}
+
+} // namespace Kelmar

@@ -1,0 +1,160 @@
+// The in-memory model of a site: its stacks, port groups, pending changes and backups, and
+// the desired state of one stack that the change planner consumes.
+#pragma once
+
+#include "core/errors.h"
+#include "core/planner.h"
+#include "core/portkeys.h"
+#include "core/switchstate.h"
+#include "sites/datetime.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace Kelmar {
+
+// Failures of the site model and of site files.
+class ESiteError : public EKelmarError {
+public:
+    using EKelmarError::EKelmarError;
+};
+
+// A fresh random GUID as 36 lower-case characters (8-4-4-4-12, no braces).
+QString NewId();
+
+// A planned change of one port, kept until it is applied.
+struct TPendingPort {
+    TPortKey Port = 0;
+    bool HasVlans = false;
+    int Untagged = 0;
+    TVlanIds Tagged;
+    bool HasName = false;
+    QString Name;
+
+    bool operator==(const TPendingPort &) const = default;
+};
+
+// A planned VLAN creation, rename or deletion.
+struct TPendingVlan {
+    int Vid = 0;
+    QString Name;
+    bool Delete = false;
+
+    bool operator==(const TPendingVlan &) const = default;
+};
+
+struct TConfigBackup {
+    TDateTime Time = 0;
+    QString Text;
+
+    bool operator==(const TConfigBackup &) const = default;
+};
+
+struct TGroupMember {
+    QString StackId;
+    TPortKey Port = 0;
+
+    bool operator==(const TGroupMember &) const = default;
+};
+
+inline constexpr int MaxStackBackups = 10;
+
+// One switch stack of a site; owned by the site.
+class TSiteStack {
+public:
+    QString Id = NewId();
+    QString Name;
+    QString Host;
+    QString User = QStringLiteral("super");
+    QString HostKey;
+    QString Notes;
+    QString HostKeyHost;
+    int SshPort = 22;
+    QString ConfigText;
+    QString ConfigSource;
+    TDateTime ConfigTime = 0;
+    QString StatusText;
+    TDateTime StatusTime = 0;
+    QString MacText;
+    QString ArpText;
+    QString LldpText;
+    TDateTime DevicesTime = 0;
+    QList<TPendingPort> PendingPorts;
+    QList<TPendingVlan> PendingVlans;
+    QList<TConfigBackup> Backups; // newest first
+
+    // Puts the backup in front and keeps at most MaxStackBackups.
+    void AddBackup(TDateTime T, const QString &Text);
+    // Name, else host, else "(ohne Namen)".
+    QString DisplayName() const;
+
+    bool operator==(const TSiteStack &) const = default;
+};
+
+// A port group: ports, possibly on several stacks, that carry the same VLANs; owned by the site.
+class TSiteGroup {
+public:
+    QString Id = NewId();
+    QString Name;
+    QString Notes;
+    int Untagged = 0; // 0: the group leaves its ports' VLANs alone
+    TVlanIds Tagged;
+    QList<TGroupMember> Members; // in the order they were added
+
+    bool Configured() const { return Untagged > 0; }
+    int IndexOf(const QString &StackId, TPortKey Port) const;
+    TPortKeys PortsOn(const QString &StackId) const;
+    QString VlanText() const;
+
+    bool operator==(const TSiteGroup &) const = default;
+};
+
+// The planned state of one stack in the planner's terms.
+struct TDesiredState {
+    QList<TDesiredPort> Desired;
+    QList<TVlanSpec> Specs;
+};
+
+class TSite {
+public:
+    QString Id = NewId();
+    QString Name;
+    QString Notes;
+    QString FileName;
+    // Declared before Groups, so that the groups are destroyed first.
+    std::vector<std::unique_ptr<TSiteStack>> Stacks;
+    std::vector<std::unique_ptr<TSiteGroup>> Groups;
+
+    TSite() = default;
+    TSite(const TSite &) = delete;
+    TSite &operator=(const TSite &) = delete;
+
+    TSiteStack *AddStack(const QString &AName);
+    TSiteStack *StackById(const QString &AId) const;
+    TSiteGroup *GroupById(const QString &AId) const;
+    TSiteGroup *GroupOf(const QString &StackId, TPortKey Port) const;
+    TSiteGroup *ConfiguredGroupOf(const QString &StackId, TPortKey Port) const;
+    // Whether a group other than Skip has this name (trimmed; A-Z compared without case).
+    bool GroupNameUsed(const QString &AName, const TSiteGroup *Skip) const;
+    // Raises ESiteError for an empty or used name.
+    TSiteGroup *AddGroup(const QString &AName);
+    // Moves the port into G, or out of every group when G is null.
+    void SetPortGroup(const QString &StackId, TPortKey Port, TSiteGroup *G);
+    void RemoveStackMembers(const QString &StackId);
+    // Fresh ids for the site, its stacks and groups; members follow their stacks.
+    void RenewIds();
+
+    // Pending changes of Stack and the configured groups' VLANs on it, against State.
+    // VlanNames (optional) names VLANs that groups need created.
+    TDesiredState BuildDesired(const TSiteStack &Stack, const TSwitchState &State,
+                               const QHash<int, QString> *VlanNames = nullptr) const;
+
+    // Site files (sitefile.cpp).
+    void SaveToFile(const QString &AFileName);
+    static std::unique_ptr<TSite> LoadFromFile(const QString &AFileName);
+};
+
+} // namespace Kelmar
