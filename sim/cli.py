@@ -1,0 +1,373 @@
+"""The FastIron command line of the simulated stack: one CliSession per SSH
+session. Echoes typed characters like the switch (line ends as CR LF), keeps
+the modes (user, privileged, configuration and its sub-modes), pages long
+outputs with "--More--" until "skip-page-display", and runs show commands,
+configuration lines and "write memory" against the shared model.
+"""
+
+import asyncio
+
+import outputs
+from model import Cursor, _kw, tokenize
+
+MORE_PROMPT = "--More--, next page: Space, next line: Return key, quit: Control-c"
+# Erases the paging prompt on a terminal: carriage return, clear line.
+MORE_ERASE = "\r\x1b[K"
+MASKED = "********"
+
+
+class Faults:
+    """Fault switches; new sessions and configuration modes read them."""
+
+    def __init__(self):
+        self.error_on_line = 0
+        self.drop_after_lines = 0
+        self.slow_ms = 0
+        self.ignore_line = 0
+        self.fail_password = False
+
+
+class SimState:
+    """Everything the sessions share: the model, options, faults, the log."""
+
+    def __init__(self, model, configurator, opts):
+        self.model = model
+        self.configurator = configurator
+        self.user = opts.user
+        self.password = opts.password
+        self.enable_password = opts.enable_password
+        self.start_privileged = opts.start_privileged
+        self.inband_login = opts.inband_login
+        self.page_lines = max(1, opts.page_lines)
+        self.faults = Faults()
+        self.texts = {}             # "status"/"mac"/"arp"/"lldp" -> fixed output text
+        self.log = []
+        self.writes = 0
+
+
+class _Dropped(Exception):
+    pass
+
+
+class CliSession:
+    def __init__(self, state, process):
+        self.st = state
+        self.model = state.model
+        self.proc = process
+        self.inbuf = bytearray()
+        self.pos = 0
+        self.skip_lf = False
+        self.out = []
+        self.level = "user"
+        self.cursor = Cursor()
+        self.skip_page = False
+        self.lines_received = 0
+        self.config_lines = 0
+        f = state.faults
+        self.slow_ms = f.slow_ms
+        self.drop_after = f.drop_after_lines
+        self.error_on = f.error_on_line
+        self.ignore_on = f.ignore_line
+        self.fail_password = f.fail_password
+
+    # ------------------------------------------------------------ output
+
+    def emit(self, text):
+        self.out.append(text.replace("\n", "\r\n").encode("utf-8"))
+
+    def emit_raw(self, data):
+        self.out.append(data)
+
+    async def flush(self):
+        if not self.out:
+            return
+        data = b"".join(self.out)
+        self.out = []
+        if self.slow_ms > 0:
+            for i in range(0, len(data), 256):
+                self.proc.stdout.write(data[i:i + 256])
+                await self.proc.stdout.drain()
+                await asyncio.sleep(self.slow_ms / 1000.0)
+        else:
+            self.proc.stdout.write(data)
+            await self.proc.stdout.drain()
+
+    # ------------------------------------------------------------ input
+
+    async def _next_byte(self):
+        while True:
+            if self.pos >= len(self.inbuf):
+                await self.flush()
+                self.inbuf = bytearray()
+                self.pos = 0
+                while True:
+                    try:
+                        data = await self.proc.stdin.read(65536)
+                        break
+                    except Exception as e:      # window size changes and the like
+                        if type(e).__name__ == "TerminalSizeChanged":
+                            continue
+                        raise EOFError() from e
+                if not data:
+                    raise EOFError()
+                self.inbuf += data
+            b = self.inbuf[self.pos]
+            self.pos += 1
+            if self.skip_lf:
+                self.skip_lf = False
+                if b == 0x0a:
+                    continue
+            if b == 0x0d:
+                self.skip_lf = True
+            return b
+
+    async def read_line(self, echo=True):
+        """One typed line, echoed unless it is a password; the line end echoes as CR LF."""
+        line = bytearray()
+        echo_buf = bytearray()
+        while True:
+            # Take all plain characters that are already buffered in one go.
+            start = self.pos
+            buf = self.inbuf
+            n = len(buf)
+            i = start
+            if not self.skip_lf:
+                while i < n and 0x20 <= buf[i] != 0x7f:
+                    i += 1
+                if i > start:
+                    chunk = buf[start:i]
+                    line += chunk
+                    if echo:
+                        echo_buf += chunk
+                    self.pos = i
+                    continue
+            if echo_buf:
+                self.emit_raw(bytes(echo_buf))
+                echo_buf = bytearray()
+            b = await self._next_byte()
+            if b in (0x0d, 0x0a):
+                self.emit("\n")
+                return line.decode("utf-8", errors="replace")
+            if b in (0x08, 0x7f):
+                if line:
+                    # drop a whole UTF-8 character
+                    while line and (line[-1] & 0xc0) == 0x80:
+                        line.pop()
+                    if line:
+                        line.pop()
+                    if echo:
+                        self.emit_raw(b"\x08 \x08")
+                continue
+            if b == 0x03:
+                self.emit("^C\n")
+                return ""
+            if b >= 0x20:
+                line.append(b)
+                if echo:
+                    echo_buf.append(b)
+            # other control characters (tab, escape, ...) are dropped
+
+    async def read_key(self):
+        return await self._next_byte()
+
+    # ------------------------------------------------------------ session
+
+    def prompt(self):
+        name = self.model.hostname
+        if self.level == "user":
+            return name + ">"
+        if self.level == "priv":
+            return name + "#"
+        return name + self.cursor.suffix(self.model) + "#"
+
+    def log(self, text):
+        self.st.log.append(text)
+
+    async def run(self):
+        try:
+            if self.proc.command:
+                self.level = "priv"
+                self.skip_page = True
+                await self.command(self.proc.command.strip())
+                await self.flush()
+                self.proc.exit(0)
+                return
+            if self.st.inband_login and not await self.inband_login():
+                await self.flush()
+                self.proc.exit(1)
+                return
+            self.level = "priv" if self.st.start_privileged else "user"
+            self.emit("\n")
+            while True:
+                self.emit(self.prompt())
+                line = await self.read_line()
+                self.log(line)
+                self.lines_received += 1
+                if self.drop_after and self.lines_received >= self.drop_after:
+                    raise _Dropped()
+                if not await self.command(line.strip()):
+                    await self.flush()
+                    self.proc.exit(0)
+                    return
+        except _Dropped:
+            self.proc.channel.get_connection().abort()
+        except (EOFError, OSError, ConnectionError):
+            pass
+        except Exception as e:      # keep the server alive whatever a session does
+            if type(e).__module__.startswith("asyncssh"):
+                return
+            raise
+
+    async def inband_login(self):
+        self.emit("\n########################################################################\n"
+                  "#            Ruckus ICX - authorised access only                       #\n"
+                  "########################################################################\n")
+        await self.flush()
+        await asyncio.sleep(0.3)
+        self.emit("All sessions are logged. Disconnect now if you are not an authorised user.\n\n")
+        for _ in range(3):
+            self.emit("User Name:")
+            user = await self.read_line()
+            self.log(user)
+            self.emit("Password:")
+            password = await self.read_line(echo=False)
+            self.log(MASKED)
+            if (not self.fail_password and user == self.st.user and password == self.st.password):
+                self.emit("User login successful.\n")
+                return True
+            self.emit("Error - Incorrect username or password.\n")
+        self.emit("Too many failed login attempts.\n")
+        return False
+
+    async def ask_password(self):
+        self.emit("Password:")
+        pw = await self.read_line(echo=False)
+        self.log(MASKED)
+        return pw
+
+    # ------------------------------------------------------------ commands
+
+    async def command(self, line):
+        """Runs one line; False when the session ends."""
+        if not line:
+            return True
+        if self.level == "config":
+            return await self.config_command(line)
+        toks = tokenize(line)
+        words = [t for t, _ in toks]
+        w0 = words[0].lower()
+        if _kw(w0, "exit", 2) or _kw(w0, "logout", 3) or w0 == "quit":
+            return False
+        if _kw(w0, "enable", 2) and len(words) == 1:
+            if self.level == "user":
+                expected = self.st.enable_password or self.st.password
+                pw = await self.ask_password()
+                if not self.fail_password and pw == expected:
+                    self.level = "priv"
+                else:
+                    self.emit("Error - Incorrect username or password.\n")
+            return True
+        if _kw(w0, "skip-page-display", 4) and len(words) == 1:
+            self.skip_page = True
+            self.emit("Disable page display mode\n")
+            return True
+        if _kw(w0, "page-display", 4) and len(words) == 1:
+            self.skip_page = False
+            self.emit("Enable page display mode\n")
+            return True
+        if _kw(w0, "show", 2):
+            await self.show(line, toks)
+            return True
+        if self.level == "priv":
+            if _kw(w0, "configure", 4) and len(words) == 2 and _kw(words[1], "terminal", 1):
+                self.level = "config"
+                self.cursor = Cursor()
+                self.config_lines = 0
+                return True
+            if self.write_memory(words):
+                return True
+            if _kw(w0, "disable", 4) and len(words) == 1:
+                self.level = "user"
+                return True
+        self.emit("Invalid input -> %s\nType ? for a list\n" % line)
+        return True
+
+    def write_memory(self, words):
+        if len(words) == 2 and _kw(words[0], "write", 2) and _kw(words[1], "memory", 3):
+            self.st.writes += 1
+            self.emit("Write startup-config done.\n")
+            return True
+        return False
+
+    async def config_command(self, line):
+        self.config_lines += 1
+        n = self.config_lines
+        if self.error_on and n == self.error_on:
+            self.emit("Error - Command \"%s\" could not be executed\n" % line)
+            return True
+        toks = tokenize(line)
+        words = [t for t, _ in toks]
+        if _kw(words[0], "show", 2):
+            await self.show(line, toks)
+            return True
+        if self.write_memory(words):
+            return True
+        if self.ignore_on and n == self.ignore_on:
+            _, leave = self.st.configurator.apply(self.cursor, line, commit=False)
+        else:
+            answer, leave = self.st.configurator.apply(self.cursor, line)
+            if answer:
+                self.emit(answer + "\n")
+        if leave:
+            self.level = "priv"
+        return True
+
+    async def show(self, line, toks):
+        words = [t.lower() for t, _ in toks]
+        if len(words) < 2:
+            self.emit("Incomplete command.\n")
+            return
+        w1 = words[1]
+        model = self.model
+        texts = self.st.texts
+        text = None
+        if _kw(w1, "running-config", 3) and self.level != "user":
+            text = model.dump()
+        elif _kw(w1, "interfaces", 3) and len(words) >= 3 and _kw(words[2], "brief", 2):
+            text = texts.get("status") or outputs.interfaces_brief(model)
+        elif _kw(w1, "mac-address", 3):
+            text = texts.get("mac") or outputs.mac_table(model)
+        elif _kw(w1, "arp", 3):
+            text = texts.get("arp") or outputs.arp_table(model)
+        elif _kw(w1, "lldp", 3) and len(words) >= 3 and _kw(words[2], "neighbors", 3):
+            text = texts.get("lldp") or outputs.lldp_detail(model)
+        elif _kw(w1, "version", 3):
+            text = ("  Copyright (c) Ruckus Networks, Inc. All rights reserved.\n"
+                    "    UNIT 1: compiled on Mar  1 2023 at 19:28:14 labeled as SPR08095h\n"
+                    "  SW: Version 08.0.95hT213\n"
+                    "  HW: Stackable ICX7450-48P\n")
+        if text is None:
+            pos = toks[1][1]
+            self.emit("Invalid input -> %s\nType ? for a list\n" % line[pos:])
+            return
+        await self.paged(text)
+
+    async def paged(self, text):
+        if text.endswith("\n"):
+            text = text[:-1]
+        lines = text.split("\n")
+        page = self.st.page_lines
+        if self.skip_page or len(lines) <= page:
+            self.emit(text + "\n")
+            return
+        i = page
+        self.emit("\n".join(lines[:i]) + "\n")
+        while i < len(lines):
+            self.emit(MORE_PROMPT)
+            key = await self.read_key()
+            self.emit(MORE_ERASE)
+            if key in (0x03, ord("q"), ord("Q")):
+                return
+            step = 1 if key in (0x0d, 0x0a) else page
+            self.emit("\n".join(lines[i:i + step]) + "\n")
+            i += step

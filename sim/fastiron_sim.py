@@ -1,0 +1,219 @@
+#!/usr/bin/python3
+"""Simulated Ruckus ICX (FastIron) switch stack reachable over SSH.
+
+Listens on 127.0.0.1, prints "LISTENING <port> <keytype> <bits> SHA256:..." once
+ready, and takes control commands on stdin (dump-config, dump-log, config-line,
+set <fault> <value>, rotate-host-key, writes, quit; see sim/README.md).
+End of stdin shuts it down, so it never outlives the process that started it.
+"""
+
+import argparse
+import asyncio
+import os
+import sys
+import threading
+import warnings
+
+warnings.filterwarnings("ignore")   # asyncssh's cryptography deprecation notes
+
+import asyncssh  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from cli import CliSession, SimState  # noqa: E402
+from model import Configurator, Cursor, Model, decode_bytes  # noqa: E402
+
+
+def parse_args(argv):
+    p = argparse.ArgumentParser(description="Simulated FastIron switch stack over SSH")
+    p.add_argument("--config", required=True, help="initial running configuration")
+    p.add_argument("--status", help='fixed text of "show interfaces brief"')
+    p.add_argument("--mac", help='fixed text of "show mac-address"')
+    p.add_argument("--arp", help='fixed text of "show arp"')
+    p.add_argument("--lldp", help='fixed text of "show lldp neighbors detail"')
+    p.add_argument("--host", default="127.0.0.1")
+    p.add_argument("--port", type=int, default=0)
+    p.add_argument("--host-key", help="OpenSSH private host key (created as ed25519 when missing)")
+    p.add_argument("--user", default="admin")
+    p.add_argument("--password", default="admin")
+    p.add_argument("--enable-password", default="")
+    p.add_argument("--hostname", default=None,
+                   help="prompt name (default: the configuration's hostname, else ICX7450-STACK)")
+    p.add_argument("--start-privileged", action="store_true")
+    p.add_argument("--inband-login", action="store_true")
+    p.add_argument("--page-lines", type=int, default=40)
+    p.add_argument("--fail-password", action="store_true")
+    p.add_argument("--error-on-line", type=int, default=0)
+    p.add_argument("--drop-after-lines", type=int, default=0)
+    p.add_argument("--slow-ms", type=int, default=0)
+    p.add_argument("--ignore-line", type=int, default=0)
+    return p.parse_args(argv)
+
+
+def read_text(path):
+    with open(path, "rb") as f:
+        return decode_bytes(f.read())
+
+
+def key_description(key):
+    """Key type, bits and fingerprint as plink shows them: ssh-ed25519 255 SHA256:..."""
+    alg = key.get_algorithm()
+    bits = {"ssh-ed25519": 255, "ssh-ed448": 448, "ecdsa-sha2-nistp256": 256,
+            "ecdsa-sha2-nistp384": 384, "ecdsa-sha2-nistp521": 521}.get(alg)
+    if bits is None:
+        try:
+            bits = key.pyca_key.key_size
+        except AttributeError:
+            bits = 0
+    return "%s %d %s" % (alg, bits, key.get_fingerprint("sha256"))
+
+
+def load_host_key(path):
+    if not path:
+        return asyncssh.generate_private_key("ssh-ed25519")
+    if os.path.exists(path):
+        return asyncssh.read_private_key(path)
+    key = asyncssh.generate_private_key("ssh-ed25519")
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "wb") as f:
+        f.write(key.export_private_key("openssh"))
+    return key
+
+
+class SimServer(asyncssh.SSHServer):
+    def __init__(self, state):
+        self.st = state
+
+    def begin_auth(self, username):
+        # With in-band login the shell asks for user and password itself.
+        return not self.st.inband_login
+
+    def password_auth_supported(self):
+        return True
+
+    def kbdint_auth_supported(self):
+        return False
+
+    def validate_password(self, username, password):
+        if self.st.faults.fail_password:
+            return False
+        return username == self.st.user and password == self.st.password
+
+
+class Simulator:
+    def __init__(self, opts):
+        self.opts = opts
+        model = Model.from_text(read_text(opts.config), opts.hostname)
+        self.state = SimState(model, Configurator(model), opts)
+        f = self.state.faults
+        f.fail_password = opts.fail_password
+        f.error_on_line = opts.error_on_line
+        f.drop_after_lines = opts.drop_after_lines
+        f.slow_ms = opts.slow_ms
+        f.ignore_line = opts.ignore_line
+        for name in ("status", "mac", "arp", "lldp"):
+            path = getattr(opts, name)
+            if path:
+                self.state.texts[name] = read_text(path).replace("\r", "")
+        self.key = load_host_key(opts.host_key)
+        self.acceptor = None
+        self.control_cursor = Cursor()
+        self.out_lock = threading.Lock()
+        self.done = None
+
+    def say(self, *lines):
+        with self.out_lock:
+            sys.stdout.write("".join(line + "\n" for line in lines))
+            sys.stdout.flush()
+
+    async def handle_process(self, process):
+        await CliSession(self.state, process).run()
+
+    async def main(self):
+        self.loop = asyncio.get_running_loop()
+        self.done = asyncio.Event()
+        self.acceptor = await asyncssh.create_server(
+            lambda: SimServer(self.state), self.opts.host, self.opts.port,
+            server_host_keys=[self.key], process_factory=self.handle_process,
+            encoding=None, line_editor=False, allow_scp=False, agent_forwarding=False,
+            x11_forwarding=False, keepalive_interval=0, login_timeout=30)
+        port = self.acceptor.sockets[0].getsockname()[1]
+        self.say("LISTENING %d %s" % (port, key_description(self.key)))
+        threading.Thread(target=self.read_control, daemon=True).start()
+        await self.done.wait()
+        self.acceptor.close()
+
+    # ------------------------------------------------------------ control channel
+
+    def read_control(self):
+        for raw in sys.stdin.buffer:
+            line = raw.decode("utf-8", errors="replace").rstrip("\r\n")
+            fut = asyncio.run_coroutine_threadsafe(self.control(line), self.loop)
+            try:
+                reply = fut.result()
+            except Exception as e:     # report, keep serving
+                reply = ["ERR %s" % e]
+            self.say(*reply)
+            if line.strip() == "quit":
+                return
+        self.loop.call_soon_threadsafe(self.done.set)
+
+    async def control(self, line):
+        st = self.state
+        cmd, _, arg = line.strip().partition(" ")
+        arg = arg.strip()
+        if cmd == "dump-config":
+            return st.model.dump().rstrip("\n").split("\n") + ["OK"]
+        if cmd == "dump-log":
+            return ["> " + entry for entry in st.log] + ["OK"]
+        if cmd == "clear-log":
+            st.log.clear()
+            return ["OK"]
+        if cmd == "config-line":
+            answer, leave = st.configurator.apply(self.control_cursor, arg)
+            if answer:
+                return ["ERR " + " / ".join(answer.split("\n"))]
+            return ["OK"]
+        if cmd == "set":
+            name, _, value = arg.partition(" ")
+            try:
+                number = int(value.strip())
+            except ValueError:
+                return ["ERR bad value %r" % value]
+            attr = {"error-on-line": "error_on_line", "drop-after-lines": "drop_after_lines",
+                    "slow-ms": "slow_ms", "ignore-line": "ignore_line",
+                    "fail-password": "fail_password"}.get(name)
+            if attr is None:
+                if name == "page-lines" and number > 0:
+                    st.page_lines = number
+                    return ["OK"]
+                return ["ERR unknown fault %r" % name]
+            setattr(st.faults, attr, bool(number) if attr == "fail_password" else number)
+            return ["OK"]
+        if cmd == "rotate-host-key":
+            self.key = asyncssh.generate_private_key("ssh-ed25519")
+            self.acceptor.update(server_host_keys=[self.key])
+            return ["KEY " + key_description(self.key), "OK"]
+        if cmd == "writes":
+            return [str(st.writes), "OK"]
+        if cmd == "quit":
+            self.done.set()
+            return ["OK"]
+        if not cmd:
+            return ["ERR empty command"]
+        return ["ERR unknown command %r" % cmd]
+
+
+def main(argv):
+    opts = parse_args(argv)
+    try:
+        sim = Simulator(opts)
+    except (OSError, ValueError) as e:
+        sys.stderr.write("fastiron_sim: %s\n" % e)
+        return 2
+    asyncio.run(sim.main())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
