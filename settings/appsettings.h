@@ -1,0 +1,136 @@
+// The per-user settings: the record TAppSettings, and TSettingsFile, which the main
+// window owns. TSettingsFile knows where settings.ini lives, loads and saves the
+// options, the column layout of the two main tables, the last site and stack, and
+// holds the password maps whose entries it stores protected in section "secrets".
+// The file is opened anew for every load, save or secret read.
+#pragma once
+
+#include "settings/skinnames.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace Kelmar {
+
+struct TAppSettings {
+    QString SshClient;         // full path of plink
+    bool SavePasswords = true; // store passwords in the settings file
+    TAppSkin Skin = skLight;   // chosen skin
+    QString SitesDir;          // the site folder
+};
+
+// Hidden columns (ascending 0-based indices), sort column (-1 unsorted) and direction of a table.
+struct TTableColumns {
+    QList<int> Hidden;
+    int SortColumn = -1;
+    bool SortDescending = false;
+    bool operator==(const TTableColumns &) const = default;
+};
+
+inline const QString PortTableName = QStringLiteral("ports2");
+inline const QString VlanTableName = QStringLiteral("vlans");
+
+// What the window takes from the file besides TAppSettings.
+struct TLoadedSettings {
+    bool FromFile = false;   // false: no readable file, the defaults are in force
+    bool WriteMemory = true; // the window's "write memory" check box
+    TTableColumns PortColumns;
+    TTableColumns VlanColumns;
+};
+
+// What the window hands over for saving besides TAppSettings.
+struct TSettingsSnapshot {
+    bool WriteMemory = true;
+    TAppSkin SkinInForce = skLight;
+    QString SiteId;  // open site; empty keeps "sites"/"last" as it is
+    QString StackId; // selected stack of that site; empty keeps its "stack_" key
+    TTableColumns PortColumns;
+    TTableColumns VlanColumns;
+};
+
+// The connection of the single switch that older versions kept in the settings file.
+struct TLegacySwitch {
+    QString Host;
+    QString User = QStringLiteral("super");
+    int Port = 22;
+    QString HostKey;
+};
+
+// The settings folder: $KELMAR_CONFIG_DIR when set, otherwise "KelmarConfig" in the user's
+// roaming application data (on Linux ~/.config/KelmarConfig).
+QString SettingsDirName();
+// SettingsDirName() + "settings.ini".
+QString SettingsFileName();
+// The documents folder joined with "Ruckus-Standorte".
+QString DefaultSitesDir();
+
+class TSettingsFile {
+public:
+    // DefaultSshClient is the plink path used when the file names none.
+    explicit TSettingsFile(QString FileName = SettingsFileName(), QString DefaultSshClient = {},
+                           QString DefaultSitesDir = Kelmar::DefaultSitesDir());
+
+    const QString &FileName() const { return FFileName; }
+    bool Exists() const;
+
+    TAppSettings &Settings() { return FSettings; }
+    const TAppSettings &Settings() const { return FSettings; }
+    TAppSettings Defaults(TAppSkin SkinInForce) const;
+
+    // The skin to apply at start: "options"/"skin" when the file exists (default "Dunkel"), else skDark.
+    TAppSkin StartSkin() const;
+
+    // Sets Settings() to the defaults, then to what the file holds. The column layouts follow
+    // the tables' column counts: bad indices are dropped, at least the first column stays
+    // visible, and a sort column out of range leaves the table unsorted.
+    TLoadedSettings Load(TAppSkin SkinInForce, int PortColumnCount, int VlanColumnCount);
+
+    // Writes the options, layout, last site and stack, and every held password (deleted from
+    // the file when SavePasswords is off or the password is empty). Never raises: false when
+    // the file could not be written completely.
+    bool Save(const TSettingsSnapshot &Snapshot) noexcept;
+
+    QString LastSiteId() const;
+    QString LastStackId(const QString &SiteId) const;
+
+    // ReadSecret of the key, or empty when SavePasswords is off or the file cannot be read.
+    QString StoredSecret(const QString &Key) const;
+
+    // Password maps: stack id -> text; an empty text stands for "no password" and deletes
+    // the stored key at the next save.
+    const QMap<QString, QString> &Passwords() const { return FPasswords; }
+    const QMap<QString, QString> &EnablePws() const { return FEnablePws; }
+    // The held login password, else the stored one (held from now on only when not empty).
+    QString LoginPasswordFor(const QString &StackId);
+    // The held enable password, else the stored one (held from now on, also when empty).
+    QString EnablePasswordFor(const QString &StackId);
+    void SetPassword(const QString &StackId, const QString &Password);
+    void SetEnablePassword(const QString &StackId, const QString &Password);
+    // A removed stack: both entries become empty, so the next save deletes its stored passwords.
+    void ForgetStack(const QString &StackId);
+
+    // Older single-switch keys, for the first-run migration.
+    bool HasLegacySwitch() const;
+    TLegacySwitch ReadLegacySwitch() const;
+    // Copies "password"/"enablepassword" to "pw_"/"en_" + StackId, holds them in the maps and
+    // deletes each old key once its copy reads back equal. False when the file could not be written.
+    bool MigrateLegacyPasswords(const QString &StackId) noexcept;
+    // Deletes "host", "user", "port" and "hostkey" from section "ssh".
+    bool DeleteLegacySwitchKeys() noexcept;
+
+private:
+    QString FFileName;
+    QString FDefaultSshClient;
+    QString FDefaultSitesDir;
+    TAppSettings FSettings;
+    QMap<QString, QString> FPasswords;
+    QMap<QString, QString> FEnablePws;
+};
+
+// The column layout stored for a table, by the rules of TSettingsFile::Load.
+class TIniFile;
+TTableColumns ReadTableColumns(const TIniFile &Ini, const QString &Table, int ColumnCount);
+void WriteTableColumns(TIniFile &Ini, const QString &Table, const TTableColumns &Columns);
+
+} // namespace Kelmar
