@@ -1,0 +1,333 @@
+"""Self-test of the simulated stack: configuration round trip, configuration
+lines against the model, the switch's refusals, and a command-line session
+driven through an in-memory channel (paging, echo, fault switches).
+Run: /usr/bin/python3 -m unittest discover sim
+"""
+
+import asyncio
+import os
+import sys
+import types
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import outputs  # noqa: E402
+from cli import CliSession, SimState  # noqa: E402
+from model import (Configurator, Cursor, Model, lag_key, parse_port_text,  # noqa: E402
+                   ranges_to_cli)
+
+DEMO = os.path.join(HERE, "stacks", "demo", "running-config.txt")
+
+SMALL = """Current configuration:
+!
+ver 08.0.95hT213
+!
+stack unit 1
+  module 1 icx7450-48p-poe-management-module
+  module 2 icx7400-xgf-4port-40g-module
+!
+lag uplink dynamic id 1
+ ports ethe 1/2/1 to 1/2/2
+!
+vlan 1 name DEFAULT-VLAN by port
+!
+vlan 10 name Clients by port
+ tagged lag 1 
+ untagged ethe 1/1/1 to 1/1/3 
+ spanning-tree 802-1w
+!
+vlan 20 by port
+!
+vlan 30 name "Server LAN" by port
+ untagged ethe 1/1/10 
+!
+hostname lab-stack
+!
+interface ethernet 1/1/4
+ port-name Drucker 2
+ disable
+!
+end
+"""
+
+
+def P(text):
+    return lag_key(int(text[3:])) if text.startswith("lag") else parse_port_text(text)
+
+
+def apply_all(model, lines):
+    conf = Configurator(model)
+    cur = Cursor()
+    answers = []
+    for line in lines:
+        answer, _ = conf.apply(cur, line)
+        answers.append(answer)
+    return answers, cur
+
+
+class RoundTrip(unittest.TestCase):
+    def test_demo_dump_is_stable(self):
+        with open(DEMO, encoding="utf-8") as f:
+            text = f.read()
+        first = Model.from_text(text).dump()
+        self.assertEqual(Model.from_text(first).dump(), first)
+        for expected in ('vlan 30 name "Server LAN" by port',
+                         'vlan 99 name "MGMT - Network Management" by port',
+                         ' untagged ethe 1/1/1 to 1/1/18 ethe 2/1/1 to 2/1/12 ',
+                         ' tagged lag 1 to 2 ', 'interface lag 1', ' port-name Core Uplink',
+                         'interface ethernet 2/1/7', ' disable', 'interface ve 99', 'end'):
+            self.assertIn(expected + "\n", first)
+
+    def test_small_config_keeps_its_lines(self):
+        dump = Model.from_text(SMALL).dump()
+        self.assertEqual(dump.replace(" \n", "\n"), SMALL.replace(" \n", "\n"))
+
+    def test_default_vlan_4095(self):
+        m = Model.from_text("default-vlan-id 4095\nvlan 4095 name DEFAULT-VLAN by port\n!\n"
+                            "vlan 10 by port\n untagged ethe 1/1/2\n!\nend\n")
+        self.assertEqual(m.default_vlan, 4095)
+        self.assertEqual(m.untagged_vlan(P("1/1/1")), 4095)
+        dump = m.dump()
+        self.assertNotIn("vlan 1 ", dump)
+        self.assertIn("vlan 4095 name DEFAULT-VLAN by port\n", dump)
+        self.assertIn("default-vlan-id 4095\n", dump)
+
+    def test_ranges(self):
+        keys = [P(t) for t in ("1/1/1", "1/1/2", "1/1/3", "1/1/4", "1/1/6", "1/1/8", "1/1/9",
+                               "1/2/1", "lag1", "lag2", "1/1/48")]
+        self.assertEqual(ranges_to_cli(keys),
+                         "ethe 1/1/1 to 1/1/4 ethe 1/1/6 ethe 1/1/8 to 1/1/9 ethe 1/1/48 "
+                         "ethe 1/2/1 lag 1 to 2")
+
+
+class ConfigLines(unittest.TestCase):
+    # (lines, port, expected untagged VLAN, expected tagged VLANs)
+    CASES = [
+        (["vlan 20", "untagged ethe 1/1/5", "exit"], "1/1/5", 20, []),
+        (["vlan 10", "no untagged ethe 1/1/2 to 1/1/3", "exit"], "1/1/2", 1, []),
+        (["vlan 10", "no untagged ethe 1/1/2", "exit", "vlan 20", "untagged ethe 1/1/2", "exit"],
+         "1/1/2", 20, []),
+        (["no vlan 10"], "1/1/1", 1, []),
+        (["no vlan 10"], "lag1", 1, []),
+        (["vlan 20", "tagged ethe 1/1/5 lag 1", "exit", "vlan 30", "tagged ethe 1/1/5", "exit"],
+         "1/1/5", 1, [20, 30]),
+        (["vlan 10", "no tagged lag 1", "exit"], "lag1", 1, []),
+        (["vlan 40 name \"Neu Netz\" by port", "untagged ethe 1/1/7", "exit"], "1/1/7", 40, []),
+        (["vlan 10", "untagged ethe 1/1/3", "exit"], "1/1/3", 10, []),
+    ]
+
+    def test_cases(self):
+        for lines, port, untagged, tagged in self.CASES:
+            with self.subTest(lines=lines):
+                m = Model.from_text(SMALL)
+                answers, _ = apply_all(m, lines)
+                self.assertEqual(answers, [""] * len(lines))
+                self.assertEqual(m.untagged_vlan(P(port)), untagged)
+                self.assertEqual(m.tagged_vlans(P(port)), tagged)
+                again = Model.from_text(m.dump())
+                self.assertEqual(again.untagged_vlan(P(port)), untagged)
+                self.assertEqual(again.tagged_vlans(P(port)), tagged)
+
+    def test_planner_example(self):
+        m = Model.from_text(SMALL)
+        lines = ["vlan 10", "no untagged ethe 1/1/2 to 1/1/3", "exit", "vlan 10", "tagged ethe 1/1/3",
+                 "exit", "vlan 20", "untagged ethe 1/1/2", "exit", "interface ethernet 1/1/5",
+                 "port-name Drucker", "exit"]
+        answers, cur = apply_all(m, lines)
+        self.assertEqual(answers, [""] * len(lines))
+        self.assertEqual(cur.mode, "config")
+        dump = m.dump()
+        self.assertIn("vlan 10 name Clients by port\n tagged ethe 1/1/3 lag 1 \n untagged ethe 1/1/1 \n",
+                      dump)
+        self.assertIn("vlan 20 by port\n untagged ethe 1/1/2 \n", dump)
+        self.assertIn("interface ethernet 1/1/5\n port-name Drucker\n!\n", dump)
+
+    def test_rename_delete_and_names(self):
+        m = Model.from_text(SMALL)
+        answers, _ = apply_all(m, ["vlan 20 name \"Gaeste WLAN\"", "exit", "vlan 1 name Native",
+                                   "exit", "no vlan 30", "interface ethernet 1/1/4", "no port-name",
+                                   "enable", "exit", "interface lag 1", "port-name Core uplink", "end"])
+        self.assertTrue(all(a == "" for a in answers), answers)
+        dump = m.dump()
+        self.assertIn('vlan 20 name "Gaeste WLAN" by port\n', dump)
+        self.assertIn("vlan 1 name Native by port\n", dump)
+        self.assertNotIn("vlan 30", dump)
+        self.assertEqual(m.untagged_vlan(P("1/1/10")), 1)
+        self.assertNotIn("interface ethernet 1/1/4", dump)
+        self.assertIn("interface lag 1\n port-name Core uplink\n!\n", dump)
+
+    # (lines, start of the switch's answer to the last line)
+    ERRORS = [
+        (["vlan 20", "untagged ethe 1/1/10"], "Error - Port 1/1/10 is already a member of another untagged VLAN"),
+        (["vlan 10", "tagged ethe 1/1/1"], "Error - Port 1/1/1 is already an untagged member of VLAN 10"),
+        (["vlan 10", "untagged lag 1"], "Error - Port lag1 is already a tagged member of VLAN 10"),
+        (["vlan 20", "no untagged ethe 1/1/1"], "Error - Port 1/1/1 is not an untagged member of VLAN 20"),
+        (["vlan 20", "no tagged lag 1"], "Error - Port lag1 is not a tagged member of VLAN 20"),
+        (["no vlan 55"], "Error - VLAN 55 does not exist"),
+        (["no vlan 1"], "Error - Default VLAN 1 cannot be deleted"),
+        (["vlan 4096"], "Error - VLAN 4096 out of range"),
+        (["vlan 0 by port"], "Error - VLAN 0 out of range"),
+        (["vlan x"], "Invalid input -> x\nType ? for a list"),
+        (["vlan 10 name A B"], "Invalid input -> B"),
+        (["vlan 50 name \"%s\"" % ("x" * 33)], "Error - VLAN name is longer than 32 characters"),
+        (["vlan 10", "untagged ethe 1/1/5 to 1/1/3"], "Error - Invalid port range"),
+        (["vlan 10", "untagged ethe 1/1/47 to 1/2/1"], "Error - Invalid port range"),
+        (["vlan 10", "untagged ethe 3/1/1"], "Error - Invalid port 3/1/1"),
+        (["vlan 10", "tagged lag 9"], "Error - LAG 9 does not exist"),
+        (["vlan 10", "untagged"], "Incomplete command."),
+        (["interface ethernet 1/1/99"], "Error - Invalid port 1/1/99"),
+        (["frobnicate now"], "Invalid input -> frobnicate now"),
+    ]
+
+    def test_errors_leave_model_unchanged(self):
+        for lines, expected in self.ERRORS:
+            with self.subTest(lines=lines):
+                m = Model.from_text(SMALL)
+                before = m.dump()
+                answers, _ = apply_all(m, lines)
+                self.assertTrue(answers[-1].startswith(expected), answers[-1])
+                self.assertEqual(m.dump(), before)
+
+    def test_mode_suffixes(self):
+        m = Model.from_text(SMALL)
+        conf = Configurator(m)
+        cur = Cursor()
+        for line, suffix in (("vlan 10", "(config-vlan-10)"), ("interface ethernet 1/1/5",
+                             "(config-if-e1000-1/1/5)"), ("interface ethernet 1/2/1",
+                             "(config-if-e10000-1/2/1)"), ("interface lag 1", "(config-lag-if-lag-1)"),
+                             ("exit", "(config)")):
+            conf.apply(cur, line)
+            self.assertEqual(cur.suffix(m), suffix)
+        _, leave = conf.apply(cur, "exit")
+        self.assertTrue(leave)
+
+
+class Outputs(unittest.TestCase):
+    def test_interfaces_brief_lists_every_port(self):
+        m = Model.from_text(SMALL)
+        text = outputs.interfaces_brief(m)
+        rows = [line.split() for line in text.split("\n") if line[:1].isdigit()]
+        self.assertEqual(len(rows), 52)
+        row4 = next(r for r in rows if r[0] == "1/1/4")
+        self.assertEqual(row4[1], "Disable")
+        self.assertIn("lg1", text)
+        self.assertIn("mgmt1", text)
+
+    def test_mac_header_repeats(self):
+        m = Model.from_text(DEMO_TEXT)
+        text = outputs.mac_table(m)
+        rows = [line for line in text.split("\n") if line[:4].count(".") == 0 and line[4:5] == "."]
+        headers = text.count(outputs.MAC_HEADER)
+        self.assertGreater(len(rows), 20)
+        self.assertEqual(headers, (len(rows) + 19) // 20)
+
+
+with open(DEMO, encoding="utf-8") as _f:
+    DEMO_TEXT = _f.read()
+
+
+# ---------------------------------------------------------------- session over an in-memory channel
+
+class FakeStream:
+    def __init__(self):
+        self.queue = asyncio.Queue()
+        self.data = bytearray()
+
+    async def read(self, n):
+        return await self.queue.get()
+
+    def write(self, data):
+        self.data += data
+
+    async def drain(self):
+        pass
+
+
+class FakeProcess:
+    def __init__(self):
+        self.stdin = FakeStream()
+        self.stdout = FakeStream()
+        self.command = None
+        self.exit_status = None
+        self.aborted = False
+        conn = types.SimpleNamespace(abort=self._abort)
+        self.channel = types.SimpleNamespace(get_connection=lambda: conn)
+
+    def _abort(self):
+        self.aborted = True
+
+    def exit(self, status):
+        self.exit_status = status
+
+
+def make_state(**over):
+    opts = dict(user="admin", password="pw", enable_password="", start_privileged=True,
+                inband_login=False, page_lines=40)
+    opts.update(over)
+    model = Model.from_text(DEMO_TEXT)
+    return SimState(model, Configurator(model), types.SimpleNamespace(**opts))
+
+
+async def converse(state, inputs, faults=None):
+    """Feeds the inputs one after another, each once the previous answer has settled."""
+    if faults:
+        for k, v in faults.items():
+            setattr(state.faults, k, v)
+    proc = FakeProcess()
+    task = asyncio.ensure_future(CliSession(state, proc).run())
+    for chunk in inputs:
+        await asyncio.sleep(0.01)
+        proc.stdin.queue.put_nowait(chunk)
+    await asyncio.sleep(0.05)
+    proc.stdin.queue.put_nowait(b"")
+    await asyncio.wait_for(task, 5)
+    return proc
+
+
+class Session(unittest.TestCase):
+    def test_paging_gives_the_same_text(self):
+        plain = asyncio.run(converse(make_state(), [b"skip-page-display\r", b"show running-config\r",
+                                                    b"exit\r"])).stdout.data.decode()
+        paged_proc = asyncio.run(converse(make_state(), [b"show running-config\r"] + [b" "] * 10 +
+                                          [b"exit\r"]))
+        paged = paged_proc.stdout.data.decode()
+        self.assertIn("--More--", paged)
+        cleaned = paged.replace("--More--, next page: Space, next line: Return key, quit: Control-c\r\x1b[K", "")
+        body = cleaned[cleaned.index("Current configuration:"):cleaned.index("end\r\n") + 5]
+        self.assertEqual(body, plain[plain.index("Current configuration:"):plain.index("end\r\n") + 5])
+        self.assertEqual(paged_proc.exit_status, 0)
+
+    def test_echo_and_prompts(self):
+        proc = asyncio.run(converse(make_state(start_privileged=False),
+                                    [b"enable\r", b"pw\r", b"configure terminal\r\n", b"vlan 10\r",
+                                     b"end\r", b"exit\r"]))
+        out = proc.stdout.data.decode()
+        self.assertIn("ICX7450-STACK>enable\r\nPassword:\r\nICX7450-STACK#", out)
+        self.assertNotIn("pw", out)
+        self.assertIn("#configure terminal\r\nICX7450-STACK(config)#vlan 10\r\n"
+                      "ICX7450-STACK(config-vlan-10)#end\r\nICX7450-STACK#exit\r\n", out)
+
+    def test_error_and_ignored_lines(self):
+        state = make_state()
+        proc = asyncio.run(converse(state, [b"configure terminal\r", b"vlan 20\r", b"untagged ethe 1/1/30\r",
+                                            b"exit\r", b"vlan 40\r", b"untagged ethe 1/1/31\r", b"end\r"],
+                                    {"error_on_line": 2, "ignore_line": 5}))
+        out = proc.stdout.data.decode()
+        self.assertIn("untagged ethe 1/1/30\r\nError - ", out)
+        self.assertEqual(state.model.untagged_vlan(P("1/1/30")), 1)
+        self.assertEqual(state.model.untagged_vlan(P("1/1/31")), 1)
+        self.assertEqual(out.count("Error"), 1)
+
+    def test_drop_after_lines(self):
+        state = make_state()
+        proc = asyncio.run(converse(state, [b"skip-page-display\r", b"show version\r", b"show arp\r"],
+                                    {"drop_after_lines": 2}))
+        self.assertTrue(proc.aborted)
+        self.assertNotIn("Version 08", proc.stdout.data.decode())
+        self.assertEqual(state.log, ["skip-page-display", "show version"])
+
+
+if __name__ == "__main__":
+    unittest.main()
