@@ -187,8 +187,15 @@ void TPlinkSession::RaiseExitError(const QString &Text, const TSshParams &Params
 {
     const QString lower = Text.toLower();
     const auto has = [&lower](QStringView fragment) { return lower.contains(fragment); };
-    if (has(u"manually configured"))
-        throw EHostKeyUnknown(MsgHostKeyOther(), ProbeHostKey(Params), true, Params.HostKey);
+    if (has(u"manually configured")) {
+        // The classification matters more than the fingerprint: a failing probe leaves it empty.
+        QString offered;
+        try {
+            offered = ProbeHostKey(Params);
+        } catch (const ESshError &) {
+        }
+        throw EHostKeyUnknown(MsgHostKeyOther(), offered, true, Params.HostKey);
+    }
     if (has(u"not cached") || has(u"not in the cache"))
         throw EHostKeyUnknown(MsgHostKeyUnknown(), FirstFingerprint(Text), false);
     if (has(u"does not match") || has(u"potential security breach") || has(u"identification has changed"))
