@@ -280,6 +280,12 @@ bool TSettingsFile::MigrateLegacyPasswords(const QString &StackId) noexcept
             if (!move.Present)
                 continue;
             move.Password = ReadSecret(ini, move.OldKey);
+            if (move.Password.isEmpty()) {
+                // Unreadable here (key file missing or another account's): keep it, copy nothing.
+                complete = false;
+                move.Present = false;
+                continue;
+            }
             move.Map->insert(StackId, move.Password);
             try {
                 WriteSecret(ini, move.NewKey, move.Password);

@@ -114,7 +114,8 @@ public:
     bool HasLegacySwitch() const;
     TLegacySwitch ReadLegacySwitch() const;
     // Copies "password"/"enablepassword" to "pw_"/"en_" + StackId, holds them in the maps and
-    // deletes each old key once its copy reads back equal. False when the file could not be written.
+    // deletes each old key once its copy reads back equal. An old password that cannot be
+    // read is left as it is. False when not everything could be moved.
     bool MigrateLegacyPasswords(const QString &StackId) noexcept;
     // Deletes "host", "user", "port" and "hostkey" from section "ssh".
     bool DeleteLegacySwitchKeys() noexcept;
