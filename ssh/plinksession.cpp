@@ -321,10 +321,12 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
                                                   int TimeoutMs, bool Settle)
 {
     static const QRegularExpression moreRe(Cli::MorePattern);
+    if (!FProcess) // never opened, or closed already
+        RaiseExitError(QString(), FParams);
     const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
     std::unique_lock lock(FLock);
     for (;;) {
-        const bool exited = FExited || !FProcess;
+        const bool exited = FExited;
         const QString tail = FBuffer.right(TailLength);
 
         const QRegularExpressionMatch more = moreRe.match(tail);
