@@ -14,43 +14,127 @@ using namespace Qt::StringLiterals;
 TKeySet::TKeySet(std::initializer_list<TPortKey> keys)
 {
     for (TPortKey k : keys)
-        FKeys.insert(k);
+        Include(k);
+}
+
+void TKeySet::Grow()
+{
+    const QList<TPortKey> old = std::move(FSlots);
+    FSlots = QList<TPortKey>(old.isEmpty() ? 16 : old.size() * 2, EmptySlot);
+    for (TPortKey k : old)
+        if (k != EmptySlot)
+            FSlots[SlotOf(k)] = k;
+}
+
+void TKeySet::IncludeAll(const TKeySet &S)
+{
+    for (TPortKey k : S)
+        Include(k);
+}
+
+void TKeySet::Remove(TPortKey V)
+{
+    if (!Has(V))
+        return;
+    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+    const qsizetype mask = FSlots.size() - 1;
+    qsizetype hole = SlotOf(V);
+    qsizetype next = (hole + 1) & mask;
+    while (FSlots[next] != EmptySlot) {
+        const qsizetype home = HomeOf(FSlots[next], mask);
+        // Move the entry back when its home does not lie cyclically in (hole, next].
+        const bool movable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+        if (movable) {
+            FSlots[hole] = FSlots[next];
+            hole = next;
+        }
+        next = (next + 1) & mask;
+    }
+    FSlots[hole] = EmptySlot;
+    --FCount;
 }
 
 TPortKeys TKeySet::Sorted() const
 {
-    TPortKeys keys(FKeys.cbegin(), FKeys.cend());
+    TPortKeys keys;
+    keys.reserve(FCount);
+    for (TPortKey k : *this)
+        keys.append(k);
     std::sort(keys.begin(), keys.end());
     return keys;
 }
 
-QString TrimControl(const QString &Text)
+bool TKeySet::operator==(const TKeySet &other) const
+{
+    if (FCount != other.FCount)
+        return false;
+    for (TPortKey k : *this)
+        if (!other.Has(k))
+            return false;
+    return true;
+}
+
+QStringView TrimControlView(QStringView Text)
 {
     qsizetype first = 0;
     qsizetype last = Text.size();
-    while (first < last && Text.at(first).unicode() <= 32)
+    while (first < last && Text[first].unicode() <= 32)
         ++first;
-    while (last > first && Text.at(last - 1).unicode() <= 32)
+    while (last > first && Text[last - 1].unicode() <= 32)
         --last;
     return Text.mid(first, last - first);
 }
 
-TPortKey ParsePort(const QString &Text)
+QString TrimControl(const QString &Text)
 {
-    static const QRegularExpression physical(u"^(\\d{1,3})/(\\d{1,3})/(\\d{1,3})$"_s);
-    static const QRegularExpression lag(u"^lag\\s*(\\d{1,4})$"_s,
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QString T = TrimControl(Text);
-    if (const auto m = physical.match(T); m.hasMatch()) {
-        const qint64 unit = m.capturedView(1).toLongLong();
-        const qint64 module = m.capturedView(2).toLongLong();
-        const qint64 port = m.capturedView(3).toLongLong();
+    return TrimControlView(Text).toString();
+}
+
+namespace {
+
+// Reads 1 to maxDigits ASCII digits at pos; false when there are none or too many.
+bool ReadDigits(QStringView t, qsizetype &pos, int maxDigits, qint64 &value)
+{
+    const qsizetype start = pos;
+    value = 0;
+    while (pos < t.size() && t[pos] >= u'0' && t[pos] <= u'9') {
+        value = value * 10 + (t[pos].unicode() - u'0');
+        ++pos;
+        if (pos - start > maxDigits)
+            return false;
+    }
+    return pos > start;
+}
+
+bool IsRegexSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= 9 && u <= 13);
+}
+
+} // namespace
+
+// Hand-written form of the two port patterns: "^(\d{1,3})/(\d{1,3})/(\d{1,3})$" and
+// "(?i)^lag\s*(\d{1,4})$". Ports are parsed for every member of every VLAN, so this is hot.
+TPortKey ParsePort(QStringView Text)
+{
+    const QStringView T = TrimControlView(Text);
+    qint64 unit = 0, module = 0, port = 0;
+    qsizetype pos = 0;
+    if (ReadDigits(T, pos, 3, unit) && pos < T.size() && T[pos] == u'/' && ReadDigits(T, ++pos, 3, module)
+        && pos < T.size() && T[pos] == u'/' && ReadDigits(T, ++pos, 3, port) && pos == T.size()) {
         if (unit == 0 || module == 0 || port == 0)
             throw EConfigError(u"Ungültiger Port: \"%1\""_s.arg(T));
         return unit * 1000000 + module * 1000 + port;
     }
-    if (const auto m = lag.match(T); m.hasMatch())
-        return LagKeyBase + m.capturedView(1).toLongLong();
+    if (T.size() >= 4 && T.left(3).compare(u"lag"_s, Qt::CaseInsensitive) == 0) {
+        pos = 3;
+        while (pos < T.size() && IsRegexSpace(T[pos]))
+            ++pos;
+        qint64 number = 0;
+        if (ReadDigits(T, pos, 4, number) && pos == T.size())
+            return LagKeyBase + number;
+    }
     throw EConfigError(u"Ungültiger Port: \"%1\" (erwartet z.B. 1/1/5 oder lag1)"_s.arg(T));
 }
 

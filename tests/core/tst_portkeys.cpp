@@ -3,7 +3,10 @@
 #include "core/portkeys.h"
 #include "testregistry.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Kelmar;
 using namespace Qt::StringLiterals;
@@ -239,6 +242,37 @@ private Q_SLOTS:
         QCOMPARE(a.Count(), 3);
         QVERIFY(a.Has(P(1, 1, 1)) && !a.Has(P(1, 1, 2)));
         QCOMPARE(a.Sorted(), (TPortKeys{P(1, 1, 1), P(1, 1, 3), Lag(1)}));
+    }
+
+    // The set against QSet under a long random mix of inserts and removals (removal
+    // shifts entries back along their probe chains, which is easy to get wrong).
+    void keySetMatchesReferenceSet()
+    {
+        QRandomGenerator rng(42);
+        TKeySet set;
+        QSet<TPortKey> reference;
+        for (int step = 0; step < 200000; ++step) {
+            const TPortKey key = rng.bounded(3) == 0 ? Lag(int(rng.bounded(300))) : P(1 + int(rng.bounded(4)), 1, 1 + int(rng.bounded(400)));
+            if (rng.bounded(3) == 0) {
+                set.Remove(key);
+                reference.remove(key);
+            } else {
+                set.Include(key);
+                reference.insert(key);
+            }
+            if (step % 5000 == 0) {
+                QCOMPARE(set.Count(), reference.size());
+                for (TPortKey k : reference)
+                    QVERIFY(set.Has(k));
+            }
+        }
+        TPortKeys expected(reference.cbegin(), reference.cend());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(set.Sorted(), expected);
+        TKeySet copy = set;
+        QVERIFY(copy == set);
+        copy.Remove(expected.first());
+        QVERIFY(!(copy == set));
     }
 };
 

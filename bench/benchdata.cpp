@@ -1,0 +1,69 @@
+// Generators of large, realistic switch texts for the benchmarks.
+#include "benchdata.h"
+
+#include <QStringList>
+
+namespace KelmarBench {
+
+using namespace Qt::StringLiterals;
+
+TConfigShape ScaledShape(int Scale)
+{
+    TConfigShape shape;
+    shape.Units *= Scale;
+    shape.Vlans *= Scale;
+    return shape;
+}
+
+QString GenerateRunningConfig(const TConfigShape &Shape)
+{
+    QString text;
+    text.reserve(qsizetype(Shape.Vlans) * 260 + qsizetype(Shape.Units) * 4000);
+    text += u"Current configuration:\n!\nver 08.0.95hT213\n!\n"_s;
+    for (int u = 1; u <= Shape.Units; ++u) {
+        text += u"stack unit %1\n  module 1 icx7450-48p-poe-management-module\n"
+                u"  module 2 icx7400-xgf-4port-40g-module\n  priority 128\n  stack-port %1/3/1\n!\n"_s.arg(u);
+    }
+    text += u"lag uplink dynamic id 1\n ports ethe 1/2/1 to 1/2/2\n!\n"_s;
+    text += u"vlan 1 name DEFAULT-VLAN by port\n!\n"_s;
+    const int accessPorts = Shape.Units * 48;
+    for (int v = 2; v <= Shape.Vlans + 1; ++v) {
+        text += (v % 3 == 0) ? u"vlan %1 name \"Segment %1 Office\" by port\n"_s.arg(v)
+                             : u"vlan %1 name VLAN-%1 by port\n"_s.arg(v);
+        // Uplinks of a few units carry the VLAN tagged, as do the LAGs.
+        text += u" tagged"_s;
+        for (int k = 0; k < 3; ++k) {
+            const int unit = 1 + (v + k * 3) % Shape.Units;
+            text += u" ethe %1/2/1 to %1/2/8"_s.arg(unit);
+        }
+        text += u" lag 1 to 2 \n"_s;
+        // Access ports are spread over the VLANs, one untagged VLAN each.
+        for (int p = v - 2; p < accessPorts; p += Shape.Vlans) {
+            const int unit = 1 + p / 48;
+            const int port = 1 + p % 48;
+            text += u" untagged ethe %1/1/%2\n"_s.arg(unit).arg(port);
+        }
+        text += u" spanning-tree 802-1w\n!\n"_s;
+    }
+    for (int u = 1; u <= Shape.Units; ++u) {
+        for (int m = 1; m <= 2; ++m) {
+            const int ports = m == 1 ? 48 : 8;
+            for (int p = 1; p <= ports; ++p) {
+                text += u"interface ethernet %1/%2/%3\n port-name %4 Raum %1.%3\n"_s.arg(u).arg(m).arg(p).arg(
+                    m == 1 ? u"Arbeitsplatz"_s : u"Uplink"_s);
+                if (p % 7 == 0)
+                    text += u" disable\n"_s;
+                text += u"!\n"_s;
+            }
+        }
+    }
+    text += u"interface lag 1\n port-name Core uplink\n!\nend\n"_s;
+    return text;
+}
+
+qsizetype SplitLinesBaseline(const QString &Text)
+{
+    return Text.split(u'\n').size();
+}
+
+} // namespace KelmarBench

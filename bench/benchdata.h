@@ -1,0 +1,20 @@
+// Generators of large, realistic switch texts for the benchmarks.
+#pragma once
+
+#include <QString>
+
+namespace KelmarBench {
+
+struct TConfigShape {
+    int Units = 8;          // stack units, each with 48 access ports (module 1) and 8 uplinks (module 2)
+    int Vlans = 4000;       // VLAN blocks besides the default VLAN
+};
+
+// A running configuration of about 1 MB for the default shape; Scale multiplies units and VLANs.
+TConfigShape ScaledShape(int Scale);
+QString GenerateRunningConfig(const TConfigShape &Shape);
+
+// Splits a text into lines the plainest way: the baseline every reader is measured against.
+qsizetype SplitLinesBaseline(const QString &Text);
+
+} // namespace KelmarBench

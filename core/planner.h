@@ -1,0 +1,61 @@
+// The change planner: wishes per port and per VLAN become FastIron configuration lines.
+#pragma once
+
+#include "core/switchstate.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Kelmar {
+
+// The wish for one port.
+struct TDesiredPort {
+    TPortKey Port = 0;
+    int Untagged = 0;   // below 1: keep the current untagged VLAN
+    TVlanIds Tagged;    // ascending, no duplicates
+    bool SetTagged = false;
+    QString Name;       // empty = no name
+    bool SetName = false;
+
+    bool operator==(const TDesiredPort &) const = default;
+};
+
+// The wish for one VLAN.
+struct TVlanSpec {
+    int Vid = 0;
+    QString Name;       // empty = leave the name alone
+    bool Delete = false;
+
+    bool operator==(const TVlanSpec &) const = default;
+};
+
+// One port whose VLANs or name change.
+struct TPortChange {
+    TPortKey Port = 0;
+    int OldUntagged = 0;
+    int NewUntagged = 0;
+    TVlanIds OldTagged;
+    TVlanIds NewTagged;
+    QString OldName;
+    QString NewName;
+    bool NameChanged = false;
+
+    bool operator==(const TPortChange &) const = default;
+};
+
+using TPortChanges = QList<TPortChange>;
+
+// Clears Commands and fills it with the lines that turn State into the wishes; appends every
+// problem to Errors (not cleared). With any error Commands stays empty. State is not modified.
+TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired,
+                         const QList<TVlanSpec> &Specs, QStringList &Commands, QStringList &Errors);
+
+// Quotes and control characters removed; enclosed in double quotes when it holds a blank.
+QString QuoteVlanName(const QString &Name);
+
+// True when a line of the switch's answer holds an error word; such lines are appended
+// trimmed to Lines when it is given.
+bool CliOutputHasError(const QString &Output, QStringList *Lines = nullptr);
+
+} // namespace Kelmar

@@ -1,0 +1,243 @@
+// Reading a running configuration into a switch state.
+#include "core/errors.h"
+#include "core/runningconfig.h"
+#include "core/textcodec.h"
+#include "testregistry.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace Kelmar;
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr TPortKey P(int unit, int module, int port) { return unit * 1000000LL + module * 1000LL + port; }
+constexpr TPortKey Lag(int n) { return LagKeyBase + n; }
+
+std::unique_ptr<TSwitchState> Fixture(const char *name)
+{
+    return ParseRunningConfig(ReadTextFile(QStringLiteral(KELMAR_TEST_DATA "/") + QString::fromUtf8(name)));
+}
+} // namespace
+
+class TestRunningConfig : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void realisticStack()
+    {
+        const auto s = Fixture("stack-running-config.txt");
+        QCOMPARE(s->DefaultVlan, 1);
+        QCOMPARE(s->VlanIds(), (TVlanIds{1, 10, 20, 30, 40, 100}));
+        QCOMPARE(s->VlanName(1), u"DEFAULT-VLAN"_s);
+        QCOMPARE(s->VlanName(20), u"Server LAN"_s);
+        QCOMPARE(s->VlanName(30), u""_s);
+        QCOMPARE(s->VlanName(40), u"Büro"_s);
+        QCOMPARE(s->VlanName(100), u"MGMT - Network Management"_s);
+        QCOMPARE(s->VlanName(999), u""_s);
+
+        QCOMPARE(s->UnitModels, (QMap<int, QString>{{1, u"ICX7450-48P"_s}, {2, u"ICX7150-24P"_s}}));
+
+        QCOMPARE(s->UntaggedMembers(10), (TPortKeys{P(1, 1, 1), P(1, 1, 2), P(1, 1, 3), P(1, 1, 4), P(2, 1, 10)}));
+        QCOMPARE(s->UntaggedOf(P(1, 1, 5)), 20);
+        QCOMPARE(s->UntaggedOf(P(1, 2, 3)), 1);
+        QCOMPARE(s->TaggedOf(P(1, 2, 3)), (TVlanIds{10, 20, 30}));
+        QCOMPARE(s->TaggedMembers(20), (TPortKeys{P(1, 2, 3), P(1, 2, 4), Lag(1), Lag(2)}));
+        QCOMPARE(s->TaggedOf(Lag(2)), (TVlanIds{20, 100}));
+        // "no untagged" lines and nested blocks are not members.
+        QVERIFY(!s->KnownPorts.Has(P(1, 1, 6)));
+
+        QCOMPARE(s->PortName(P(1, 1, 1)), u"Drucker EG"_s);
+        QCOMPARE(s->PortName(P(1, 1, 5)), u"Server-01"_s);
+        QCOMPARE(s->PortName(P(1, 2, 3)), u"trunk to core"_s);
+        QCOMPARE(s->PortName(Lag(2)), u"Storage Bond"_s);
+        QCOMPARE(s->PortNames.size(), 5); // LAG member names and the management port do not count
+
+        // Default VLAN members: every known port without another untagged VLAN.
+        const TPortKeys defaults = s->UntaggedMembers(1);
+        QVERIFY(defaults.contains(P(1, 2, 3)));
+        QVERIFY(defaults.contains(Lag(1)));
+        QVERIFY(!defaults.contains(P(1, 1, 1)));
+        QCOMPARE(s->AllPorts().size(), s->KnownPorts.Count());
+    }
+
+    void windows1252Fixture()
+    {
+        const auto s = Fixture("cp1252-running-config.txt");
+        QCOMPARE(s->VlanName(50), u"Küche"_s);
+        QCOMPARE(s->PortName(P(1, 1, 7)), u"Größe € Kasse"_s);
+    }
+
+    void emptyText()
+    {
+        const auto s = ParseRunningConfig(QString());
+        QCOMPARE(s->DefaultVlan, 1);
+        QVERIFY(s->Vlans.isEmpty());
+        QVERIFY(s->AllPorts().isEmpty());
+        QCOMPARE(s->VlanIds(), TVlanIds{1});
+        QCOMPARE(s->UntaggedOf(P(1, 1, 1)), 1);
+    }
+
+    void defaultVlanId()
+    {
+        const auto s = ParseRunningConfig(u"default-vlan-id 4000\nvlan 10 by port\n untagged ethe 1/1/1\n"
+                                          u"!\ninterface ethernet 1/1/2\n port-name x\n"_s);
+        QCOMPARE(s->VlanIds(), (TVlanIds{10, 4000}));
+        QCOMPARE(s->UntaggedOf(P(1, 1, 2)), 4000);
+        QCOMPARE(s->UntaggedOf(P(1, 1, 1)), 10);
+        QCOMPARE(s->UntaggedMembers(4000), TPortKeys{P(1, 1, 2)});
+    }
+
+    void defaultVlanUntaggedSetIsIgnored()
+    {
+        // A port listed untagged in the default VLAN and in VLAN 10 reports VLAN 10.
+        const auto s = ParseRunningConfig(u"vlan 1 name DEFAULT-VLAN by port\n untagged ethe 1/1/1\n"
+                                          u"vlan 10 by port\n untagged ethe 1/1/1\n"_s);
+        QCOMPARE(s->UntaggedOf(P(1, 1, 1)), 10);
+    }
+
+    void blockRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("vid");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<TPortKeys>("untagged");
+        QTest::newRow("quoted name with blanks") << u"vlan 30 name \"Server LAN\" by port"_s << 30 << u"Server LAN"_s << TPortKeys{};
+        QTest::newRow("doubled quote inside") << u"vlan 31 name \"A \"\"B\"\" C\" by port"_s << 31 << u"A \"B\" C"_s << TPortKeys{};
+        QTest::newRow("no by port") << u"vlan 32 name Bare"_s << 32 << u"Bare"_s << TPortKeys{};
+        QTest::newRow("upper case, trailing blanks") << u"VLAN 33 NAME Foo BY PORT   \n UNTAGGED ETHE 1/1/9"_s << 33 << u"Foo"_s << TPortKeys{P(1, 1, 9)};
+        QTest::newRow("later block keeps name") << u"vlan 34 name First by port\n!\nvlan 34 by port\n untagged ethe 1/1/2"_s
+                                                << 34 << u"First"_s << TPortKeys{P(1, 1, 2)};
+        QTest::newRow("tab starts a top-level line") << u"vlan 35 by port\n\tuntagged ethe 1/1/3\n untagged ethe 1/1/4"_s
+                                                     << 35 << u""_s << TPortKeys{};
+        QTest::newRow("crlf line ends") << u"vlan 36 name Crlf by port\r\n untagged ethe 1/1/5 to 1/1/6 \r\n"_s
+                                        << 36 << u"Crlf"_s << TPortKeys{P(1, 1, 5), P(1, 1, 6)};
+        QTest::newRow("hostname ends block") << u"vlan 37 by port\nhostname x\n untagged ethe 1/1/7"_s << 37 << u""_s << TPortKeys{};
+    }
+    void blockRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, vid);
+        QFETCH(QString, name);
+        QFETCH(TPortKeys, untagged);
+        const auto s = ParseRunningConfig(text);
+        QVERIFY(s->Vlans.contains(vid));
+        QCOMPARE(s->VlanName(vid), name);
+        QCOMPARE(s->Vlans[vid].Untagged.Sorted(), untagged);
+    }
+
+    void interfaces()
+    {
+        const auto s = ParseRunningConfig(u"interface ethernet 1/1/x\n port-name lost\n"
+                                          u"interface lag 3\n port-name Uplink\n"
+                                          u"interface ethernet 1/1/8 to 1/1/9\n port-name first only\n"
+                                          u"interface ve 5\n port-name nope\n"
+                                          u"stack unit 1\n  module 2 icx7150-2-copper\n"
+                                          u"stack unit 3\n  module 1 icx7150-48p-4x-poe\n"_s);
+        QCOMPARE(s->PortNames, (QHash<TPortKey, QString>{{Lag(3), u"Uplink"_s}, {P(1, 1, 8), u"first only"_s}}));
+        QCOMPARE(s->KnownPorts, (TKeySet{Lag(3), P(1, 1, 8)}));
+        QCOMPARE(s->UnitModels, (QMap<int, QString>{{1, u""_s}, {3, u"ICX7150-48P"_s}}));
+    }
+
+    void memberPorts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TPortKeys>("keys");
+        QTest::newRow("example") << u"ethe 1/1/1 to 1/1/4 ethe 1/1/10 lag 1 to 2"_s
+                                 << TPortKeys{P(1, 1, 1), P(1, 1, 2), P(1, 1, 3), P(1, 1, 4), P(1, 1, 10), Lag(1), Lag(2)};
+        QTest::newRow("order kept, other words skipped") << u"ethernet 2/1/3 foo eth 1/1/1 TO 1/1/2 lag 7"_s
+                                                         << TPortKeys{P(2, 1, 3), P(1, 1, 1), P(1, 1, 2), Lag(7)};
+        QTest::newRow("dangling keyword") << u"ethe 1/1/1 ethe"_s << TPortKeys{P(1, 1, 1)};
+        QTest::newRow("to without end") << u"ethe 1/1/1 to"_s << TPortKeys{P(1, 1, 1)};
+    }
+    void memberPorts()
+    {
+        QFETCH(QString, text);
+        QFETCH(TPortKeys, keys);
+        QCOMPARE(ParseMemberPorts(text), keys);
+    }
+
+    void rejectedConfigurations_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad member port") << u"vlan 10 by port\n untagged ethe 1/1/0\n"_s << u"Ungültiger Port: \"1/1/0\""_s;
+        QTest::newRow("range across modules") << u"vlan 10 by port\n tagged ethe 1/1/1 to 1/2/4\n"_s
+                                              << u"Bereich \"ethe 1/1/1 to 1/2/4\" muss innerhalb derselben Unit/Modul liegen"_s;
+        QTest::newRow("huge lag number") << u"vlan 10 by port\n tagged lag 1 to 2000000000\n"_s
+                                         << u"Ungültiger Port: \"lag 2000000000\""_s;
+        QTest::newRow("vlan number overflow") << u"vlan 99999999999 by port\n"_s
+                                              << u"\"99999999999\" ist kein gültiger Integerwert"_s;
+        QTest::newRow("unit number overflow") << u"stack unit 99999999999\n"_s
+                                              << u"\"99999999999\" ist kein gültiger Integerwert"_s;
+    }
+    void rejectedConfigurations()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        // The whole configuration is refused: the error passes on and no state comes back.
+        try {
+            ParseRunningConfig(u"vlan 5 by port\n untagged ethe 1/1/1\n"_s + text);
+            QFAIL("no error raised");
+        } catch (const EKelmarError &e) {
+            QCOMPARE(e.Message(), message);
+        }
+    }
+
+    void unquote_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("plain") << u"abc"_s << u"abc"_s;
+        QTest::newRow("quoted") << u"\"a b\""_s << u"a b"_s;
+        QTest::newRow("doubled") << u"\"say \"\"hi\"\"\""_s << u"say \"hi\""_s;
+        QTest::newRow("only opening") << u"\"abc"_s << u"\"abc"_s;
+        QTest::newRow("single quote char") << u"\""_s << u"\""_s;
+        QTest::newRow("empty quotes") << u"\"\""_s << u""_s;
+        QTest::newRow("quote before closing") << u"\"a\"\""_s << u"a"_s;
+    }
+    void unquote()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(Unquote(in), out);
+    }
+
+    // Random bytes and damaged real configurations either parse or raise our error; never
+    // a crash, a hang or anything else.
+    void arbitraryInputParsesOrRaises()
+    {
+        const QByteArray base = u"vlan 10 name \"A B\" by port\n tagged ethe 1/1/1 to 1/1/4 lag 1 to 2\n"
+                                u" untagged ethe 2/1/1\ninterface ethernet 1/1/1\n port-name x\n"
+                                u"stack unit 1\n  module 1 icx7150-48p\ndefault-vlan-id 5\n"_s.toUtf8();
+        QRandomGenerator rng(20261214);
+        int parsed = 0;
+        int refused = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = base;
+            const int edits = 1 + int(rng.bounded(8));
+            for (int e = 0; e < edits; ++e) {
+                const int pos = int(rng.bounded(bytes.size()));
+                switch (rng.bounded(3)) {
+                case 0: bytes[pos] = char(rng.bounded(256)); break;
+                case 1: bytes.remove(pos, 1 + int(rng.bounded(6))); break;
+                default: bytes.insert(pos, "9999999999 to ", 3 + int(rng.bounded(12))); break;
+                }
+            }
+            if (round % 10 == 0)
+                bytes = QByteArray(int(rng.bounded(400)), Qt::Uninitialized), rng.fillRange(
+                    reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            try {
+                const auto s = ParseRunningConfig(BytesToText(bytes));
+                QVERIFY(s != nullptr);
+                ++parsed;
+            } catch (const EKelmarError &) {
+                ++refused;
+            }
+        }
+        QVERIFY(parsed > 0);
+        QVERIFY(refused > 0);
+    }
+};
+
+KELMAR_TEST(TestRunningConfig)
+#include "tst_runningconfig.moc"
