@@ -1,0 +1,242 @@
+// The change planner: wishes per port and per VLAN become FastIron configuration lines.
+#include "core/planner.h"
+
+#include "core/switchcli.h"
+
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+namespace Kelmar {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Member ranges per configuration line: longer lines are refused by some firmware.
+constexpr int RangesPerLine = 3;
+
+using TVlanPorts = QMap<int, TKeySet>; // ascending VLAN ids
+
+QString WithoutQuotesAndControls(const QString &Name)
+{
+    QString result;
+    result.reserve(Name.size());
+    for (const QChar c : Name)
+        if (c != u'"' && c.unicode() >= 32)
+            result += c;
+    return result;
+}
+
+// The port name as the switch stores it from a "port-name" line and as it is read back:
+// no quotes, no control characters, no blanks at either end.
+QString PortNameForCli(const QString &Name)
+{
+    return TrimControl(WithoutQuotesAndControls(Name));
+}
+
+bool ContainsVlan(const TVlanIds &Vids, int Vid)
+{
+    return std::find(Vids.cbegin(), Vids.cend(), Vid) != Vids.cend();
+}
+
+void AppendMemberLines(QStringList &Commands, const QString &Prefix, const TVlanPorts &Map, int Vid)
+{
+    const auto it = Map.constFind(Vid);
+    if (it == Map.cend() || it->IsEmpty())
+        return;
+    for (const QString &ranges : PortListToCli(it->Sorted(), RangesPerLine))
+        Commands.append(Prefix + u' ' + ranges);
+}
+
+bool HasPorts(const TVlanPorts &Map, int Vid)
+{
+    const auto it = Map.constFind(Vid);
+    return it != Map.cend() && !it->IsEmpty();
+}
+
+// Keys of both maps, ascending, each once.
+QList<int> UnitedKeys(const TVlanPorts &A, const TVlanPorts &B)
+{
+    QList<int> keys;
+    keys.reserve(A.size() + B.size());
+    auto a = A.keyBegin();
+    auto b = B.keyBegin();
+    while (a != A.keyEnd() || b != B.keyEnd()) {
+        if (b == B.keyEnd() || (a != A.keyEnd() && *a < *b)) {
+            keys.append(*a++);
+        } else if (a == A.keyEnd() || *b < *a) {
+            keys.append(*b++);
+        } else {
+            keys.append(*a++);
+            ++b;
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+QString QuoteVlanName(const QString &Name)
+{
+    const QString clean = WithoutQuotesAndControls(Name);
+    return clean.contains(u' ') ? u'"' + clean + u'"' : clean;
+}
+
+TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired,
+                         const QList<TVlanSpec> &Specs, QStringList &Commands, QStringList &Errors)
+{
+    Commands.clear();
+    const int D = State.DefaultVlan;
+
+    QMap<int, QString> creates;
+    QMap<int, QString> renames;
+    QSet<int> deleteSet;
+    QList<int> deletes;
+
+    for (const TVlanSpec &spec : Specs) {
+        // The switch stores a VLAN name without quotes and control characters; comparing
+        // that form keeps a name the switch cannot hold from being planned again forever.
+        const QString name = WithoutQuotesAndControls(spec.Name);
+        if (spec.Vid < 1 || spec.Vid > 4095) {
+            Errors.append(u"VLAN %1 ausserhalb 1-4095"_s.arg(spec.Vid));
+        } else if (spec.Delete) {
+            if (spec.Vid == D)
+                Errors.append(u"Das Default-VLAN %1 kann nicht gelöscht werden"_s.arg(spec.Vid));
+            else if (State.Vlans.contains(spec.Vid) && !deleteSet.contains(spec.Vid)) {
+                deleteSet.insert(spec.Vid);
+                deletes.append(spec.Vid);
+            }
+        } else if (!State.Vlans.contains(spec.Vid) && spec.Vid != D) {
+            creates.insert(spec.Vid, name);
+        } else if (!name.isEmpty() && name != State.VlanName(spec.Vid)) {
+            renames.insert(spec.Vid, name);
+        }
+    }
+    std::sort(deletes.begin(), deletes.end());
+
+    TVlanPorts untagRemove, tagRemove, untagAdd, tagAdd;
+    TPortChanges changes;
+    const TPortVlanIndex index = Desired.isEmpty() ? TPortVlanIndex() : State.BuildPortVlanIndex();
+
+    for (const TDesiredPort &wish : Desired) {
+        const int curU = index.Untagged.value(wish.Port, D);
+        const TVlanIds curT = index.Tagged.value(wish.Port); // ascending
+        const QString curName = State.PortName(wish.Port);
+
+        const int newU = wish.Untagged >= 1 ? wish.Untagged : curU;
+        TVlanIds newT = wish.SetTagged ? wish.Tagged : curT;
+
+        if (ContainsVlan(newT, newU)) {
+            if (wish.SetTagged) {
+                Errors.append(u"%1: VLAN %2 kann nicht gleichzeitig untagged und tagged sein"_s.arg(
+                    PortToStr(wish.Port)).arg(newU));
+                continue;
+            }
+            newT.removeAll(newU);
+        }
+
+        bool usesDeleted = deleteSet.contains(newU);
+        for (int v : newT)
+            usesDeleted = usesDeleted || deleteSet.contains(v);
+        if (usesDeleted) {
+            Errors.append(u"%1: verwendet ein VLAN, das gelöscht werden soll"_s.arg(PortToStr(wish.Port)));
+            continue;
+        }
+
+        if (newU != curU) {
+            if (curU != D && !deleteSet.contains(curU))
+                untagRemove[curU].Include(wish.Port);
+            if (newU != D)
+                untagAdd[newU].Include(wish.Port);
+        }
+
+        // The current list can be long (an uplink in hundreds of VLANs); the wished one is short.
+        TVlanIds newSorted = newT;
+        std::sort(newSorted.begin(), newSorted.end());
+        for (int v : curT)
+            if (!std::binary_search(newSorted.cbegin(), newSorted.cend(), v) && !deleteSet.contains(v))
+                tagRemove[v].Include(wish.Port);
+        for (int v : newT)
+            if (!std::binary_search(curT.cbegin(), curT.cend(), v))
+                tagAdd[v].Include(wish.Port);
+
+        const QString wantedName = PortNameForCli(wish.Name);
+        const bool nameChanged = wish.SetName && wantedName != curName;
+
+        if (newU == curU && newT == curT && !nameChanged)
+            continue;
+        changes.append(TPortChange{wish.Port, curU, newU, curT, newT, curName,
+                                   nameChanged ? wantedName : curName, nameChanged});
+    }
+
+    const QList<int> addVlans = UnitedKeys(untagAdd, tagAdd);
+    QStringList missing;
+    for (int v : addVlans)
+        if (v != D && !State.Vlans.contains(v) && !creates.contains(v))
+            missing.append(QString::number(v));
+    if (!missing.isEmpty())
+        Errors.append(u"VLAN(s) existieren nicht: "_s + missing.join(u' ') + u" - bitte in der VLAN-Verwaltung anlegen"_s);
+
+    if (!Errors.isEmpty())
+        return changes;
+
+    for (auto it = creates.cbegin(); it != creates.cend(); ++it) {
+        Commands.append(it->isEmpty() ? u"vlan %1 by port"_s.arg(it.key())
+                                      : u"vlan %1 name %2 by port"_s.arg(it.key()).arg(QuoteVlanName(*it)));
+        Commands.append(Cli::Exit);
+    }
+    for (auto it = renames.cbegin(); it != renames.cend(); ++it) {
+        Commands.append(u"vlan %1 name %2"_s.arg(it.key()).arg(QuoteVlanName(*it)));
+        Commands.append(Cli::Exit);
+    }
+    for (int v : deletes)
+        Commands.append(u"no vlan %1"_s.arg(v));
+
+    for (int v : UnitedKeys(untagRemove, tagRemove)) {
+        if (!HasPorts(untagRemove, v) && !HasPorts(tagRemove, v))
+            continue;
+        Commands.append(u"vlan %1"_s.arg(v));
+        AppendMemberLines(Commands, u"no untagged"_s, untagRemove, v);
+        AppendMemberLines(Commands, u"no tagged"_s, tagRemove, v);
+        Commands.append(Cli::Exit);
+    }
+    for (int v : addVlans) {
+        if (!HasPorts(untagAdd, v) && !HasPorts(tagAdd, v))
+            continue;
+        Commands.append(u"vlan %1"_s.arg(v));
+        AppendMemberLines(Commands, u"tagged"_s, tagAdd, v);
+        AppendMemberLines(Commands, u"untagged"_s, untagAdd, v);
+        Commands.append(Cli::Exit);
+    }
+
+    for (const TPortChange &change : std::as_const(changes)) {
+        if (!change.NameChanged)
+            continue;
+        Commands.append(IsLagKey(change.Port) ? u"interface lag %1"_s.arg(change.Port - LagKeyBase)
+                                              : u"interface ethernet "_s + PortToStr(change.Port));
+        Commands.append(change.NewName.isEmpty() ? u"no port-name"_s : u"port-name "_s + change.NewName);
+        Commands.append(Cli::Exit);
+    }
+    return changes;
+}
+
+bool CliOutputHasError(const QString &Output, QStringList *Lines)
+{
+    static const QRegularExpression errorRe(Cli::ErrorWordsPattern, QRegularExpression::CaseInsensitiveOption);
+    bool found = false;
+    QString text = Output;
+    text.remove(u'\r');
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        if (!errorRe.match(line).hasMatch())
+            continue;
+        found = true;
+        if (Lines)
+            Lines->append(line.trimmed().toString());
+    }
+    return found;
+}
+
+} // namespace Kelmar
