@@ -94,6 +94,11 @@ class RoundTrip(unittest.TestCase):
         self.assertIn("vlan 4095 name DEFAULT-VLAN by port\n", dump)
         self.assertIn("default-vlan-id 4095\n", dump)
 
+    def test_windows_1252_file(self):
+        from model import decode_bytes
+        text = decode_bytes("interface ethernet 1/1/3\n port-name B\u00fcro\n!\nend\n".encode("cp1252"))
+        self.assertEqual(Model.from_text(text).port_names[P("1/1/3")], "B\u00fcro")
+
     def test_ranges(self):
         keys = [P(t) for t in ("1/1/1", "1/1/2", "1/1/3", "1/1/4", "1/1/6", "1/1/8", "1/1/9",
                                "1/2/1", "lag1", "lag2", "1/1/48")]
@@ -278,6 +283,8 @@ async def converse(state, inputs, faults=None):
     proc = FakeProcess()
     task = asyncio.ensure_future(CliSession(state, proc).run())
     for chunk in inputs:
+        if isinstance(chunk, str):
+            chunk = chunk.encode("utf-8")
         await asyncio.sleep(0.01)
         proc.stdin.queue.put_nowait(chunk)
     await asyncio.sleep(0.05)
@@ -319,6 +326,14 @@ class Session(unittest.TestCase):
         self.assertEqual(state.model.untagged_vlan(P("1/1/30")), 1)
         self.assertEqual(state.model.untagged_vlan(P("1/1/31")), 1)
         self.assertEqual(out.count("Error"), 1)
+
+    def test_utf8_port_name_and_backspace(self):
+        state = make_state()
+        proc = asyncio.run(converse(state, ["configure terminal\r", "interface ethernet 1/1/9\r",
+                                            "port-name B\u00fcro 2x\x7f\r", "end\r"]))
+        self.assertEqual(state.model.port_names[P("1/1/9")], "B\u00fcro 2")
+        self.assertIn("port-name B\u00fcro 2x\x08 \x08\r\n", proc.stdout.data.decode())
+        self.assertIn("interface ethernet 1/1/9\n port-name B\u00fcro 2\n", state.model.dump())
 
     def test_drop_after_lines(self):
         state = make_state()
