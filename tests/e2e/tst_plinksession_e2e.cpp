@@ -82,6 +82,13 @@ QMap<qint64, QByteArray> AllCommandLines()
 
 } // namespace
 
+// Opens the session; a failure shows the session's own message.
+#define OPEN_SESSION(session)                                                                      \
+    do {                                                                                           \
+        const TCaught opened_ = CatchSsh([&] { (session).Open(); });                               \
+        QVERIFY2(!opened_.Raised, qPrintable(opened_.Message));                                    \
+    } while (false)
+
 #define START_SIM(sim, options)                                                                    \
     TSimSwitch sim(options);                                                                       \
     do {                                                                                           \
@@ -133,7 +140,7 @@ private Q_SLOTS:
 
         QStringList log;
         TPlinkSession session(ParamsFor(sim), [&log](const QString &line) { log << line; });
-        session.Open();
+        OPEN_SESSION(session);
         QCOMPARE(session.Prompt(), Hostname + u'#');
         QCOMPARE(sim.DumpLog(), received);
         QCOMPARE(log.size(), 2);
@@ -174,7 +181,7 @@ private Q_SLOTS:
         o.PageLines = pageLines;
         START_SIM(sim, o);
         TPlinkSession session(ParamsFor(sim), {});
-        session.Open();
+        OPEN_SESSION(session);
         if (paging) // paging is on again only for this test; the program never asks for it
             session.Execute(u"page-display"_s, Cli::ShowRunningConfigTimeoutMs);
         const QString out = session.Execute(Cli::ShowRunningConfig, Cli::ShowRunningConfigTimeoutMs);
@@ -195,7 +202,7 @@ private Q_SLOTS:
     {
         START_SIM(sim, BaseOptions());
         TPlinkSession session(ParamsFor(sim), {});
-        session.Open();
+        OPEN_SESSION(session);
         const QStringList lines{Cli::ConfigureTerminal, u"vlan 77 name Test77 by port"_s,
                                 u"untagged ethe 1/1/20"_s, u"exit"_s, u"interface ethernet 1/1/20"_s,
                                 u"port-name Drucker 3"_s, Cli::End};
@@ -293,12 +300,12 @@ private Q_SLOTS:
         TSimOptions o = BaseOptions();
         START_SIM(sim, o);
         TPlinkSession session(ParamsFor(sim), {});
-        session.Open();
+        OPEN_SESSION(session);
         // A slow stack for a new session (the open one keeps its pace): the configuration
         // trickles in 256-byte pieces.
         QVERIFY(sim.SetFault(u"slow-ms"_s, u"150"_s));
         TPlinkSession slow(ParamsFor(sim), {});
-        slow.Open();
+        OPEN_SESSION(slow);
         const QString prefix = u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s;
         const TCaught c = CatchSsh([&] { slow.Execute(Cli::ShowRunningConfig, 400); });
         QVERIFY(c.Raised && !c.HostKeyError);
@@ -318,7 +325,7 @@ private Q_SLOTS:
         o.DropAfterLines = 2; // "skip-page-display", then the next line
         START_SIM(sim, o);
         TPlinkSession session(ParamsFor(sim), {});
-        session.Open();
+        OPEN_SESSION(session);
         const TCaught c = CatchSsh([&] { session.Execute(Cli::ShowArp, Cli::ShowArpTimeoutMs); });
         QVERIFY(c.Raised && !c.HostKeyError);
         QVERIFY2(c.Message.startsWith(u"Verbindung beendet: "_s), qPrintable(c.Message));
@@ -341,7 +348,7 @@ private Q_SLOTS:
         o.DropAfterLines = dropFirst ? 2 : 0;
         START_SIM(sim, o);
         TPlinkSession session(ParamsFor(sim), {});
-        session.Open();
+        OPEN_SESSION(session);
         if (dropFirst) {
             const TCaught c = CatchSsh([&] { session.Execute(Cli::ShowArp, Cli::ShowArpTimeoutMs); });
             QVERIFY2(c.Message.startsWith(u"Verbindung beendet: "_s), qPrintable(c.Message));
@@ -444,7 +451,7 @@ private Q_SLOTS:
         const TSshParams p = ParamsFor(sim);
         QStringList log;
         TPlinkSession session(p, [&log](const QString &line) { log << line; });
-        session.Open();
+        OPEN_SESSION(session);
         const qint64 plinkPid = session.ProcessId();
         QVERIFY(plinkPid > 0);
 
