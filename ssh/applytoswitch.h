@@ -1,0 +1,67 @@
+// Applying planned changes to one stack, and the port change table of the log.
+// ApplyToSwitch runs on a background worker: it touches no widget and no site object,
+// logs through its callback and hands the backup text out through another callback.
+#pragma once
+
+#include "core/planner.h"
+#include "core/switchstate.h"
+#include "ssh/plinksession.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace Kelmar {
+
+// Receives the configuration saved as backup (the text read before the change).
+using TBackupProc = std::function<void(const QString &)>;
+// Label of a VLAN id in the change table when no switch state is given, such as "10 (Clients)".
+using TVlanLabelProc = std::function<QString(int)>;
+
+// What a successful apply hands back.
+struct TApplyResult {
+    std::unique_ptr<TSwitchState> NewState; // read after the change, with the port status merged
+    QString ConfigText;                     // "show running-config" after the change
+    QString BriefText;                      // "show interfaces brief" after the change
+    QString BackupFile;                     // full path of the backup written before the change
+};
+
+// Opens a session, re-reads and re-plans, refuses when the commands differ from Expected,
+// writes the backup, runs the commands inside "configure terminal" (stopping at the first
+// error the switch reports), verifies by reading and planning again, stores with
+// "write memory" only when WriteMem and the verification found nothing left, and reads the
+// port status. Raises ESshError (or the error of the session, the parser or the backup
+// file) on any failure; the session is closed in every case.
+// BackupDir empty: BackupDirName().
+TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
+                           const QString &Expected, bool WriteMem, const TBackupProc &OnBackup, const TLogProc &Log,
+                           const QString &BackupDir = {});
+
+// The text Expected is compared with: every command line followed by a line break.
+QString CommandText(const QStringList &Commands);
+
+// The port change table: "Keine Port-Änderungen." or a header, a rule and one row per change.
+// VLANs are labelled with State's names when State is given, otherwise with VlanLabel (the
+// number alone when that is empty too).
+QStringList ChangeListLines(const TPortChanges &Changes, const TSwitchState *State,
+                            const TVlanLabelProc &VlanLabel = {});
+// Writes ChangeListLines to Log, one call per line.
+void LogChangeList(const TPortChanges &Changes, const TSwitchState *State, const TLogProc &Log,
+                   const TVlanLabelProc &VlanLabel = {});
+
+// The backup folder: $KELMAR_BACKUP_DIR when set, otherwise BackupDirFor the program's folder.
+QString BackupDirName();
+// "backups" inside ProgramDir when files can be written there (the folder is created when
+// missing), otherwise "backups" in the user's application-data folder.
+QString BackupDirFor(const QString &ProgramDir);
+// "<host>_<yyyymmdd-hhnnss>.cfg" inside Dir, the host trimmed, the time local.
+QString BackupFileName(const QString &Dir, const QString &Host, const QDateTime &Time);
+// Creates the folder when missing and writes Config as UTF-8 with a byte-order mark and
+// CR LF line ends, replacing the file atomically; raises EFileError.
+void WriteBackupFile(const QString &FileName, const QString &Config);
+
+} // namespace Kelmar
