@@ -1,0 +1,253 @@
+// Saving and loading a large site (20 stacks, 200 KB configurations, 10 backups each, about
+// 45 MB) against plain writing and reading of a file of the same size, and listing a folder
+// of 500 site files against plainly reading the same file heads.
+#include "benchdata.h"
+#include "benchratio.h"
+#include "sites/sitefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <unistd.h>
+
+using namespace KelmarBench;
+using namespace Kelmar;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString &BenchFolder()
+{
+    static const QString folder = [] {
+        const QString f = QDir::temp().filePath(u"kelmar-bench-sites"_s);
+        QDir().mkpath(f);
+        return f;
+    }();
+    return folder;
+}
+
+// Status and device outputs as the switch would print them, about Size characters each.
+QString Filler(const QString &Line, qsizetype Size)
+{
+    QString text;
+    text.reserve(Size + Line.size() + 16);
+    for (int i = 0; text.size() < Size; ++i)
+        text += Line.arg(i % 48 + 1).arg(i);
+    return text;
+}
+
+std::unique_ptr<TSite> MakeSite(qsizetype ConfigSize, int Backups)
+{
+    const QString config = GenerateRunningConfig(ScaledShape(1)).left(ConfigSize);
+    auto site = std::make_unique<TSite>();
+    site->Name = u"Werk Süd"_s;
+    site->Notes = u"Erzeugt für den Benchmark"_s;
+    for (int s = 1; s <= 20; ++s) {
+        TSiteStack *stack = site->AddStack(u"Stack %1 Gebäude Ü"_s.arg(s));
+        stack->Host = u"10.1.%1.1"_s.arg(s);
+        stack->ConfigText = config + u"hostname stack-%1\n"_s.arg(s);
+        stack->ConfigSource = u"Switch %1"_s.arg(stack->Host);
+        stack->ConfigTime = NowDateTime();
+        stack->StatusText = Filler(u"1/1/%1      Up      Forward Full  1G    None  No  %2   0   748e.f8a1.0001  Büro\n"_s, 20000);
+        stack->StatusTime = stack->ConfigTime;
+        stack->MacText = Filler(u"0011.2233.%2  1/1/%1  Dynamic  %2\n"_s, 20000);
+        stack->ArpText = Filler(u"%2  10.1.1.%1  0011.2233.4455  Dynamic  0  1/1/%1  10\n"_s, 10000);
+        stack->LldpText = Filler(u"Local port: 1/1/%1\n  Neighbor: 748e.f8a1.%2, TTL 113 seconds\n  + System name : \"ap-%2\"\n"_s, 20000);
+        stack->DevicesTime = stack->ConfigTime;
+        for (int b = 0; b < Backups; ++b)
+            stack->AddBackup(stack->ConfigTime - b, stack->ConfigText);
+        stack->PendingPorts.append(TPendingPort{1001001, true, 10, {20, 30}, true, u"Drucker"_s});
+    }
+    TSiteGroup *g = site->AddGroup(u"Kameras"_s);
+    g->Untagged = 40;
+    site->SetPortGroup(site->Stacks.front()->Id, 1001005, g);
+    return site;
+}
+
+TSite &BigSite()
+{
+    static const std::unique_ptr<TSite> site = MakeSite(200000, 10);
+    return *site;
+}
+
+// The big site saved once, for the reading benchmarks.
+const QString &BigSiteFile()
+{
+    static const QString file = [] {
+        const QString f = QDir(BenchFolder()).filePath(u"big.kmsite"_s);
+        BigSite().SaveToFile(f);
+        return f;
+    }();
+    return file;
+}
+
+QByteArray &BigSiteBytes()
+{
+    static QByteArray bytes = [] {
+        QFile f(BigSiteFile());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    return bytes;
+}
+
+void WritePlain(const QString &File, const QByteArray &Data, bool Sync)
+{
+    QFile f(File);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(Data) != Data.size() || !f.flush())
+        std::abort();
+    if (Sync)
+        ::fsync(f.handle());
+}
+
+void BM_PlainWrite(benchmark::State &state)
+{
+    const QByteArray &data = BigSiteBytes();
+    const QString file = QDir(BenchFolder()).filePath(u"plain.bin"_s);
+    for (auto _ : state)
+        WritePlain(file, data, state.range(0) != 0);
+    state.SetBytesProcessed(state.iterations() * data.size());
+    state.counters["MB"] = double(data.size()) / 1e6;
+}
+
+void BM_SaveToFile(benchmark::State &state)
+{
+    TSite &site = BigSite();
+    const QString file = QDir(BenchFolder()).filePath(u"save.kmsite"_s);
+    for (auto _ : state)
+        site.SaveToFile(file);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+
+void BM_SiteToJson(benchmark::State &state)
+{
+    TSite &site = BigSite();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QByteArray json = SiteToJson(site, NowDateTime());
+        size = json.size();
+        benchmark::DoNotOptimize(json.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+void BM_PlainRead(benchmark::State &state)
+{
+    const QString &file = BigSiteFile();
+    for (auto _ : state) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray data = f.readAll();
+        benchmark::DoNotOptimize(data.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+
+void BM_LoadFromFile(benchmark::State &state)
+{
+    const QString &file = BigSiteFile();
+    for (auto _ : state) {
+        auto site = TSite::LoadFromFile(file);
+        benchmark::DoNotOptimize(site.get());
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+
+void BM_SiteFromJson(benchmark::State &state)
+{
+    const QByteArray &data = BigSiteBytes();
+    for (auto _ : state) {
+        auto site = SiteFromJson(data, u"big.kmsite"_s);
+        benchmark::DoNotOptimize(site.get());
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+// The JSON parser alone, without filling a site.
+void BM_JsonParseOnly(benchmark::State &state)
+{
+    const QByteArray &data = BigSiteBytes();
+    for (auto _ : state) {
+        const QJsonDocument doc = QJsonDocument::fromJson(data);
+        benchmark::DoNotOptimize(doc.isObject());
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+// Folder of 500 site files. Arg 0: 500 different sites of about 2 MB each (1 GB on disk);
+// arg 1: 500 hard links to the 45 MB site (one file's space on disk, same bytes in every entry).
+const QString &ListFolder(int Kind)
+{
+    static QString folders[2];
+    if (!folders[Kind].isEmpty())
+        return folders[Kind];
+    const QDir dir(QDir(BenchFolder()).filePath(Kind == 0 ? u"list500"_s : u"links500"_s));
+    QDir().mkpath(dir.path());
+    if (dir.entryList({u"*.kmsite"_s}, QDir::Files).size() != 500) {
+        auto small = Kind == 0 ? MakeSite(100000, 0) : nullptr;
+        for (int i = 1; i <= 500; ++i) {
+            const QString file = dir.filePath(u"standort-%1.kmsite"_s.arg(i));
+            QFile::remove(file);
+            if (Kind == 0) {
+                small->Id = NewId();
+                small->Name = u"Standort %1 Süd"_s.arg(501 - i);
+                WritePlain(file, SiteToJson(*small, NowDateTime()), false);
+            } else if (::link(QFile::encodeName(BigSiteFile()).constData(), QFile::encodeName(file).constData()) != 0) {
+                std::abort();
+            }
+        }
+    }
+    folders[Kind] = dir.path();
+    return folders[Kind];
+}
+
+void BM_PlainReadHeads(benchmark::State &state)
+{
+    const QString &folder = ListFolder(int(state.range(0)));
+    for (auto _ : state) {
+        const QFileInfoList files = QDir(folder).entryInfoList({u"*.kmsite"_s}, QDir::Files, QDir::NoSort);
+        qsizetype total = 0;
+        for (const QFileInfo &info : files) {
+            QFile f(info.absoluteFilePath());
+            f.open(QIODevice::ReadOnly);
+            total += f.read(SiteListHeadBytes).size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void BM_ListSites(benchmark::State &state)
+{
+    const QString &folder = ListFolder(int(state.range(0)));
+    qsizetype count = 0;
+    for (auto _ : state) {
+        const QList<TSiteEntry> entries = ListSites(folder);
+        count = entries.size();
+        benchmark::DoNotOptimize(entries.constData());
+    }
+    state.counters["sites"] = double(count);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SiteToJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SiteFromJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JsonParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadHeads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListSites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    return RunWithRatios(argc, argv,
+                         {{"BM_SaveToFile/real_time", "BM_PlainWrite/1/real_time"},
+                          {"BM_SaveToFile/real_time", "BM_PlainWrite/0/real_time"},
+                          {"BM_LoadFromFile/real_time", "BM_PlainRead/real_time"},
+                          {"BM_ListSites/0/real_time", "BM_PlainReadHeads/0/real_time"},
+                          {"BM_ListSites/1/real_time", "BM_PlainReadHeads/1/real_time"}});
+}
