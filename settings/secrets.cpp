@@ -32,6 +32,8 @@ QString SecretProtectionDescription()
 
 QString SecretKeyFileName(const QString &SettingsFileName)
 {
+    if (SettingsFileName.isEmpty())
+        return {}; // an INI held only in memory has no key file beside it
     return QFileInfo(SettingsFileName).absoluteDir().filePath(u"settings.key"_s);
 }
 
@@ -89,6 +91,8 @@ struct TKey {
 // The key of the file, or nothing when the file is missing, unreadable or not a key.
 bool ReadKey(const QString &KeyFileName, TKey &Key)
 {
+    if (KeyFileName.isEmpty())
+        return false;
     QFile file(KeyFileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -98,6 +102,8 @@ bool ReadKey(const QString &KeyFileName, TKey &Key)
 
 void CreateKeyFile(const QString &KeyFileName)
 {
+    if (KeyFileName.isEmpty())
+        throw EFileError(u"Für das Passwort gibt es keine Schlüsseldatei."_s);
     if (!QDir().mkpath(QFileInfo(KeyFileName).absolutePath()))
         throw EFileError(u"Der Ordner der Schlüsseldatei \"%1\" kann nicht angelegt werden."_s.arg(KeyFileName));
     TKey fresh;

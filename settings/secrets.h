@@ -17,7 +17,8 @@ inline const QString SecretPrefix = QStringLiteral("dpapi:");
 // Shown by the settings dialog beside the option to store passwords.
 QString SecretProtectionDescription();
 
-// The key file that protects the secrets of a settings file: "settings.key" in its folder.
+// The key file that protects the secrets of a settings file: "settings.key" in its folder
+// (empty for an INI without a file name, whose secrets can then be neither written nor read).
 QString SecretKeyFileName(const QString &SettingsFileName);
 
 // Seals the data; creates the key file when it does not exist yet. Raises EFileError when

@@ -255,6 +255,17 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadSection(u"secrets"_s), QStringList{u"en_2"_s});
     }
 
+    // An INI without a file has no key file beside it: nothing is sealed, nothing lands in the
+    // current folder.
+    void iniWithoutFile()
+    {
+        TIniFile ini = TIniFile::FromText(u"[secrets]\npw_1=dpapi:AAAA\n"_s);
+        QVERIFY_THROWS_EXCEPTION(EFileError, WriteSecret(ini, u"pw_2"_s, u"x"_s));
+        QVERIFY(!ini.ValueExists(u"secrets"_s, u"pw_2"_s));
+        QCOMPARE(ReadSecret(ini, u"pw_1"_s), QString());
+        QVERIFY(!QFileInfo::exists(u"settings.key"_s));
+    }
+
     void unreadableSecrets_data()
     {
         QTest::addColumn<QString>("stored"); // "<valid>" is replaced by a valid sealed text
