@@ -1,0 +1,105 @@
+// Front panel of one switch unit: an information box, the ports as small
+// coloured cells grouped by module in one or two rows, and a bottom strip with
+// either a colour legend or the description of the port under the mouse.
+// The control only draws the port records it is given and reports clicks.
+#pragma once
+
+#include "core/portkeys.h"
+
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+namespace Kelmar {
+
+enum class TFaceLink { flUnknown, flUp, flDown, flDisabled, flError };
+
+struct TFacePort {
+    TPortKey Key = 0;
+    int Module = 0;          // consecutive ports of one module form a group
+    int Number = 0;          // printed on the cell
+    TFaceLink Link = TFaceLink::flUnknown;
+    double SpeedMbit = 0;    // 0 when no speed is given
+    bool Tagged = false;     // (planned) tagged VLANs
+    bool Pending = false;    // planned change
+    bool Placeholder = false; // position without a known port: outline only, not clickable
+    QString Info;            // shown in the bottom strip while the mouse is over the port
+};
+
+using TFacePorts = QList<TFacePort>;
+
+// Where the cells of a port array land in a port area.
+struct TFaceLayout {
+    int Rows = 0;
+    double Units = 0;        // width of all groups and gaps, in cell widths
+    double CellWidth = 0;
+    double CellHeight = 0;
+    QList<QRectF> Cells;     // one per port, in array order
+};
+
+class TSwitchFace : public QWidget {
+    Q_OBJECT
+public:
+    struct TCell {
+        QRectF R;
+        int Index = -1;
+    };
+
+    static constexpr double StripHeight = 24;
+
+    explicit TSwitchFace(QWidget *Parent = nullptr);
+
+    void ShowSwitch(const QString &Title, const QString &Model, const QString &Status, bool HasStatus,
+                    const TFacePorts &Ports, const QString &Hint);
+    void SetSelected(TPortKey Port);
+
+    TPortKey Selected() const { return FSelected; }
+    int Hover() const { return FHover; }
+    const TFacePorts &Ports() const { return FPorts; }
+    bool HasStatus() const { return FHasStatus; }
+    // Cell rectangles of the last painting; empty before the first one.
+    const QList<TCell> &Cells() const { return FCells; }
+
+    // Index in Ports() of the clickable port at Pos in the last painting, -1 for none.
+    int PortAt(const QPointF &Pos) const;
+
+    static QColor SpeedColor(double SpeedMbit);
+    static QColor LinkColor(TFaceLink Link, double SpeedMbit);
+    // Port area of a control of the given size.
+    static QRectF PortArea(const QSizeF &Size);
+    static TFaceLayout Layout(const TFacePorts &Ports, const QRectF &Area);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void OnPortClick(Kelmar::TSwitchFace *Sender, Kelmar::TPortKey Port);
+    void OnPortDblClick(Kelmar::TSwitchFace *Sender, Kelmar::TPortKey Port);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
+
+private:
+    void PaintPanel(QPainter &P, const QRectF &Panel) const;
+    void PaintPortCell(QPainter &P, const QRectF &R, const TFacePort &Port, int Index) const;
+    void PaintLegend(QPainter &P, const QRectF &Strip) const;
+
+    QString FTitle;
+    QString FModel;
+    QString FStatus;
+    QString FHint;
+    bool FHasStatus = false;
+    TFacePorts FPorts;
+    QList<TCell> FCells;
+    TPortKey FSelected = -1;
+    int FHover = -1;
+};
+
+} // namespace Kelmar
