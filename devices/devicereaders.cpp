@@ -7,13 +7,44 @@
 
 #include <QRegularExpression>
 #include <algorithm>
-#include <array>
 
 namespace Kelmar {
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Calls Each with every line of Text: carriage returns removed, split at line feeds.
+// The lines are views into one cleaned copy, so no line is copied.
+template <typename F>
+void ForEachLine(const QString &Text, F Each)
+{
+    QString clean = Text;
+    if (clean.contains(u'\r'))
+        clean.remove(u'\r');
+    for (QStringView line : QStringView(clean).tokenize(u'\n'))
+        Each(line);
+}
+
+// ParseDevicePort with the answers remembered: a table names the same few hundred ports
+// over and over. Rejected texts are remembered as -1 (no port key is negative).
+class TPortCache {
+public:
+    bool Parse(QStringView Text, TPortKey &Port)
+    {
+        const QString key = Text.toString();
+        auto it = FKnown.constFind(key);
+        if (it == FKnown.cend()) {
+            TPortKey parsed = 0;
+            it = FKnown.insert(key, ParseDevicePort(key, parsed) ? parsed : -1);
+        }
+        Port = *it;
+        return Port >= 0;
+    }
+
+private:
+    QHash<QString, TPortKey> FKnown;
+};
 
 bool AllDigits(QStringView Text)
 {
@@ -32,6 +63,12 @@ int TrailingNumber(QStringView Text)
     const int value = StrToInt(m.capturedView(1), &ok);
     return ok ? value : 0;
 }
+
+// Type and VLAN of a MAC table line, from everything after its port column.
+struct TMacTail {
+    QString MacType;
+    int Vlan = 0;
+};
 
 bool DeviceBefore(const TPortDevice &A, const TPortDevice &B)
 {
@@ -60,24 +97,38 @@ void ParseMacTable(const QString &Text, TDeviceMap &Map, TMacPorts &MacPorts)
 {
     static const QRegularExpression macLine(
         u"^\\s*([0-9a-fA-F]{4}\\.[0-9a-fA-F]{4}\\.[0-9a-fA-F]{4})\\s+(\\S+)\\s+(\\S+)(.*)$"_s);
-    for (const QString &line : SplitOutputLines(Text)) {
+    TPortCache ports;
+    // Type and VLAN columns repeat a lot; each distinct rest of a line is read once.
+    QHash<QString, TMacTail> tails;
+    // A MAC table line is some 60 characters long; room for all its addresses saves rehashing.
+    MacPorts.reserve(MacPorts.size() + Text.size() / 60);
+    ForEachLine(Text, [&](QStringView line) {
         const QRegularExpressionMatch m = macLine.match(line);
         if (!m.hasMatch())
-            continue;
+            return;
         TPortKey port = 0;
-        if (!ParseDevicePort(m.captured(2), port))
-            continue;
+        if (!ports.Parse(m.capturedView(2), port))
+            return;
+        // Group 3 and group 4 together: the type column and everything after it.
+        const qsizetype tailStart = m.capturedStart(3);
+        const QString tailText = line.mid(tailStart, m.capturedEnd(4) - tailStart).toString();
+        auto tail = tails.constFind(tailText);
+        if (tail == tails.cend()) {
+            TMacTail read;
+            const QStringView type = m.capturedView(3);
+            if (!AllDigits(type))
+                read.MacType = type.toString();
+            // The VLAN is the last number on the line, wherever the table puts its other columns.
+            read.Vlan = TrailingNumber(tailText);
+            tail = tails.insert(tailText, read);
+        }
         TPortDevice device;
         device.Mac = m.captured(1).toLower();
-        const QStringView type = m.capturedView(3);
-        if (!AllDigits(type))
-            device.MacType = type.toString();
-        // The VLAN is the last number on the line, wherever the table puts its other columns.
-        const qsizetype typeStart = m.capturedStart(3);
-        device.Vlan = TrailingNumber(QStringView(line).mid(typeStart, m.capturedEnd(4) - typeStart));
-        Map[port].Devices.append(device);
+        device.MacType = tail->MacType;
+        device.Vlan = tail->Vlan;
         MacPorts.insert(device.Mac, port);
-    }
+        Map[port].Devices.append(std::move(device));
+    });
 }
 
 void ParseArpTable(const QString &Text, TDeviceMap &Map, const TMacPorts &MacPorts)
@@ -89,14 +140,15 @@ void ParseArpTable(const QString &Text, TDeviceMap &Map, const TMacPorts &MacPor
 
     QHash<QString, QString> macIps;
     QHash<QString, TPortKey> arpPorts;
-    for (const QString &line : SplitOutputLines(Text)) {
+    TPortCache ports;
+    ForEachLine(Text, [&](QStringView line) {
         const QRegularExpressionMatch m = arpEntry.match(line);
         if (!m.hasMatch())
-            continue;
-        const QString ip = m.captured(1);
-        const QString mac = m.captured(2).toLower();
+            return;
+        const QString mac = m.capturedView(2).toString().toLower();
         if (mac == unresolved)
-            continue;
+            return;
+        const QString ip = m.captured(1);
         auto known = macIps.find(mac);
         if (known == macIps.end())
             macIps.insert(mac, ip);
@@ -105,9 +157,9 @@ void ParseArpTable(const QString &Text, TDeviceMap &Map, const TMacPorts &MacPor
 
         const QRegularExpressionMatch portMatch = arpPort.match(line, m.capturedEnd(0));
         TPortKey port = 0;
-        if (portMatch.hasMatch() && ParseDevicePort(portMatch.captured(1), port) && !MacPorts.contains(mac))
+        if (portMatch.hasMatch() && ports.Parse(portMatch.capturedView(1), port) && !MacPorts.contains(mac))
             arpPorts.insert(mac, port);
-    }
+    });
     if (macIps.isEmpty())
         return;
 
@@ -129,21 +181,29 @@ void ParseArpTable(const QString &Text, TDeviceMap &Map, const TMacPorts &MacPor
 
 void ParseLldpDetail(const QString &Text, TDeviceMap &Map)
 {
-    static const QRegularExpression localPort(u"^\\s*Local port\\s*:\\s*(\\S+)"_s,
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression neighborLine(u"^\\s*Neighbor\\s*:"_s, QRegularExpression::CaseInsensitiveOption);
-    auto field = [](const QString &label) {
-        return QRegularExpression(u"^\\s*\\+?\\s*"_s + label + u"\\s*:\\s*(.*)$"_s,
-                                  QRegularExpression::CaseInsensitiveOption);
+    // Every line kind of the detail output in one pattern, tried in this order: a "Local port"
+    // line, a "Neighbor" line, then the field labels, the first that fits winning (PCRE tries
+    // alternatives from left to right). Each label is its own group.
+    enum TGroup {
+        LocalPort = 1,
+        NeighborLine,
+        ChassisId,
+        PortId,
+        PortDesc,
+        SysName,
+        SysDesc,
+        Capabilities,
+        MgmtIp,
+        Value,
     };
-    enum TField { ChassisId, PortId, PortDesc, SysName, SysDesc, Capabilities, MgmtIp };
-    // Tried in this order; the first label that fits wins.
-    static const std::array<QRegularExpression, 7> fields{
-        field(u"Chassis ID \\([^)]*\\)"_s),   field(u"Port ID \\([^)]*\\)"_s),
-        field(u"Port description"_s),         field(u"System name"_s),
-        field(u"System description"_s),       field(u"System capabilities"_s),
-        field(u"Management address \\(IPv4\\)"_s),
-    };
+    static const QRegularExpression lldpLine(
+        u"^\\s*(?:"
+        u"Local port\\s*:\\s*(\\S+)"
+        u"|(Neighbor)\\s*:"
+        u"|\\+?\\s*(?:(Chassis ID \\([^)]*\\))|(Port ID \\([^)]*\\))|(Port description)|(System name)"
+        u"|(System description)|(System capabilities)|(Management address \\(IPv4\\)))\\s*:\\s*(.*)$"
+        u")"_s,
+        QRegularExpression::CaseInsensitiveOption);
 
     bool portValid = false;
     TPortKey port = 0;
@@ -156,46 +216,49 @@ void ParseLldpDetail(const QString &Text, TDeviceMap &Map)
         neighbor = TLldpNeighbor();
     };
 
-    for (const QString &line : SplitOutputLines(Text)) {
-        const QRegularExpressionMatch local = localPort.match(line);
-        if (local.hasMatch()) {
+    ForEachLine(Text, [&](QStringView line) {
+        // Lines that fit no kind: continuation lines of long values, time to live, enabled
+        // capabilities, IPv6 addresses, other TLVs.
+        const QRegularExpressionMatch m = lldpLine.match(line);
+        if (!m.hasMatch())
+            return;
+        if (m.hasCaptured(LocalPort)) {
             flush();
-            portValid = ParseDevicePort(local.captured(1), port);
-            continue;
+            portValid = ParseDevicePort(m.captured(LocalPort), port);
+            return;
         }
         if (!portValid)
-            continue;
-        if (neighborLine.match(line).hasMatch()) {
+            return;
+        if (m.hasCaptured(NeighborLine)) {
             flush();
             open = true;
-            continue;
+            return;
         }
-        for (int i = 0; i < int(fields.size()); ++i) {
-            const QRegularExpressionMatch m = fields[i].match(line);
-            if (!m.hasMatch())
-                continue;
-            const QString value = StripQuotes(m.captured(1));
-            switch (TField(i)) {
-            case ChassisId:
-                // A second chassis ID without a "Neighbor" line in between starts the next neighbour.
-                if (open && !neighbor.ChassisId.isEmpty())
-                    flush();
-                open = true;
-                neighbor.ChassisId = value;
-                break;
-            case PortId: neighbor.PortId = value; break;
-            case PortDesc: neighbor.PortDesc = value; break;
-            case SysName: neighbor.SysName = value; break;
-            case SysDesc: neighbor.SysDesc = value; break;
-            case Capabilities: neighbor.Capabilities = value; break;
-            case MgmtIp:
-                if (neighbor.MgmtIp.isEmpty())
-                    neighbor.MgmtIp = value;
-                break;
-            }
+        int field = ChassisId;
+        while (field < MgmtIp && !m.hasCaptured(field))
+            ++field;
+        const QString value = StripQuotes(m.captured(Value));
+        switch (TGroup(field)) {
+        case ChassisId:
+            // A second chassis ID without a "Neighbor" line in between starts the next neighbour.
+            if (open && !neighbor.ChassisId.isEmpty())
+                flush();
+            open = true;
+            neighbor.ChassisId = value;
+            break;
+        case PortId: neighbor.PortId = value; break;
+        case PortDesc: neighbor.PortDesc = value; break;
+        case SysName: neighbor.SysName = value; break;
+        case SysDesc: neighbor.SysDesc = value; break;
+        case Capabilities: neighbor.Capabilities = value; break;
+        case MgmtIp:
+            if (neighbor.MgmtIp.isEmpty())
+                neighbor.MgmtIp = value;
+            break;
+        default:
             break;
         }
-    }
+    });
     flush();
 }
 
