@@ -1,0 +1,274 @@
+// TFormMain, the program's only window. One class, split into one source file per concern:
+//
+//   formmain_frame.cpp      creation in its fixed order, layout, menus, logo, Log, the command
+//                           guard, RequireStack/RequireState, skins, settings, the start file,
+//                           destruction
+//   formmain_rows.cpp       port rows and VLAN plans: ShowState, ClearState, FindOrAddRow,
+//                           CollectPending, ApplyPending, DesiredPorts, VlanSpecs, VlanLabel,
+//                           RefreshAll
+//   formmain_devices.cpp    device map of the selected stack: QueryDeviceTables,
+//                           LoadDeviceTables, DevicesAt, DeviceCount
+//   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
+//                           view and the selection kept in step between table and front view
+//
+// Commands of the reading, preview/apply, port editing, VLAN, devices view, group, multi-stack,
+// site and settings flows get their own files; until then their menu items and buttons exist
+// with their captions and stay disabled.
+#pragma once
+
+#include "core/planner.h"
+#include "core/switchstate.h"
+#include "devices/portdevices.h"
+#include "settings/appsettings.h"
+#include "sites/sitemodel.h"
+#include "ssh/plinksession.h"
+#include "ui/main/portrows.h"
+#include "ui/switchface/switchface.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QMap>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTimer;
+
+namespace Kelmar {
+
+class IUserInteraction;
+class TMakerLogo;
+class TPortTableModel;
+class TUnitListModel;
+
+inline constexpr int VlanColumnCount = 8;
+
+// The three raw texts of the device tables as the switch printed them.
+struct TDeviceTexts {
+    QString Mac;
+    QString Arp;
+    QString Lldp;
+};
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Arguments: the program's arguments without the program name. SettingsFile: where
+    // settings.ini lives (tests pass a temporary one).
+    explicit TFormMain(IUserInteraction &User, const QStringList &Arguments = {},
+                       const QString &SettingsFile = SettingsFileName(), QWidget *Parent = nullptr);
+    ~TFormMain() override;
+
+    // --- frame ---
+    // Appends one line to the log; callable from any thread, lines keep the order of the calls.
+    void Log(const QString &Msg);
+    void RequireStack() const;
+    void RequireState() const;
+    // Runs a command handler; an exception's message is shown in a message box.
+    void RunCommand(const std::function<void()> &Command);
+    void SetSkin(TAppSkin Skin);
+    void SaveSettings();
+    // Loads a configuration file into the selected stack (or, while no site is open, into the
+    // window alone) and shows it, keeping planned changes. Offline adds the offline suffix
+    // to the source text. Raises on an unreadable or unparsable file; nothing changes then.
+    void LoadConfigFile(const QString &FileName, bool Offline);
+    // Makes Site the open site with Stack (one of its stacks, or null) selected.
+    void SetSite(std::unique_ptr<TSite> Site, TSiteStack *Stack);
+
+    // --- rows and plans ---
+    void ShowState(std::unique_ptr<TSwitchState> NewState, const QString &Source, bool KeepPending);
+    void ClearState();
+    int FindOrAddRow(TPortKey Port);
+    int CollectPending(QList<TPendingPort> &Ports, QList<TPendingVlan> &Vlans) const;
+    int ApplyPending(const QList<TPendingPort> &Ports, const QList<TPendingVlan> &Vlans);
+    QList<TDesiredPort> DesiredPorts() const;
+    QList<TVlanSpec> VlanSpecs() const;
+    QString VlanLabel(int Vid) const;
+    void RefreshAll();
+
+    // --- device map ---
+    // Runs on a worker: the three tables on an open session, a failed one logged and empty.
+    static TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TLogProc &LogLine);
+    void LoadDeviceTables();
+    bool DevicesAt(TPortKey Port, TPortDevices &Devices) const;
+    int DeviceCount() const;
+
+    // --- port table, unit list, front view ---
+    void RefreshStatusLine();
+    void RefreshUnitList();
+    void RefreshPortGrid();
+    void RefreshFrontView();
+    QString UnitCaption(int Unit) const;
+    bool PassesUnitFilter(TPortKey Port) const;
+    // Header click on table t (0 ports, 1 VLANs), column c: ascending, descending, none.
+    void HeaderClick(int Table, int Column);
+    // Column menu item of table t, column c: shown/hidden; the last visible one stays.
+    void ToggleColumn(int Table, int Column);
+    void ShowAllColumns(int Table);
+    void ResetSort(int Table);
+    // Shows and hides the table's columns as its column menu says (tables with a model only).
+    void ApplyColumnVisibility(int Table);
+    bool ColumnVisible(int Table, int Column) const { return FColVisible[Table].value(Column, true); }
+    // The port of the selected table row, -1 for none.
+    TPortKey SelectedPort() const;
+    // Selects the table row of the port (switching to the "Ports" tab); false when not shown.
+    bool SelectPort(TPortKey Port);
+
+    // Read access for the other parts and for tests.
+    const TSwitchState *State() const { return FState.get(); }
+    const QList<TPortRow> &Rows() const { return FRows; }
+    QList<TPortRow> &Rows() { return FRows; }
+    const QMap<int, TVlanPlan> &Vlans() const { return FVlans; }
+    QMap<int, TVlanPlan> &Vlans() { return FVlans; }
+    const QStringList &Pending() const { return FPending; }
+    QStringList &Pending() { return FPending; }
+    const QString &Source() const { return FSource; }
+    TDateTime StatusTime() const { return FStatusTime; }
+    void SetStatusTime(TDateTime Time) { FStatusTime = Time; }
+    const TDeviceMap &Devices() const { return FDevices; }
+    TSite *Site() const { return FSite.get(); }
+    TSiteStack *Stack() const { return FStack; }
+    int UnitFilter() const { return FUnitFilter; }
+    void SetUnitFilter(int Unit);
+    const QList<int> &UnitIds() const { return FUnitIds; }
+    const QList<int> &PortOrder() const { return FPortOrder; }
+    int SortCol(int Table) const { return FSortCol[Table]; }
+    bool SortDesc(int Table) const { return FSortDesc[Table]; }
+    TSettingsFile &SettingsFile() { return FSettingsFile; }
+    const QList<QPushButton *> &Buttons() const { return FButtons; }
+    const QList<QAction *> &ColMenuItems() const { return FColMenuItems; }
+    QMenu *ColumnMenu(int Table) const { return FColMenu[Table]; }
+    TAppSkin SkinOfMenu() const;
+    TMakerLogo *Logo() const { return FLogo; }
+    TPortTableModel *PortModel() const { return FPortModel; }
+    TUnitListModel *UnitModel() const { return FUnitModel; }
+
+    // Controls, named as the other parts know them.
+    QLineEdit *edHost = nullptr;
+    QLineEdit *edUser = nullptr;
+    QLineEdit *edPassword = nullptr;
+    QCheckBox *cbWriteMem = nullptr;
+    QLabel *lblSource = nullptr;
+    QPlainTextEdit *Memo = nullptr;
+    QComboBox *cbSite = nullptr;
+    QComboBox *cbStack = nullptr;
+    QListView *lbUnits = nullptr;
+    TSwitchFace *FFace = nullptr;
+    QTabWidget *Tabs = nullptr;
+    QWidget *TabPorts = nullptr;
+    QWidget *TabVlans = nullptr;
+    QWidget *TabGroups = nullptr;
+    QTableView *Grid = nullptr;
+    QTableView *VlanGrid = nullptr;
+    QTableView *GroupGrid = nullptr;
+    QLineEdit *edBulkPorts = nullptr;
+    QLineEdit *edBulkName = nullptr;
+    QComboBox *cbBulkUntagged = nullptr;
+    QComboBox *cbBulkMode = nullptr;
+    QPushButton *btnBulkTagged = nullptr;
+    QLineEdit *edDevSearch = nullptr;
+    QLabel *lblVlanInfo = nullptr;
+    QLabel *lblGroupInfo = nullptr;
+
+    // Buttons and menu items whose commands are connected by the flows that own them.
+    QPushButton *btnSettings = nullptr, *btnReadSwitch = nullptr, *btnLoadFile = nullptr,
+                *btnResetAll = nullptr, *btnPreview = nullptr, *btnApply = nullptr;
+    QPushButton *btnSiteNew = nullptr, *btnSiteEdit = nullptr, *btnStackNew = nullptr, *btnStackEdit = nullptr;
+    QPushButton *btnEditPort = nullptr, *btnCsvImport = nullptr, *btnCsvExport = nullptr,
+                *btnRefreshStatus = nullptr, *btnDevicesAtPort = nullptr, *btnBulkApply = nullptr,
+                *btnAssignGroup = nullptr;
+    QPushButton *btnVlanNew = nullptr, *btnVlanEdit = nullptr, *btnVlanDelete = nullptr,
+                *btnVlanCsvImport = nullptr, *btnVlanExport = nullptr;
+    QPushButton *btnGroupNew = nullptr, *btnGroupEdit = nullptr, *btnGroupDelete = nullptr,
+                *btnMultiPreview = nullptr, *btnMultiApply = nullptr;
+    QAction *miSettings = nullptr, *miQuit = nullptr;
+    QAction *miSiteNew = nullptr, *miSiteEdit = nullptr, *miSiteDelete = nullptr, *miStackNew = nullptr,
+            *miStackEdit = nullptr, *miStackRemove = nullptr, *miStackBackups = nullptr,
+            *miSiteExport = nullptr, *miSiteImport = nullptr, *miSiteFolder = nullptr, *miSiteReload = nullptr;
+    QAction *miGroupNew = nullptr, *miGroupEdit = nullptr, *miGroupDelete = nullptr, *miGroupAssign = nullptr,
+            *miMultiPreview = nullptr, *miMultiApply = nullptr;
+    QAction *miRefreshStatus = nullptr, *miDevicesAtPort = nullptr, *miDeviceSearch = nullptr,
+            *miDeviceExport = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    // frame
+    void BuildMenus();
+    void BuildControls();
+    QWidget *BuildPortsTab();
+    QWidget *BuildVlansTab();
+    QWidget *BuildGroupsTab();
+    void BuildLogo();
+    void PlaceLogo();
+    void LoadSettings();
+    void AppendLog(const QString &Msg);
+    QPushButton *AddButton(QBoxLayout *Row, const QString &Caption, int Width);
+    void MarkUnwired(const QList<QObject *> &Controls);
+    TTableColumns TableColumns(int Table) const;
+
+    // port table
+    void BuildColumnMenu(int Table, QMenu *Menu);
+    void UpdateColumnChecks();
+    void UpdateHeaderCaptions();
+    void UnitListChanged();
+    void GridSelectionChanged();
+    void FacePortClicked(TPortKey Port);
+    QList<TFacePort> FacePortsOfUnit(int Unit, QString &Model) const;
+    QString FaceInfo(const TPortRow &Row) const;
+    const TSiteGroup *GroupOfPort(TPortKey Port) const;
+    const TSiteGroup *ConfiguredGroupOfPort(TPortKey Port) const;
+
+    // rows
+    TPortRow NewRow(TPortKey Port, const TPortVlanIndex *Index) const;
+
+    IUserInteraction &FUser;
+    QStringList FArguments;
+    TSettingsFile FSettingsFile;
+    QList<QPushButton *> FButtons;
+    QTimer *FSaveTimer = nullptr;
+    QList<QAction *> FColMenuItems;
+    std::array<QMenu *, 2> FColMenu{};
+    std::array<QAction *, 4> FMiSkin{};
+    TMakerLogo *FLogo = nullptr;
+
+    std::unique_ptr<TSwitchState> FState;
+    QList<TPortRow> FRows;
+    QHash<TPortKey, int> FRowIndex;
+    QMap<int, TVlanPlan> FVlans;
+    QStringList FPending;
+    QString FSource;
+    TDateTime FStatusTime = 0;
+
+    int FUnitFilter = -1;
+    QList<int> FUnitIds;
+    bool FUpdatingUnits = false;
+    QList<int> FPortOrder;
+    std::array<int, 2> FSortCol{-1, -1};
+    std::array<bool, 2> FSortDesc{false, false};
+    std::array<QList<bool>, 2> FColVisible;
+    TPortTableModel *FPortModel = nullptr;
+    TUnitListModel *FUnitModel = nullptr;
+
+    std::unique_ptr<TSite> FSite;
+    TSiteStack *FStack = nullptr;
+
+    TDeviceMap FDevices;
+    int FSearchFrom = 0;
+};
+
+} // namespace Kelmar

@@ -1,0 +1,485 @@
+// The views of the selected stack: the status line, the unit list with its filter, the port
+// table with sorting, column menus and tints, the front view of one unit, and the selection
+// kept in step between table and front view.
+#include "ui/main/formmain.h"
+
+#include "sites/datetime.h"
+#include "ui/main/porttablemodel.h"
+#include "ui/main/unitlistmodel.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+
+// "hh:nn:ss" for a time of today, else "dd.mm.yyyy hh:nn".
+QString ShortTime(TDateTime Time)
+{
+    const QDateTime t = DateTimeToQDateTime(Time);
+    return t.date() == QDate::currentDate() ? t.toString(u"hh:mm:ss"_s) : t.toString(u"dd.MM.yyyy hh:mm"_s);
+}
+
+const QStringList &VlanColumnMenuCaptions()
+{
+    static const QStringList captions{u"VLAN"_s, u"Name (Ist)"_s, u"Name (Soll)"_s, u"Status"_s,
+                                      u"Untagged Ports"_s, u"Anzahl untagged"_s, u"Tagged Ports"_s,
+                                      u"Anzahl tagged"_s};
+    return captions;
+}
+
+int ColumnCountOf(int Table)
+{
+    return Table == 0 ? int(PortColumnCount) : VlanColumnCount;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- status line
+
+void TFormMain::RefreshStatusLine()
+{
+    const QString prefix = FStack ? u"Stack "_s + FStack->DisplayName() + u"  |  "_s : QString();
+    if (!FState) {
+        lblSource->setText(prefix
+                           + u"Noch keine Konfiguration – \"Vom Switch lesen\" oder \"Config-Datei laden\"."_s);
+        return;
+    }
+    int up = 0, errors = 0, disabled = 0, down = 0;
+    for (const TPortStatus &s : FState->PortStatus) {
+        if (s.IsUp())
+            ++up;
+        else if (s.IsError())
+            ++errors;
+        else if (s.IsDisabled())
+            ++disabled;
+        else
+            ++down;
+    }
+    QString status;
+    if (!FState->PortStatus.isEmpty()) {
+        status = u"Port-Status %1: %2 up, %3 down, %4 deaktiviert"_s.arg(ShortTime(FStatusTime))
+                     .arg(up)
+                     .arg(down)
+                     .arg(disabled);
+        if (errors > 0)
+            status += u", %1 Fehler (err-disabled)"_s.arg(errors);
+    } else {
+        status = u"Port-Status: nicht abgefragt"_s;
+    }
+    if (FStack && FStack->DevicesTime > 0)
+        status += u"  |  Geräte %1: %2 MAC(s)"_s.arg(ShortTime(FStack->DevicesTime)).arg(DeviceCount());
+    lblSource->setText(u"%1Quelle: %2  |  %3 Ports, %4 VLANs, Default-VLAN %5  |  %6"_s.arg(prefix, FSource)
+                           .arg(FRows.size())
+                           .arg(FVlans.size())
+                           .arg(FState->DefaultVlan)
+                           .arg(status));
+}
+
+// ---------------------------------------------------------------- unit list
+
+bool TFormMain::PassesUnitFilter(TPortKey Port) const
+{
+    if (FUnitFilter == -1)
+        return true;
+    if (FUnitFilter == 0)
+        return IsLagKey(Port);
+    return !IsLagKey(Port) && UnitOfKey(Port) == FUnitFilter;
+}
+
+QString TFormMain::UnitCaption(int Unit) const
+{
+    if (Unit == -1)
+        return u"Alle Switche"_s;
+    if (Unit == 0)
+        return u"LAGs"_s;
+    QString caption = u"Switch %1"_s.arg(Unit);
+    const QString model = FState ? FState->UnitModels.value(Unit) : QString();
+    if (!model.isEmpty())
+        caption += u"  "_s + model;
+    return caption;
+}
+
+void TFormMain::RefreshUnitList()
+{
+    QMap<int, TUnitCounts> counts;
+    const bool hasStatus = FState && !FState->PortStatus.isEmpty();
+    bool anyLag = false;
+    for (const TPortRow &row : FRows) {
+        const int unit = IsLagKey(row.Port) ? 0 : int(UnitOfKey(row.Port));
+        anyLag = anyLag || unit == 0;
+        const bool up = hasStatus && FState->PortStatus.value(row.Port).IsUp();
+        const bool changed = row.Changed();
+        for (int key : {unit, -1}) {
+            TUnitCounts &c = counts[key];
+            ++c.Ports;
+            c.Up += up ? 1 : 0;
+            c.Chg += changed ? 1 : 0;
+        }
+    }
+    if (FState) {
+        for (auto it = FState->UnitModels.cbegin(); it != FState->UnitModels.cend(); ++it) {
+            if (it.key() >= 1 && !counts.contains(it.key()))
+                counts.insert(it.key(), TUnitCounts{});
+        }
+    }
+    if (!counts.contains(-1))
+        counts.insert(-1, TUnitCounts{});
+
+    QList<int> order{-1};
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key() >= 1)
+            order.append(it.key());
+    }
+    if (anyLag)
+        order.append(0);
+
+    QList<TUnitEntry> entries;
+    for (int unit : order) {
+        const TUnitCounts &c = counts[unit];
+        TUnitEntry e;
+        e.Unit = unit;
+        e.Caption = UnitCaption(unit);
+        e.Detail = hasStatus ? u"%1 Ports, %2 up"_s.arg(c.Ports).arg(c.Up) : u"%1 Ports"_s.arg(c.Ports);
+        if (c.Chg > 0)
+            e.Detail += u", %1 geändert"_s.arg(c.Chg);
+        e.Changed = c.Chg > 0;
+        entries.append(e);
+    }
+
+    FUpdatingUnits = true;
+    FUnitModel->Reset(entries);
+    FUnitIds = order;
+    int selected = int(FUnitIds.indexOf(FUnitFilter));
+    if (selected < 0)
+        selected = 0;
+    FUnitFilter = FUnitIds[selected];
+    lbUnits->setCurrentIndex(FUnitModel->index(selected));
+    FUpdatingUnits = false;
+}
+
+void TFormMain::UnitListChanged()
+{
+    if (FUpdatingUnits)
+        return;
+    const QModelIndex current = lbUnits->currentIndex();
+    if (!current.isValid() || current.row() >= FUnitIds.size())
+        return;
+    FUnitFilter = FUnitIds[current.row()];
+    RefreshPortGrid();
+    // The VLAN table follows the unit filter too once it is shown.
+    RefreshFrontView();
+}
+
+void TFormMain::SetUnitFilter(int Unit)
+{
+    const int row = int(FUnitIds.indexOf(Unit));
+    if (row >= 0)
+        lbUnits->setCurrentIndex(FUnitModel->index(row));
+}
+
+// ---------------------------------------------------------------- port table
+
+const TSiteGroup *TFormMain::GroupOfPort(TPortKey Port) const
+{
+    return FSite && FStack ? FSite->GroupOf(FStack->Id, Port) : nullptr;
+}
+
+const TSiteGroup *TFormMain::ConfiguredGroupOfPort(TPortKey Port) const
+{
+    return FSite && FStack ? FSite->ConfiguredGroupOf(FStack->Id, Port) : nullptr;
+}
+
+TPortKey TFormMain::SelectedPort() const
+{
+    const QModelIndexList rows = Grid->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    return rows.first().data(PortKeyRole).toLongLong();
+}
+
+bool TFormMain::SelectPort(TPortKey Port)
+{
+    const int rowIndex = FRowIndex.value(Port, -1);
+    const int tableRow = rowIndex < 0 ? -1 : FPortModel->TableRowOf(rowIndex);
+    if (tableRow < 0)
+        return false;
+    Grid->selectRow(tableRow);
+    Grid->scrollTo(FPortModel->index(tableRow, 0));
+    return true;
+}
+
+void TFormMain::RefreshPortGrid()
+{
+    int remembered = -1;
+    const QModelIndexList selected = Grid->selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        remembered = selected.first().data(RowIndexRole).toInt();
+
+    FPortOrder.clear();
+    int changed = 0;
+    for (int i = 0; i < FRows.size(); ++i) {
+        if (FRows[i].Changed())
+            ++changed;
+        if (PassesUnitFilter(FRows[i].Port))
+            FPortOrder.append(i);
+    }
+
+    TPortTableSource source;
+    source.Rows = &FRows;
+    source.State = FState.get();
+    source.Devices = &FDevices;
+    source.VlanLabel = [this](int Vid) { return VlanLabel(Vid); };
+    source.GroupOf = [this](TPortKey Port) { return GroupOfPort(Port); };
+    FPortModel->Reset(source, FPortOrder, FSortCol[0], FSortDesc[0]);
+    FPortOrder = FPortModel->Order();
+
+    if (remembered >= 0) {
+        const int tableRow = FPortModel->TableRowOf(remembered);
+        if (tableRow >= 0) {
+            Grid->selectRow(tableRow);
+            Grid->scrollTo(FPortModel->index(tableRow, 0));
+        }
+    }
+
+    QString caption = u"Ports"_s;
+    if (FUnitFilter != -1)
+        caption += u" – "_s + UnitCaption(FUnitFilter);
+    if (changed > 0)
+        caption += u" (%1 geändert%2)"_s.arg(changed).arg(FUnitFilter != -1 ? u" gesamt"_s : QString());
+    Tabs->setTabText(Tabs->indexOf(TabPorts), caption);
+}
+
+void TFormMain::GridSelectionChanged()
+{
+    FFace->SetSelected(SelectedPort());
+}
+
+// ---------------------------------------------------------------- sorting and column menus
+
+void TFormMain::HeaderClick(int Table, int Column)
+{
+    if (FSortCol[Table] != Column) {
+        FSortCol[Table] = Column;
+        FSortDesc[Table] = false;
+    } else if (!FSortDesc[Table]) {
+        FSortDesc[Table] = true;
+    } else {
+        FSortCol[Table] = -1;
+        FSortDesc[Table] = false;
+    }
+    UpdateHeaderCaptions();
+    if (Table == 0)
+        RefreshPortGrid();
+    SaveSettings();
+}
+
+void TFormMain::UpdateHeaderCaptions()
+{
+    FPortModel->SetSortIndicator(FSortCol[0], FSortDesc[0]);
+}
+
+void TFormMain::BuildColumnMenu(int Table, QMenu *Menu)
+{
+    for (int c = 0; c < ColumnCountOf(Table); ++c) {
+        const QString caption = Table == 0 ? PortColumnDef(c).Menu : VlanColumnMenuCaptions()[c];
+        QAction *item = Menu->addAction(caption);
+        item->setCheckable(true);
+        item->setChecked(true);
+        connect(item, &QAction::triggered, this, [this, Table, c] { RunCommand([=, this] { ToggleColumn(Table, c); }); });
+        FColMenuItems.append(item);
+    }
+    Menu->addSeparator();
+    connect(Menu->addAction(u"Alle Spalten einblenden"_s), &QAction::triggered, this,
+            [this, Table] { RunCommand([=, this] { ShowAllColumns(Table); }); });
+    connect(Menu->addAction(u"Sortierung zurücksetzen"_s), &QAction::triggered, this,
+            [this, Table] { RunCommand([=, this] { ResetSort(Table); }); });
+}
+
+void TFormMain::UpdateColumnChecks()
+{
+    int item = 0;
+    for (int t = 0; t < 2; ++t) {
+        for (int c = 0; c < ColumnCountOf(t); ++c)
+            FColMenuItems[item++]->setChecked(FColVisible[t][c]);
+    }
+}
+
+void TFormMain::ApplyColumnVisibility(int Table)
+{
+    QTableView *view = Table == 0 ? Grid : VlanGrid;
+    if (!view || !view->model())
+        return;
+    for (int c = 0; c < ColumnCountOf(Table); ++c)
+        view->setColumnHidden(c, !FColVisible[Table][c]);
+}
+
+void TFormMain::ToggleColumn(int Table, int Column)
+{
+    QList<bool> &visible = FColVisible[Table];
+    if (visible[Column] && visible.count(true) == 1) {
+        UpdateColumnChecks(); // the last visible column stays
+        return;
+    }
+    visible[Column] = !visible[Column];
+    ApplyColumnVisibility(Table);
+    UpdateColumnChecks();
+    SaveSettings();
+}
+
+void TFormMain::ShowAllColumns(int Table)
+{
+    FColVisible[Table].fill(true);
+    ApplyColumnVisibility(Table);
+    UpdateColumnChecks();
+    SaveSettings();
+}
+
+void TFormMain::ResetSort(int Table)
+{
+    FSortCol[Table] = -1;
+    FSortDesc[Table] = false;
+    UpdateHeaderCaptions();
+    if (Table == 0)
+        RefreshPortGrid();
+    SaveSettings();
+}
+
+// ---------------------------------------------------------------- front view
+
+QString TFormMain::FaceInfo(const TPortRow &Row) const
+{
+    QString info = PortToStr(Row.Port);
+    if (!Row.IstName.isEmpty())
+        info += u"  „"_s + Row.IstName + u"“"_s;
+    const auto status = FState->PortStatus.constFind(Row.Port);
+    if (status != FState->PortStatus.cend()) {
+        if (status->IsUp())
+            info += u"  ·  aktiv "_s + status->SpeedText();
+        else if (status->IsError())
+            info += u"  ·  Fehler ("_s + status->Link + u")"_s;
+        else if (status->IsDisabled())
+            info += u"  ·  deaktiviert"_s;
+        else
+            info += u"  ·  inaktiv"_s;
+        if (!status->Trunk.isEmpty() && status->Trunk.compare(u"None"_s, Qt::CaseInsensitive) != 0)
+            info += u"  ·  LAG "_s + status->Trunk;
+    }
+    info += u"  ·  untagged "_s + VlanLabel(Row.IstU);
+    if (!Row.IstT.isEmpty())
+        info += u"  ·  tagged "_s + VlanListToStr(Row.IstT);
+    if (Row.Changed()) {
+        info += u"  ·  Soll: untagged "_s + VlanLabel(Row.SollU);
+        if (!Row.SollT.isEmpty())
+            info += u", tagged "_s + VlanListToStr(Row.SollT);
+        if (Row.SollName != Row.IstName)
+            info += u", Name „"_s + Row.SollName + u"“"_s;
+    }
+    if (const TSiteGroup *g = GroupOfPort(Row.Port))
+        info += u"  ·  Gruppe „"_s + g->Name + u"“"_s;
+    TPortDevices devices;
+    if (DevicesAt(Row.Port, devices))
+        info += u"  ·  Gerät: "_s + devices.InfoText();
+    return info;
+}
+
+QList<TFacePort> TFormMain::FacePortsOfUnit(int Unit, QString &Model) const
+{
+    QMap<int, int> highest; // module -> highest port number
+    auto note = [&](TPortKey Key) {
+        if (IsLagKey(Key) || UnitOfKey(Key) != Unit)
+            return;
+        const int module = int(Key / 1000 % 1000);
+        highest[module] = std::max(highest.value(module), int(Key % 1000));
+    };
+    for (const TPortRow &row : FRows)
+        note(row.Port);
+    for (auto it = FState->PortStatus.cbegin(); it != FState->PortStatus.cend(); ++it)
+        note(it.key());
+
+    Model = FState->UnitModels.value(Unit);
+    static const QRegularExpression portCount(u"-[A-Z]*(\\d+)"_s);
+    const QRegularExpressionMatch m = portCount.match(Model);
+    if (m.hasMatch()) {
+        bool ok = false;
+        const int n = m.captured(1).toInt(&ok);
+        if (ok)
+            highest[1] = std::max(highest.value(1), std::min(n, 999));
+    }
+
+    QList<TFacePort> ports;
+    for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
+        for (int p = 1; p <= it.value(); ++p) {
+            TFacePort fp;
+            fp.Key = Unit * 1000000LL + it.key() * 1000LL + p;
+            fp.Module = it.key();
+            fp.Number = p;
+            const int rowIndex = FRowIndex.value(fp.Key, -1);
+            if (rowIndex < 0) {
+                fp.Placeholder = true;
+                ports.append(fp);
+                continue;
+            }
+            const TPortRow &row = FRows[rowIndex];
+            const auto status = FState->PortStatus.constFind(fp.Key);
+            if (status != FState->PortStatus.cend()) {
+                if (status->IsUp()) {
+                    fp.Link = TFaceLink::flUp;
+                    fp.SpeedMbit = SpeedMbit(*status);
+                } else if (status->IsError()) {
+                    fp.Link = TFaceLink::flError;
+                } else if (status->IsDisabled()) {
+                    fp.Link = TFaceLink::flDisabled;
+                } else {
+                    fp.Link = TFaceLink::flDown;
+                }
+            }
+            fp.Info = FaceInfo(row);
+            fp.Tagged = !row.SollT.isEmpty();
+            fp.Pending = row.Changed();
+            ports.append(fp);
+        }
+    }
+    return ports;
+}
+
+void TFormMain::RefreshFrontView()
+{
+    if (!FState) {
+        FFace->ShowSwitch(QString(), QString(), QString(), false, {}, u"Keine Konfiguration geladen."_s);
+    } else {
+        const bool hasStatus = !FState->PortStatus.isEmpty();
+        if (FUnitFilter == -1) {
+            const auto units = std::count_if(FUnitIds.cbegin(), FUnitIds.cend(), [](int u) { return u >= 1; });
+            FFace->ShowSwitch(u"Stack"_s, u"%1 Switche"_s.arg(units), QString(), hasStatus, {},
+                              u"Links einen Switch wählen, um seine Ports mit Status zu sehen."_s);
+        } else if (FUnitFilter == 0) {
+            FFace->ShowSwitch(u"LAGs"_s, QString(), QString(), hasStatus, {}, u"LAGs haben keine Frontansicht."_s);
+        } else {
+            QString model;
+            const QList<TFacePort> ports = FacePortsOfUnit(FUnitFilter, model);
+            const QString status = hasStatus
+                ? u"Status "_s + DateTimeToQDateTime(FStatusTime).toString(u"hh:mm:ss"_s)
+                : u"kein Status"_s;
+            FFace->ShowSwitch(u"Switch %1"_s.arg(FUnitFilter), model, status, hasStatus, ports, QString());
+        }
+    }
+    FFace->SetSelected(SelectedPort());
+}
+
+void TFormMain::FacePortClicked(TPortKey Port)
+{
+    Tabs->setCurrentWidget(TabPorts);
+    SelectPort(Port);
+}
+
+} // namespace Kelmar

@@ -1,0 +1,32 @@
+// The maker's logo in the window's top right corner: a small picture drawn in code (three
+// stacked switch units and the program name), the maker's name and web address as tooltip,
+// and a click that opens the address (nothing when the address is empty).
+#pragma once
+
+#include <QLabel>
+#include <QPixmap>
+
+namespace Kelmar {
+
+// Maker's name and web address, build settings (CMake cache TALMERO_MAKER_NAME / _URL).
+QString MakerName();
+QString MakerUrl();
+
+// The logo picture at the given height; null when it cannot be drawn.
+QPixmap MakerLogoImage(int Height);
+
+class TMakerLogo : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr int LogoHeight = 84;
+
+    explicit TMakerLogo(const QPixmap &Image, QWidget *Parent);
+
+Q_SIGNALS:
+    void Clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *Event) override;
+};
+
+} // namespace Kelmar

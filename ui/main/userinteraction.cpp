@@ -1,0 +1,64 @@
+// Qt message boxes and file dialogs behind IUserInteraction.
+#include "ui/main/userinteraction.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+QString Caption()
+{
+    return QApplication::applicationDisplayName().isEmpty() ? u"TALMERO"_s : QApplication::applicationDisplayName();
+}
+} // namespace
+
+void TQtUserInteraction::ShowMessage(const QString &Text)
+{
+    QMessageBox::information(FParent, Caption(), Text, QMessageBox::Ok);
+}
+
+void TQtUserInteraction::ShowError(const QString &Text)
+{
+    QMessageBox::critical(FParent, Caption(), Text, QMessageBox::Ok);
+}
+
+bool TQtUserInteraction::Confirm(const QString &Text, bool Warning)
+{
+    const auto buttons = QMessageBox::Yes | QMessageBox::No;
+    const auto answer = Warning ? QMessageBox::warning(FParent, Caption(), Text, buttons, QMessageBox::No)
+                                : QMessageBox::question(FParent, Caption(), Text, buttons, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+TAnswer TQtUserInteraction::AskYesNoCancel(const QString &Text)
+{
+    const auto answer = QMessageBox::question(FParent, Caption(), Text,
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                              QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        return TAnswer::Yes;
+    if (answer == QMessageBox::No)
+        return TAnswer::No;
+    return TAnswer::Cancel;
+}
+
+QString TQtUserInteraction::OpenFile(const QString &Title, const QString &Filter, const QString &Folder)
+{
+    return QFileDialog::getOpenFileName(FParent, Title, Folder, Filter);
+}
+
+QString TQtUserInteraction::SaveFile(const QString &Title, const QString &Filter, const QString &FileName)
+{
+    return QFileDialog::getSaveFileName(FParent, Title, FileName, Filter);
+}
+
+QString TQtUserInteraction::ChooseFolder(const QString &Title, const QString &Folder)
+{
+    return QFileDialog::getExistingDirectory(FParent, Title, Folder);
+}
+
+} // namespace Kelmar

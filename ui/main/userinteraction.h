@@ -1,0 +1,50 @@
+// Everything the main window asks the user goes through this interface: message boxes,
+// Yes/No(/Cancel) questions and file and folder choosers. The program passes the Qt
+// implementation below; tests pass a scripted one, so every flow of the window runs headless.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace Kelmar {
+
+enum class TAnswer { Yes, No, Cancel };
+
+class IUserInteraction {
+public:
+    virtual ~IUserInteraction() = default;
+
+    // Information box with only OK.
+    virtual void ShowMessage(const QString &Text) = 0;
+    // Error box with only OK (the message of a refused or failed command).
+    virtual void ShowError(const QString &Text) = 0;
+    // Yes/No with No as the default button; Warning picks the warning icon.
+    virtual bool Confirm(const QString &Text, bool Warning) = 0;
+    // Yes/No/Cancel with Cancel as the default button; closing the box answers Cancel.
+    virtual TAnswer AskYesNoCancel(const QString &Text) = 0;
+    // Filter in Qt's form ("Konfiguration (*.cfg *.txt);;Alle Dateien (*)"); empty when cancelled.
+    virtual QString OpenFile(const QString &Title, const QString &Filter, const QString &Folder) = 0;
+    virtual QString SaveFile(const QString &Title, const QString &Filter, const QString &FileName) = 0;
+    virtual QString ChooseFolder(const QString &Title, const QString &Folder) = 0;
+};
+
+// Modal Qt message boxes and file dialogs over the given parent window.
+class TQtUserInteraction : public IUserInteraction {
+public:
+    explicit TQtUserInteraction(QWidget *Parent = nullptr) : FParent(Parent) {}
+    void SetParent(QWidget *Parent) { FParent = Parent; }
+
+    void ShowMessage(const QString &Text) override;
+    void ShowError(const QString &Text) override;
+    bool Confirm(const QString &Text, bool Warning) override;
+    TAnswer AskYesNoCancel(const QString &Text) override;
+    QString OpenFile(const QString &Title, const QString &Filter, const QString &Folder) override;
+    QString SaveFile(const QString &Title, const QString &Filter, const QString &FileName) override;
+    QString ChooseFolder(const QString &Title, const QString &Folder) override;
+
+private:
+    QWidget *FParent;
+};
+
+} // namespace Kelmar
