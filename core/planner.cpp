@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace Kelmar {
 
@@ -18,7 +20,51 @@ namespace {
 // Member ranges per configuration line: longer lines are refused by some firmware.
 constexpr int RangesPerLine = 3;
 
-using TVlanPorts = QMap<int, TKeySet>; // ascending VLAN ids
+// (VLAN, port) pairs gathered while walking the wishes, sorted once when all are in: on a large
+// stack this is far cheaper than a set per VLAN, and the ports of each VLAN come out ascending.
+class TMemberPairs {
+public:
+    void Add(int Vid, TPortKey Port) { FPairs.emplace_back(Vid, Port); }
+    void Finish()
+    {
+        std::sort(FPairs.begin(), FPairs.end());
+        FPairs.erase(std::unique(FPairs.begin(), FPairs.end()), FPairs.end());
+    }
+
+    // Walks the VLANs ascending; Take hands out the ports of the VLAN at the cursor.
+    class TCursor {
+    public:
+        explicit TCursor(const TMemberPairs &Pairs) : FPairs(Pairs.FPairs) {}
+        bool AtEnd() const { return FPos >= FPairs.size(); }
+        int Vid() const { return FPairs[FPos].first; }
+        TPortKeys Take(int Vid)
+        {
+            TPortKeys ports;
+            while (!AtEnd() && FPairs[FPos].first == Vid)
+                ports.append(FPairs[FPos++].second);
+            return ports;
+        }
+
+    private:
+        const std::vector<std::pair<int, TPortKey>> &FPairs;
+        std::size_t FPos = 0;
+    };
+
+private:
+    std::vector<std::pair<int, TPortKey>> FPairs;
+};
+
+// Visits every VLAN of A or B once, ascending, with its ports in A and in B.
+template <typename TVisit>
+void ForEachVlan(const TMemberPairs &A, const TMemberPairs &B, TVisit Visit)
+{
+    TMemberPairs::TCursor a(A), b(B);
+    while (!a.AtEnd() || !b.AtEnd()) {
+        const int vid = a.AtEnd() ? b.Vid() : b.AtEnd() ? a.Vid() : std::min(a.Vid(), b.Vid());
+        const TPortKeys fromA = a.Take(vid);
+        Visit(vid, fromA, b.Take(vid));
+    }
+}
 
 QString WithoutQuotesAndControls(const QString &Name)
 {
@@ -42,39 +88,10 @@ bool ContainsVlan(const TVlanIds &Vids, int Vid)
     return std::find(Vids.cbegin(), Vids.cend(), Vid) != Vids.cend();
 }
 
-void AppendMemberLines(QStringList &Commands, const QString &Prefix, const TVlanPorts &Map, int Vid)
+void AppendMemberLines(QStringList &Commands, const QString &Prefix, const TPortKeys &Ports)
 {
-    const auto it = Map.constFind(Vid);
-    if (it == Map.cend() || it->IsEmpty())
-        return;
-    for (const QString &ranges : PortListToCli(it->Sorted(), RangesPerLine))
+    for (const QString &ranges : PortListToCli(Ports, RangesPerLine))
         Commands.append(Prefix + u' ' + ranges);
-}
-
-bool HasPorts(const TVlanPorts &Map, int Vid)
-{
-    const auto it = Map.constFind(Vid);
-    return it != Map.cend() && !it->IsEmpty();
-}
-
-// Keys of both maps, ascending, each once.
-QList<int> UnitedKeys(const TVlanPorts &A, const TVlanPorts &B)
-{
-    QList<int> keys;
-    keys.reserve(A.size() + B.size());
-    auto a = A.keyBegin();
-    auto b = B.keyBegin();
-    while (a != A.keyEnd() || b != B.keyEnd()) {
-        if (b == B.keyEnd() || (a != A.keyEnd() && *a < *b)) {
-            keys.append(*a++);
-        } else if (a == A.keyEnd() || *b < *a) {
-            keys.append(*b++);
-        } else {
-            keys.append(*a++);
-            ++b;
-        }
-    }
-    return keys;
 }
 
 } // namespace
@@ -117,7 +134,7 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
     }
     std::sort(deletes.begin(), deletes.end());
 
-    TVlanPorts untagRemove, tagRemove, untagAdd, tagAdd;
+    TMemberPairs untagRemove, tagRemove, untagAdd, tagAdd;
     TPortChanges changes;
     const TPortVlanIndex index = Desired.isEmpty() ? TPortVlanIndex() : State.BuildPortVlanIndex();
 
@@ -148,9 +165,9 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
 
         if (newU != curU) {
             if (curU != D && !deleteSet.contains(curU))
-                untagRemove[curU].Include(wish.Port);
+                untagRemove.Add(curU, wish.Port);
             if (newU != D)
-                untagAdd[newU].Include(wish.Port);
+                untagAdd.Add(newU, wish.Port);
         }
 
         // The current list can be long (an uplink in hundreds of VLANs); the wished one is short.
@@ -158,10 +175,10 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
         std::sort(newSorted.begin(), newSorted.end());
         for (int v : curT)
             if (!std::binary_search(newSorted.cbegin(), newSorted.cend(), v) && !deleteSet.contains(v))
-                tagRemove[v].Include(wish.Port);
+                tagRemove.Add(v, wish.Port);
         for (int v : newT)
             if (!std::binary_search(curT.cbegin(), curT.cend(), v))
-                tagAdd[v].Include(wish.Port);
+                tagAdd.Add(v, wish.Port);
 
         const QString wantedName = PortNameForCli(wish.Name);
         const bool nameChanged = wish.SetName && wantedName != curName;
@@ -172,11 +189,14 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
                                    nameChanged ? wantedName : curName, nameChanged});
     }
 
-    const QList<int> addVlans = UnitedKeys(untagAdd, tagAdd);
+    for (TMemberPairs *pairs : {&untagRemove, &tagRemove, &untagAdd, &tagAdd})
+        pairs->Finish();
+
     QStringList missing;
-    for (int v : addVlans)
+    ForEachVlan(untagAdd, tagAdd, [&](int v, const TPortKeys &, const TPortKeys &) {
         if (v != D && !State.Vlans.contains(v) && !creates.contains(v))
             missing.append(QString::number(v));
+    });
     if (!missing.isEmpty())
         Errors.append(u"VLAN(s) existieren nicht: "_s + missing.join(u' ') + u" - bitte in der VLAN-Verwaltung anlegen"_s);
 
@@ -195,22 +215,18 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
     for (int v : deletes)
         Commands.append(u"no vlan %1"_s.arg(v));
 
-    for (int v : UnitedKeys(untagRemove, tagRemove)) {
-        if (!HasPorts(untagRemove, v) && !HasPorts(tagRemove, v))
-            continue;
+    ForEachVlan(untagRemove, tagRemove, [&](int v, const TPortKeys &untagged, const TPortKeys &tagged) {
         Commands.append(u"vlan %1"_s.arg(v));
-        AppendMemberLines(Commands, u"no untagged"_s, untagRemove, v);
-        AppendMemberLines(Commands, u"no tagged"_s, tagRemove, v);
+        AppendMemberLines(Commands, u"no untagged"_s, untagged);
+        AppendMemberLines(Commands, u"no tagged"_s, tagged);
         Commands.append(Cli::Exit);
-    }
-    for (int v : addVlans) {
-        if (!HasPorts(untagAdd, v) && !HasPorts(tagAdd, v))
-            continue;
+    });
+    ForEachVlan(untagAdd, tagAdd, [&](int v, const TPortKeys &untagged, const TPortKeys &tagged) {
         Commands.append(u"vlan %1"_s.arg(v));
-        AppendMemberLines(Commands, u"tagged"_s, tagAdd, v);
-        AppendMemberLines(Commands, u"untagged"_s, untagAdd, v);
+        AppendMemberLines(Commands, u"tagged"_s, tagged);
+        AppendMemberLines(Commands, u"untagged"_s, untagged);
         Commands.append(Cli::Exit);
-    }
+    });
 
     for (const TPortChange &change : std::as_const(changes)) {
         if (!change.NameChanged)
