@@ -454,7 +454,7 @@ QWidget *TFormMain::BuildPortsTab()
         Grid->setColumnWidth(c, PortColumnDef(c).Width);
     connect(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { RunCommand([this, c] { HeaderClick(0, c); }); });
-    connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(Grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { RunCommand([this] { GridSelectionChanged(); }); });
     connect(Grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &Pos) { FColMenu[0]->popup(Grid->viewport()->mapToGlobal(Pos)); });

@@ -1,0 +1,123 @@
+// Helpers of the main-window tests: a scripted user that records every box and answers from
+// a queue, a temporary settings folder, and the two-unit fixture stack (configuration,
+// "show interfaces brief" and device tables in the switch's formats) handed to a window.
+#pragma once
+
+#include "core/runningconfig.h"
+#include "core/textcodec.h"
+#include "sites/datetime.h"
+#include "sites/sitemodel.h"
+#include "ui/main/formmain.h"
+#include "ui/main/userinteraction.h"
+#include "simswitch.h"
+
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <memory>
+
+namespace KelmarTest {
+
+using namespace Qt::StringLiterals;
+
+class TScriptedUser : public Kelmar::IUserInteraction {
+public:
+    QStringList Messages; // every box, "info: ", "error: ", "confirm: ", "ask: " + text
+    QList<bool> ConfirmAnswers;
+    QList<Kelmar::TAnswer> AskAnswers;
+    QStringList Files;
+
+    void ShowMessage(const QString &Text) override { Messages << u"info: "_s + Text; }
+    void ShowError(const QString &Text) override { Messages << u"error: "_s + Text; }
+    bool Confirm(const QString &Text, bool) override
+    {
+        Messages << u"confirm: "_s + Text;
+        return ConfirmAnswers.isEmpty() ? false : ConfirmAnswers.takeFirst();
+    }
+    Kelmar::TAnswer AskYesNoCancel(const QString &Text) override
+    {
+        Messages << u"ask: "_s + Text;
+        return AskAnswers.isEmpty() ? Kelmar::TAnswer::Cancel : AskAnswers.takeFirst();
+    }
+    QString OpenFile(const QString &, const QString &, const QString &) override { return NextFile(); }
+    QString SaveFile(const QString &, const QString &, const QString &) override { return NextFile(); }
+    QString ChooseFolder(const QString &, const QString &) override { return NextFile(); }
+
+private:
+    QString NextFile() { return Files.isEmpty() ? QString() : Files.takeFirst(); }
+};
+
+inline QString FixturePath(const QString &Name)
+{
+    return QStringLiteral(KELMAR_TEST_DATA) + u'/' + Name;
+}
+
+inline QString Fixture(const QString &Name)
+{
+    return Kelmar::ReadTextFile(FixturePath(Name));
+}
+
+inline Kelmar::TPortKey P(int Unit, int Module, int Port)
+{
+    return Unit * 1000000LL + Module * 1000LL + Port;
+}
+
+inline Kelmar::TPortKey Lag(int N)
+{
+    return Kelmar::LagKeyBase + N;
+}
+
+// A window over a scripted user and a settings file in a temporary folder.
+struct TWindowKit {
+    TTempFolder Folder;
+    TScriptedUser User;
+    std::unique_ptr<Kelmar::TFormMain> Window;
+
+    // The site folder lies in the temporary folder too, so no test touches the user's documents.
+    explicit TWindowKit(const QStringList &Arguments = {})
+    {
+        Folder.WriteFile(u"settings.ini"_s, u"[sites]\ndir="_s + SitesDir() + u"\n"_s);
+        Window = std::make_unique<Kelmar::TFormMain>(User, Arguments, Folder.FilePath(u"settings.ini"_s));
+    }
+
+    QString SitesDir() const { return Folder.FilePath(u"sites"_s); }
+
+    // Site "Labor" with stack "Lab", the fixture's device tables, and the fixture
+    // configuration with its port status shown.
+    void ShowFixture(bool WithStatus = true, bool WithDevices = true)
+    {
+        auto site = std::make_unique<Kelmar::TSite>();
+        site->Name = u"Labor"_s;
+        site->FileName = SitesDir() + u"/Labor.kmsite"_s;
+        Kelmar::TSiteStack *stack = site->AddStack(u"Lab"_s);
+        if (WithDevices) {
+            stack->MacText = Fixture(u"mac.txt"_s);
+            stack->ArpText = Fixture(u"arp.txt"_s);
+            stack->LldpText = Fixture(u"lldp.txt"_s);
+            stack->DevicesTime = Kelmar::NowDateTime();
+        }
+        Window->SetSite(std::move(site), stack);
+        Window->LoadDeviceTables();
+        Window->ShowState(FixtureState(WithStatus), u"Testdaten"_s, false);
+    }
+
+    static std::unique_ptr<Kelmar::TSwitchState> FixtureState(bool WithStatus = true)
+    {
+        auto state = Kelmar::ParseRunningConfig(Fixture(u"two-unit-config.txt"_s));
+        if (WithStatus)
+            state->ApplyInterfacesBrief(Fixture(u"status.txt"_s));
+        return state;
+    }
+
+    QStringList LogLines() const { return Window->Memo->toPlainText().split(u'\n'); }
+    // Ports of the table rows in display order.
+    QList<Kelmar::TPortKey> TablePorts() const
+    {
+        QList<Kelmar::TPortKey> ports;
+        for (int i : Window->PortOrder())
+            ports << Window->Rows().at(i).Port;
+        return ports;
+    }
+    Kelmar::TPortRow &Row(Kelmar::TPortKey Port) { return Window->Rows()[Window->FindOrAddRow(Port)]; }
+};
+
+} // namespace KelmarTest
