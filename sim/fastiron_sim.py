@@ -36,6 +36,8 @@ def parse_args(argv):
     p.add_argument("--host-key", help="OpenSSH private host key (created as ed25519 when missing)")
     p.add_argument("--user", default="admin")
     p.add_argument("--password", default="admin")
+    p.add_argument("--password-file",
+                   help="read the login password from the first line of this file (overrides --password)")
     p.add_argument("--enable-password", default="")
     p.add_argument("--hostname", default=None,
                    help="prompt name (default: the configuration's hostname, else ICX7450-STACK)")
@@ -47,7 +49,12 @@ def parse_args(argv):
     p.add_argument("--drop-after-lines", type=int, default=0)
     p.add_argument("--slow-ms", type=int, default=0)
     p.add_argument("--ignore-line", type=int, default=0)
-    return p.parse_args(argv)
+    opts = p.parse_args(argv)
+    if opts.password_file:
+        with open(opts.password_file, "rb") as f:
+            first = f.read().decode("utf-8").splitlines()
+        opts.password = first[0] if first else ""
+    return opts
 
 
 def read_text(path):

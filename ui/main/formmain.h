@@ -20,6 +20,7 @@
 #include "core/switchstate.h"
 #include "devices/portdevices.h"
 #include "settings/appsettings.h"
+#include "sites/sitefile.h"
 #include "sites/sitemodel.h"
 #include "ssh/plinksession.h"
 #include "ui/main/portrows.h"
@@ -35,6 +36,7 @@
 
 class QAction;
 class QBoxLayout;
+class QCloseEvent;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -53,6 +55,7 @@ class IUserInteraction;
 class TMakerLogo;
 class TPortTableModel;
 class TUnitListModel;
+struct TWorkerGate; // the running switch action's worker, for waiting on it (formmain_actions.cpp)
 
 inline constexpr int VlanColumnCount = 8;
 
@@ -203,7 +206,39 @@ public:
     QAction *miRefreshStatus = nullptr, *miDevicesAtPort = nullptr, *miDeviceSearch = nullptr,
             *miDeviceExport = nullptr;
 
+    // ==== sites, switch actions and reading (formmain_sites.cpp, formmain_actions.cpp,
+    // formmain_read.cpp) ====
+    // --- sites: finding, opening, switching and saving ---
+    void StartupSites();
+    void CreateFirstSite();
+    void ReloadSiteList();
+    void RefillStackList();
+    void OpenSite(const QString &FileName);
+    void LoadStack(TSiteStack *Stack);
+    void ImportSite(const QString &FileName);
+    void SaveSiteNow();
+    void ScheduleSiteSave();
+    QString SitesDir() const;
+    const QList<TSiteEntry> &SiteEntries() const { return FSiteEntries; }
+    bool SaveScheduled() const;
+    bool LoadingStack() const { return FLoadingStack; }
+    // A login password for this run only (the embedded demo stack); shown when that stack is selected.
+    void SetSessionPassword(const QString &StackId, const QString &Password);
+    // --- switch actions ---
+    bool Busy() const { return FBusy; }
+    void SetBusy(bool Value);
+    void CheckNotBusy() const;
+    // Runs Proc on the thread pool with the busy state set; Proc queues its own completion.
+    void RunAsync(const QString &Title, std::function<void()> Proc);
+    TSshParams CurrentSshParams();
+    // --- reading ---
+    void DoReadSwitch();
+    void DoRefreshStatus();
+    void DoLoadConfigFile();
+    // ==== end of sites, switch actions and reading ====
+
 protected:
+    void closeEvent(QCloseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
@@ -269,6 +304,23 @@ private:
 
     TDeviceMap FDevices;
     int FSearchFrom = 0;
+
+    // ==== sites, switch actions and reading ====
+    void ConnectSiteAndActionControls();
+    void SiteChosen(int Index);
+    void StackChosen(int Index);
+    void ConnectionFieldChanged(QLineEdit *Field);
+    void ReadSwitchDone(const QString &Host, const QString &Cfg, const QString &Brief, const TDeviceTexts &Texts,
+                        std::unique_ptr<TSwitchState> NewState);
+    void RefreshStatusDone(const QString &Brief, const TDeviceTexts &Texts, const TPortStatusMap &St);
+    void WaitForWorker();
+    QList<TSiteEntry> FSiteEntries;
+    bool FUpdatingSites = false;
+    bool FLoadingStack = false;
+    bool FBusy = false;
+    QList<QPushButton *> FIdleDisabled; // buttons that were disabled before the busy state
+    std::shared_ptr<TWorkerGate> FWorkerGate;
+    // ==== end of sites, switch actions and reading ====
 };
 
 } // namespace Kelmar

@@ -145,6 +145,10 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     // 7. Settings, with column visibility and sort order.
     LoadSettings();
 
+    // 8. The site folder, the last site and stack (formmain_sites.cpp).
+    ConnectSiteAndActionControls();
+    StartupSites();
+
     // 9. Unit list, front view, column checks and header arrows.
     RefreshUnitList();
     RefreshPortGrid();
@@ -159,14 +163,17 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     // 11. A file named on the command line.
     if (!FArguments.isEmpty()) {
         const QFileInfo file(FArguments.first());
-        if (file.exists() && file.isFile()
-            && !file.fileName().endsWith(u".kmsite"_s, Qt::CaseInsensitive))
+        if (file.exists() && file.isFile() && file.fileName().endsWith(u".kmsite"_s, Qt::CaseInsensitive))
+            RunCommand([this, path = FArguments.first()] { ImportSite(path); });
+        else if (file.exists() && file.isFile())
             RunCommand([this, path = FArguments.first()] { LoadConfigFile(path, false); });
     }
 }
 
 TFormMain::~TFormMain()
 {
+    WaitForWorker(); // its queued closures die with the window; it must not queue into a dead one
+    SaveSiteNow();
     SaveSettings();
 }
 
@@ -673,6 +680,7 @@ void TFormMain::LoadConfigFile(const QString &FileName, bool Offline)
     }
     LoadDeviceTables();
     ShowState(std::move(state), source, true);
+    SaveSiteNow();
     Log(u"Config-Datei geladen: %1 (%2 Ports, %3 VLANs)"_s.arg(FileName).arg(FRows.size()).arg(FVlans.size()));
 }
 

@@ -1,0 +1,219 @@
+// The embedded demo stack: the simulator started on 127.0.0.1 and the demo site pointing at it.
+#include "ui/main/demostack.h"
+
+#include "core/errors.h"
+#include "settings/appsettings.h"
+#include "sites/sitefile.h"
+#include "sites/sitemodel.h"
+#include "ui/main/formmain.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+
+const QString PythonPath = u"/usr/bin/python3"_s;
+const QString DemoUser = u"super"_s;
+const QString DemoHost = u"127.0.0.1"_s;
+constexpr int StartTimeoutMs = 30000;
+
+QString RandomPassword()
+{
+    static const QString alphabet = u"ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789"_s;
+    QString pw;
+    for (int i = 0; i < 20; ++i)
+        pw += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    return pw;
+}
+
+QString ErrorText(const std::exception &e)
+{
+    if (const auto *k = dynamic_cast<const EKelmarError *>(&e))
+        return k->Message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+const QString TDemoStack::SiteMarker =
+    u"Demo: simulierter Ruckus ICX Stack auf 127.0.0.1, vom Programm bei jedem Start neu gestartet."_s;
+
+TDemoStack::~TDemoStack()
+{
+    if (FProcess.state() == QProcess::NotRunning)
+        return;
+    FProcess.write("quit\n");
+    FProcess.closeWriteChannel(); // end of input also ends the simulator
+    if (!FProcess.waitForFinished(3000)) {
+        FProcess.kill();
+        FProcess.waitForFinished(3000);
+    }
+}
+
+QString TDemoStack::FindSimDir(const QString &AppDir)
+{
+    QStringList candidates;
+    const QString fromEnv = qEnvironmentVariable("TALMERO_SIM_DIR");
+    if (!fromEnv.isEmpty())
+        candidates << fromEnv;
+    candidates << AppDir + u"/sim"_s << AppDir + u"/../../sim"_s << AppDir + u"/../sim"_s;
+    for (const QString &dir : candidates) {
+        if (QFileInfo::exists(dir + u"/fastiron_sim.py"_s) && QFileInfo::exists(dir + u"/stacks/demo/running-config.txt"_s))
+            return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    }
+    return {};
+}
+
+bool TDemoStack::IsDemoSite(const TSite &Site)
+{
+    return Site.Notes == SiteMarker;
+}
+
+bool TDemoStack::Wanted(const QString &SettingsFile, const QString &SitesDir)
+{
+    const TSettingsFile settings(SettingsFile);
+    if (settings.Exists() && settings.HasLegacySwitch())
+        return false;
+    for (const TSiteEntry &entry : ListSites(SitesDir)) {
+        try {
+            if (!IsDemoSite(*TSite::LoadFromFile(entry.FileName)))
+                return false;
+        } catch (const std::exception &) {
+            return false; // a site of the user's that cannot be read is still the user's
+        }
+    }
+    return true;
+}
+
+bool TDemoStack::Start(const QString &SimDir, QString *Error)
+{
+    const auto fail = [Error](const QString &Why) {
+        if (Error)
+            *Error = Why;
+        return false;
+    };
+    FPassword = RandomPassword();
+    // The password goes through a file only this user can read, in a folder only this user
+    // can enter; the folder is removed as soon as the simulator has read it.
+    QTemporaryDir secretDir;
+    if (!secretDir.isValid())
+        return fail(u"Kein temporärer Ordner: "_s + secretDir.errorString());
+    const QString pwFile = secretDir.filePath(u"pw"_s);
+    {
+        QFile f(pwFile);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(f.errorString());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(FPassword.toUtf8());
+        f.close();
+    }
+    const QString stack = SimDir + u"/stacks/demo/"_s;
+    FProcess.setProgram(PythonPath);
+    FProcess.setArguments({SimDir + u"/fastiron_sim.py"_s, u"--host"_s, DemoHost, u"--port"_s, u"0"_s,
+                           u"--config"_s, stack + u"running-config.txt"_s, u"--status"_s, stack + u"status.txt"_s,
+                           u"--mac"_s, stack + u"mac.txt"_s, u"--arp"_s, stack + u"arp.txt"_s, u"--lldp"_s,
+                           stack + u"lldp.txt"_s, u"--user"_s, DemoUser, u"--password-file"_s, pwFile});
+    FProcess.setStandardErrorFile(QProcess::nullDevice());
+    FProcess.start();
+    if (!FProcess.waitForStarted(StartTimeoutMs))
+        return fail(PythonPath + u": "_s + FProcess.errorString());
+
+    QByteArray out;
+    const QDeadlineTimer deadline(StartTimeoutMs);
+    while (!out.contains('\n')) {
+        if (FProcess.state() != QProcess::Running || deadline.hasExpired()) {
+            FProcess.kill();
+            FProcess.waitForFinished(3000);
+            return fail(u"Der simulierte Stack meldet sich nicht."_s);
+        }
+        FProcess.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
+        out += FProcess.readAllStandardOutput();
+    }
+    // LISTENING <port> <keytype> <bits> SHA256:...
+    const QStringList parts = QString::fromUtf8(out.left(out.indexOf('\n'))).trimmed().split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() < 5 || parts[0] != u"LISTENING"_s || !parts[4].startsWith(u"SHA256:"_s)) {
+        FProcess.kill();
+        FProcess.waitForFinished(3000);
+        return fail(u"Unerwartete Meldung des simulierten Stacks."_s);
+    }
+    FPort = parts[1].toInt();
+    FFingerprint = parts[4];
+    return true;
+}
+
+bool TDemoStack::PrepareSite(const QString &SitesDir, QString *Error)
+{
+    std::unique_ptr<TSite> site;
+    for (const TSiteEntry &entry : ListSites(SitesDir)) {
+        try {
+            auto loaded = TSite::LoadFromFile(entry.FileName);
+            if (IsDemoSite(*loaded)) {
+                site = std::move(loaded);
+                break;
+            }
+        } catch (const std::exception &) {
+        }
+    }
+    if (!site) {
+        site = std::make_unique<TSite>();
+        site->Name = u"Demo (simuliert)"_s;
+        site->Notes = SiteMarker;
+    }
+    if (site->Stacks.empty())
+        site->AddStack(u"Demo-Stack ICX7450"_s);
+    TSiteStack *stack = site->Stacks.front().get();
+    stack->Host = DemoHost;
+    stack->User = DemoUser;
+    stack->SshPort = FPort;
+    stack->HostKey = FFingerprint; // fresh each run, confirmed here: the program started this peer itself
+    stack->HostKeyHost = DemoHost;
+    try {
+        const QString file = site->FileName.isEmpty() ? SiteFileName(SitesDir, site->Name, QString()) : site->FileName;
+        site->SaveToFile(file);
+    } catch (const std::exception &e) {
+        if (Error)
+            *Error = ErrorText(e);
+        return false;
+    }
+    FStackId = stack->Id;
+    FSiteFile = site->FileName;
+    return true;
+}
+
+void TDemoStack::HandOver(TFormMain &Window) const
+{
+    Window.SetSessionPassword(FStackId, FPassword);
+    Window.Log(u"Demo: simulierter Stack läuft auf %1:%2 (Benutzer \"%3\", Passwort nur für diese Sitzung). "
+               u"Jetzt \"Vom Switch lesen\" drücken."_s
+                   .arg(DemoHost)
+                   .arg(FPort)
+                   .arg(DemoUser));
+}
+
+bool TDemoStack::StartIfWanted(const QString &AppDir, const QString &SettingsFile, const QString &SitesDir,
+                               QString *Error)
+{
+    if (qEnvironmentVariable("TALMERO_NO_DEMO") == u"1"_s)
+        return false;
+    const QString simDir = FindSimDir(AppDir);
+    if (simDir.isEmpty() || !QFileInfo::exists(PythonPath) || !Wanted(SettingsFile, SitesDir))
+        return false;
+    if (!Start(simDir, Error))
+        return false;
+    if (!PrepareSite(SitesDir, Error)) {
+        FProcess.kill();
+        FProcess.waitForFinished(3000);
+        return false;
+    }
+    return true;
+}
+
+} // namespace Kelmar

@@ -1,0 +1,210 @@
+// Switch actions: the busy state, the background runner with its failure report, the
+// confirmation of new and changed SSH host keys, the connection parameters of the selected
+// stack, and the refusal to close the window while an action runs.
+#include "ui/main/formmain.h"
+
+#include "core/errors.h"
+#include "ui/main/userinteraction.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+// Lets the window wait until the worker of the running action has returned.
+struct TWorkerGate {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Running = false;
+};
+
+namespace {
+
+const QString BusyMessage = u"Bitte warten, bis die laufende Switch-Aktion beendet ist."_s;
+
+// What the runner's completion needs to know about the failure of the action.
+struct TRunOutcome {
+    QString Msg;
+    bool HostKeyErr = false;
+    QString FP;
+    bool KeyChanged = false;
+    QString Expected;
+};
+
+} // namespace
+
+void TFormMain::SetBusy(bool Value)
+{
+    if (Value && !FBusy) {
+        FIdleDisabled.clear();
+        for (QPushButton *b : FButtons) {
+            if (!b->isEnabled())
+                FIdleDisabled.append(b); // commands without a flow yet stay disabled
+        }
+    }
+    FBusy = Value;
+    for (QPushButton *b : FButtons)
+        b->setEnabled(!Value && !FIdleDisabled.contains(b));
+    cbSite->setEnabled(!Value);
+    cbStack->setEnabled(!Value);
+    if (Value)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void TFormMain::CheckNotBusy() const
+{
+    if (FBusy)
+        throw EConfigError(BusyMessage);
+}
+
+void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc)
+{
+    CheckNotBusy();
+    SetBusy(true);
+    Log(QString());
+    Log(u"=== "_s + Title + u" ==="_s);
+
+    auto gate = std::make_shared<TWorkerGate>();
+    gate->Running = true;
+    FWorkerGate = gate;
+
+    QThreadPool::globalInstance()->start([this, gate, Proc = std::move(Proc)] {
+        auto outcome = std::make_shared<TRunOutcome>();
+        try {
+            Proc();
+        } catch (const EHostKeyUnknown &e) {
+            outcome->HostKeyErr = true;
+            outcome->FP = e.Fingerprint;
+            outcome->KeyChanged = e.Changed;
+            outcome->Expected = e.Expected;
+            outcome->Msg = e.Message();
+        } catch (const EKelmarError &e) {
+            outcome->Msg = e.Message();
+        } catch (const std::exception &e) {
+            outcome->Msg = QString::fromUtf8(e.what());
+        } catch (...) {
+            outcome->Msg = u"Unbekannter Fehler."_s;
+        }
+        // The window is alive here: it refuses to close and waits in its destructor while
+        // this gate is open. Closures queued to it run in the order queued.
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome] {
+                SetBusy(false);
+                const TRunOutcome &o = *outcome;
+                if (!o.Msg.isEmpty())
+                    Log(u"FEHLER: "_s + o.Msg);
+                if (o.HostKeyErr && o.KeyChanged) {
+                    const QString stored = o.Expected.isEmpty() ? u"(keiner)"_s : o.Expected;
+                    const QString reported =
+                        o.FP.isEmpty() ? u"(nicht ermittelbar – wird beim nächsten Verbinden angezeigt)"_s : o.FP;
+                    const QString question =
+                        !o.FP.isEmpty()
+                            ? u"Den gemeldeten Schlüssel für diesen Stack übernehmen?"_s
+                            : u"Den hinterlegten Schlüssel löschen (beim nächsten Verbinden wird der neue zur "
+                              u"Bestätigung angezeigt)?"_s;
+                    const QString text =
+                        o.Msg + u"\r\n\r\n"_s + u"Hinterlegt: "_s + stored + u"\r\n"_s + u"Gemeldet:   "_s + reported
+                        + u"\r\n\r\n"_s
+                        + u"Mögliche Ursachen: andere Switch-IP eingetragen, Switch getauscht oder neuer Active "
+                          u"Controller, "_s
+                        + u"SSH-Schlüssel auf dem Switch neu erzeugt (z.B. nach Firmware-Update) – oder ein Angriff "_s
+                        + u"(fremdes Gerät gibt sich als Switch aus)."_s + u"\r\n\r\n"_s
+                        + u"Bitte den Fingerprint am Switch prüfen (Konsole: \"show ip ssh\" bzw. Fingerprint im "
+                          u"Webinterface). "_s
+                        + question;
+                    if (FUser.Confirm(text, true)) {
+                        if (FStack) {
+                            FStack->HostKey = o.FP;
+                            FStack->HostKeyHost = o.FP.isEmpty() ? QString() : edHost->text().trimmed();
+                            SaveSiteNow();
+                        }
+                        Log((o.FP.isEmpty() ? u"Hostkey gelöscht"_s : u"Neuer Hostkey übernommen"_s)
+                            + u" - Aktion bitte erneut ausführen."_s);
+                    }
+                } else if (o.HostKeyErr && !o.FP.isEmpty()) {
+                    const QString text = o.Msg + u"\r\n\r\n"_s + u"Fingerprint: "_s + o.FP + u"\r\n\r\n"_s
+                        + u"Bitte mit dem Fingerprint des Switches vergleichen (show ip ssh / Konsole). "_s
+                        + u"Diesem Schlüssel vertrauen?"_s;
+                    if (FUser.Confirm(text, true)) {
+                        if (FStack) {
+                            FStack->HostKey = o.FP;
+                            FStack->HostKeyHost = edHost->text().trimmed();
+                            SaveSiteNow();
+                        }
+                        Log(u"Hostkey übernommen - Aktion bitte erneut ausführen."_s);
+                    }
+                } else if (!o.Msg.isEmpty()) {
+                    FUser.ShowError(o.Msg);
+                }
+            },
+            Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> lock(gate->Lock);
+            gate->Running = false;
+        }
+        gate->Done.notify_all();
+    });
+}
+
+void TFormMain::WaitForWorker()
+{
+    const std::shared_ptr<TWorkerGate> gate = FWorkerGate;
+    if (!gate)
+        return;
+    std::unique_lock<std::mutex> lock(gate->Lock);
+    gate->Done.wait(lock, [&gate] { return !gate->Running; });
+}
+
+TSshParams TFormMain::CurrentSshParams()
+{
+    RequireStack();
+    TSshParams p;
+    p.PlinkPath = FSettingsFile.Settings().SshClient;
+    p.Host = edHost->text().trimmed();
+    p.Port = FStack->SshPort;
+    p.User = edUser->text().trimmed();
+    p.Password = edPassword->text();
+    p.EnablePassword = FSettingsFile.EnablePasswordFor(FStack->Id);
+    p.HostKey = FStack->HostKey;
+    if (p.Host.isEmpty())
+        throw EConfigError(u"Bitte die IP des Stacks (Active Controller) eingeben."_s);
+    if (!FStack->HostKey.isEmpty()) {
+        if (FStack->HostKeyHost.isEmpty()) {
+            FStack->HostKeyHost = p.Host;
+        } else if (FStack->HostKeyHost.compare(p.Host, Qt::CaseInsensitive) != 0) {
+            Log(u"Hinweis: Der hinterlegte Hostkey wurde für %1 bestätigt, nicht für %2 – er wird neu abgefragt."_s
+                    .arg(FStack->HostKeyHost, p.Host));
+            p.HostKey.clear();
+        }
+    }
+    if (p.Password.isEmpty())
+        throw EConfigError(u"Bitte das Passwort eingeben."_s);
+    SaveSettings();
+    SaveSiteNow();
+    return p;
+}
+
+void TFormMain::closeEvent(QCloseEvent *Event)
+{
+    if (FBusy) {
+        // Closures of the running action are queued to this window; it must outlive them.
+        FUser.ShowMessage(BusyMessage + u" Das Programm kann erst danach beendet werden."_s);
+        Event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(Event);
+}
+
+} // namespace Kelmar

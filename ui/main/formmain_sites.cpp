@@ -1,0 +1,414 @@
+// Sites in the window: finding or creating a site at start, the site and stack selectors,
+// opening a site and selecting a stack, the connection fields written back to the stack,
+// saving at once or after a pause, and taking a site file into the site folder.
+#include "ui/main/formmain.h"
+
+#include "core/errors.h"
+#include "core/runningconfig.h"
+#include "ui/main/userinteraction.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+
+// Sets a flag for the life of the object and restores its old value afterwards.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool &Flag) : FFlag(Flag), FOld(Flag) { FFlag = true; }
+    ~TFlagGuard() { FFlag = FOld; }
+    TFlagGuard(const TFlagGuard &) = delete;
+    TFlagGuard &operator=(const TFlagGuard &) = delete;
+
+private:
+    bool &FFlag;
+    bool FOld;
+};
+
+QString CleanPath(const QString &Path)
+{
+    return QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+}
+
+bool SameFile(const QString &A, const QString &B)
+{
+    if (A.isEmpty() || B.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    return CleanPath(A).compare(CleanPath(B), Qt::CaseInsensitive) == 0;
+#else
+    return CleanPath(A) == CleanPath(B);
+#endif
+}
+
+QString ErrorText(const std::exception &e)
+{
+    if (const auto *k = dynamic_cast<const EKelmarError *>(&e))
+        return k->Message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString TFormMain::SitesDir() const
+{
+    return FSettingsFile.Settings().SitesDir;
+}
+
+bool TFormMain::SaveScheduled() const
+{
+    return FSaveTimer && FSaveTimer->isActive();
+}
+
+// ---------------------------------------------------------------- start
+
+void TFormMain::StartupSites()
+{
+    const QString folder = SitesDir();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), ec);
+    if (ec)
+        Log(u"Standort-Ordner nicht verfügbar: "_s + folder + u" - "_s + QString::fromStdString(ec.message()));
+
+    ReloadSiteList();
+    if (FSiteEntries.isEmpty()) {
+        CreateFirstSite();
+        ReloadSiteList();
+    }
+    if (FSiteEntries.isEmpty()) {
+        Log(u"FEHLER: Im Standort-Ordner kann nicht gespeichert werden: "_s + folder
+            + u" (Einstellungen → Standorte → Ordner)."_s);
+        RefillStackList();
+        ClearState();
+        return;
+    }
+
+    const QString last = FSettingsFile.LastSiteId();
+    const TSiteEntry *chosen = &FSiteEntries.first();
+    for (const TSiteEntry &entry : FSiteEntries) {
+        if (entry.Id == last) {
+            chosen = &entry;
+            break;
+        }
+    }
+    const QString file = chosen->FileName;
+    try {
+        OpenSite(file);
+    } catch (const std::exception &e) {
+        Log(u"FEHLER: "_s + ErrorText(e));
+        RefillStackList();
+        ClearState();
+    }
+}
+
+void TFormMain::CreateFirstSite()
+{
+    auto site = std::make_unique<TSite>();
+    site->Name = u"Standort 1"_s;
+    TSiteStack *stack = site->AddStack(u"Stack 1"_s);
+    const bool legacy = FSettingsFile.Exists() && FSettingsFile.HasLegacySwitch();
+    if (legacy) {
+        const TLegacySwitch old = FSettingsFile.ReadLegacySwitch();
+        stack->Host = old.Host;
+        stack->User = old.User;
+        stack->SshPort = std::clamp(old.Port, 1, 65535);
+        stack->HostKey = old.HostKey;
+        if (!old.Host.isEmpty())
+            stack->Name = old.Host;
+    }
+
+    // The old keys go only once the new site is on disk, so a folder that cannot be written
+    // loses nothing of the old connection.
+    const QString file = SiteFileName(SitesDir(), site->Name, QString());
+    try {
+        site->SaveToFile(file);
+    } catch (const std::exception &e) {
+        Log(u"FEHLER: "_s + ErrorText(e));
+        return;
+    }
+    Log(u"Standort \"%1\" angelegt: %2"_s.arg(site->Name, file));
+    if (legacy) {
+        if (!FSettingsFile.MigrateLegacyPasswords(stack->Id))
+            Log(u"Hinweis: Die alten Passwörter konnten nicht vollständig übernommen werden."_s);
+        FSettingsFile.DeleteLegacySwitchKeys();
+    }
+}
+
+// ---------------------------------------------------------------- selectors
+
+void TFormMain::ReloadSiteList()
+{
+    FSiteEntries = ListSites(SitesDir());
+    TFlagGuard guard(FUpdatingSites);
+    cbSite->clear();
+    for (const TSiteEntry &entry : FSiteEntries)
+        cbSite->addItem(entry.Name);
+    cbSite->setCurrentIndex(-1);
+    if (!FSite)
+        return;
+    for (int i = 0; i < FSiteEntries.size(); ++i) {
+        if (SameFile(FSiteEntries[i].FileName, FSite->FileName)) {
+            cbSite->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void TFormMain::RefillStackList()
+{
+    TFlagGuard guard(FUpdatingSites);
+    cbStack->clear();
+    int selected = -1;
+    if (FSite) {
+        for (int i = 0; i < int(FSite->Stacks.size()); ++i) {
+            cbStack->addItem(FSite->Stacks[i]->DisplayName());
+            if (FSite->Stacks[i].get() == FStack)
+                selected = i;
+        }
+    }
+    cbStack->setCurrentIndex(selected);
+}
+
+void TFormMain::SiteChosen(int Index)
+{
+    if (FUpdatingSites || Index < 0 || Index >= FSiteEntries.size())
+        return;
+    const QString file = FSiteEntries[Index].FileName;
+    if (FSite && SameFile(file, FSite->FileName))
+        return;
+    if (FBusy) {
+        ReloadSiteList();
+        return;
+    }
+    OpenSite(file);
+    SaveSettings();
+}
+
+void TFormMain::StackChosen(int Index)
+{
+    if (FUpdatingSites || !FSite || Index < 0 || Index >= int(FSite->Stacks.size()))
+        return;
+    TSiteStack *stack = FSite->Stacks[Index].get();
+    if (stack == FStack)
+        return;
+    if (FBusy) {
+        RefillStackList();
+        return;
+    }
+    SaveSiteNow();
+    LoadStack(stack);
+    SaveSettings();
+}
+
+void TFormMain::ConnectionFieldChanged(QLineEdit *Field)
+{
+    if (FLoadingStack || !FStack)
+        return;
+    if (Field == edPassword) {
+        FSettingsFile.SetPassword(FStack->Id, edPassword->text());
+        return;
+    }
+    FStack->Host = edHost->text().trimmed();
+    FStack->User = edUser->text().trimmed();
+    ScheduleSiteSave();
+}
+
+void TFormMain::SetSessionPassword(const QString &StackId, const QString &Password)
+{
+    FSettingsFile.SetPassword(StackId, Password);
+    if (FStack && FStack->Id == StackId) {
+        TFlagGuard guard(FLoadingStack);
+        edPassword->setText(Password);
+    }
+}
+
+// ---------------------------------------------------------------- opening
+
+void TFormMain::OpenSite(const QString &FileName)
+{
+    SaveSiteNow();
+    std::unique_ptr<TSite> loaded;
+    try {
+        loaded = TSite::LoadFromFile(FileName);
+    } catch (const std::exception &e) {
+        ReloadSiteList();
+        throw EConfigError(u"Standort kann nicht geöffnet werden: "_s + ErrorText(e));
+    }
+    if (loaded->Stacks.empty())
+        loaded->AddStack(u"Stack 1"_s);
+
+    FStack = nullptr;
+    FSite = std::move(loaded);
+    // The stack-state cache of the multi-stack preview is emptied here once it exists.
+
+    TSiteStack *stack = FSite->StackById(FSettingsFile.LastStackId(FSite->Id));
+    if (!stack)
+        stack = FSite->Stacks.front().get();
+    ReloadSiteList();
+    LoadStack(stack);
+    Log(u"Standort \"%1\" geöffnet: %2 Stack(s)."_s.arg(FSite->Name).arg(FSite->Stacks.size()));
+}
+
+void TFormMain::LoadStack(TSiteStack *Stack)
+{
+    TFlagGuard guard(FLoadingStack);
+    FStack = Stack;
+    FPending.clear();
+    LoadDeviceTables();
+
+    edHost->setText(Stack->Host);
+    edUser->setText(Stack->User);
+    edPassword->setText(FSettingsFile.LoginPasswordFor(Stack->Id));
+    RefillStackList();
+
+    std::unique_ptr<TSwitchState> state;
+    if (!Stack->ConfigText.isEmpty()) {
+        try {
+            state = ParseRunningConfig(Stack->ConfigText);
+            if (!Stack->StatusText.isEmpty())
+                state->ApplyInterfacesBrief(Stack->StatusText);
+        } catch (const std::exception &e) {
+            Log(u"Gespeicherte Konfiguration des Stacks nicht lesbar: "_s + ErrorText(e));
+            state.reset();
+        }
+    }
+    if (!state) {
+        ClearState();
+        return;
+    }
+    ShowState(std::move(state), Stack->ConfigSource, false);
+    FStatusTime = Stack->StatusTime;
+    const int count = ApplyPending(Stack->PendingPorts, Stack->PendingVlans);
+    RefreshStatusLine();
+    RefreshAll();
+    if (count > 0)
+        Log(u"Stack \"%1\": %2 vorgemerkte Änderung(en) aus dem Standort übernommen."_s.arg(Stack->DisplayName())
+                .arg(count));
+}
+
+// ---------------------------------------------------------------- saving
+
+void TFormMain::SaveSiteNow()
+{
+    FSaveTimer->stop();
+    if (!FSite)
+        return;
+    if (FStack && FState)
+        CollectPending(FStack->PendingPorts, FStack->PendingVlans);
+    try {
+        FSite->SaveToFile(FSite->FileName);
+    } catch (const std::exception &e) {
+        Log(u"FEHLER beim Speichern des Standorts: "_s + ErrorText(e));
+    }
+}
+
+void TFormMain::ScheduleSiteSave()
+{
+    if (!FSite || FLoadingStack)
+        return;
+    FSaveTimer->stop();
+    FSaveTimer->start();
+}
+
+// ---------------------------------------------------------------- import
+
+void TFormMain::ImportSite(const QString &FileName)
+{
+    CheckNotBusy();
+    const QString folder = QDir::cleanPath(QDir(SitesDir()).absolutePath());
+    if (SameFile(QFileInfo(FileName).absolutePath(), folder)) {
+        ReloadSiteList();
+        OpenSite(FileName);
+        return;
+    }
+
+    std::unique_ptr<TSite> imported = TSite::LoadFromFile(FileName);
+    const QString importedName = imported->Name;
+    const TSiteEntry *existing = nullptr;
+    for (const TSiteEntry &entry : FSiteEntries) {
+        if (entry.Id == imported->Id) {
+            existing = &entry;
+            break;
+        }
+    }
+
+    QString target;
+    bool replacedOpen = false;
+    if (existing) {
+        const TAnswer answer = FUser.AskYesNoCancel(
+            u"Der Standort \"%1\" ist bereits vorhanden (als \"%2\").\r\n\r\nJa = vorhandenen Standort durch die "
+            u"importierte Datei ersetzen\r\nNein = als Kopie importieren"_s.arg(importedName, existing->Name));
+        if (answer == TAnswer::Cancel)
+            return;
+        if (answer == TAnswer::Yes) {
+            target = existing->FileName;
+            if (FSite && SameFile(target, FSite->FileName)) {
+                // The open site must not be saved over the file that replaces it.
+                FSaveTimer->stop();
+                FStack = nullptr;
+                FSite.reset();
+                replacedOpen = true;
+            }
+        } else {
+            imported->RenewIds();
+            imported->Name += u" (Kopie)"_s;
+            target = SiteFileName(SitesDir(), imported->Name, QString());
+        }
+    } else {
+        target = SiteFileName(SitesDir(), importedName, QString());
+    }
+
+    try {
+        imported->SaveToFile(target);
+    } catch (...) {
+        if (replacedOpen) { // the old file is untouched: open it again
+            try {
+                OpenSite(target);
+            } catch (...) {
+                ClearState();
+                RefillStackList();
+            }
+        }
+        throw;
+    }
+    imported.reset();
+    ReloadSiteList();
+    OpenSite(target);
+    SaveSettings();
+    Log(u"Standort importiert: "_s + FileName);
+}
+
+// ---------------------------------------------------------------- wiring
+
+void TFormMain::ConnectSiteAndActionControls()
+{
+    connect(FSaveTimer, &QTimer::timeout, this, [this] { SaveSiteNow(); });
+    connect(cbSite, &QComboBox::currentIndexChanged, this,
+            [this](int Index) { RunCommand([this, Index] { SiteChosen(Index); }); });
+    connect(cbStack, &QComboBox::currentIndexChanged, this,
+            [this](int Index) { RunCommand([this, Index] { StackChosen(Index); }); });
+    for (QLineEdit *field : {edHost, edUser, edPassword})
+        connect(field, &QLineEdit::textChanged, this, [this, field] { ConnectionFieldChanged(field); });
+
+    connect(btnReadSwitch, &QPushButton::clicked, this, [this] { RunCommand([this] { DoReadSwitch(); }); });
+    connect(btnLoadFile, &QPushButton::clicked, this, [this] { RunCommand([this] { DoLoadConfigFile(); }); });
+    connect(btnRefreshStatus, &QPushButton::clicked, this, [this] { RunCommand([this] { DoRefreshStatus(); }); });
+    connect(miRefreshStatus, &QAction::triggered, this, [this] { RunCommand([this] { DoRefreshStatus(); }); });
+    for (QWidget *w : {static_cast<QWidget *>(btnReadSwitch), static_cast<QWidget *>(btnLoadFile),
+                       static_cast<QWidget *>(btnRefreshStatus)})
+        w->setEnabled(true);
+    miRefreshStatus->setEnabled(true);
+}
+
+} // namespace Kelmar
