@@ -1,0 +1,382 @@
+// The window reads the simulated stack end to end: real plink, real SSH on 127.0.0.1, real
+// site and settings files, real widgets (offscreen) and a scripted user for the boxes.
+#include "core/portstatus.h"
+#include "core/runningconfig.h"
+#include "core/textcodec.h"
+#include "devices/devicereaders.h"
+#include "settings/appsettings.h"
+#include "settings/inifile.h"
+#include "sites/sitefile.h"
+#include "ui/main/demostack.h"
+#include "ui/main/formmain.h"
+#include "ui/main/userinteraction.h"
+#include "simswitch.h"
+#include "testregistry.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Kelmar;
+using namespace KelmarTest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString DemoDir = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/");
+
+class TE2EUser : public IUserInteraction {
+public:
+    QStringList Boxes;
+    QList<bool> Confirms;
+    void ShowMessage(const QString &Text) override { Boxes << u"info: "_s + Text; }
+    void ShowError(const QString &Text) override { Boxes << u"error: "_s + Text; }
+    bool Confirm(const QString &Text, bool) override
+    {
+        Boxes << u"confirm: "_s + Text;
+        return !Confirms.isEmpty() && Confirms.takeFirst();
+    }
+    TAnswer AskYesNoCancel(const QString &Text) override
+    {
+        Boxes << u"ask: "_s + Text;
+        return TAnswer::Cancel;
+    }
+    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString ChooseFolder(const QString &, const QString &) override { return {}; }
+};
+
+TSimOptions DemoOptions(bool FixedStatus)
+{
+    TSimOptions o;
+    o.ConfigFile = DemoDir + u"running-config.txt"_s;
+    if (FixedStatus)
+        o.StatusFile = DemoDir + u"status.txt"_s;
+    o.MacFile = DemoDir + u"mac.txt"_s;
+    o.ArpFile = DemoDir + u"arp.txt"_s;
+    o.LldpFile = DemoDir + u"lldp.txt"_s;
+    o.User = u"super"_s;
+    o.Password = u"Sim-Pw 7"_s;
+    return o;
+}
+
+// A site folder with one stack pointing at the sim, and the window over it.
+struct TReadKit {
+    TTempFolder Folder;
+    TE2EUser User;
+    std::unique_ptr<TFormMain> Window;
+    QString SiteFile;
+
+    QString Sites() const { return Folder.FilePath(u"Standorte"_s); }
+
+    TFormMain &Open(const TSimSwitch &Sim, bool WithKey, const QString &Password)
+    {
+        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
+        ini.WriteString(u"sites"_s, u"dir"_s, Sites());
+        ini.Save();
+        TSite site;
+        site.Name = u"Labor"_s;
+        TSiteStack *stack = site.AddStack(u"Sim"_s);
+        stack->Host = u"127.0.0.1"_s;
+        stack->User = Sim.Options().User;
+        stack->SshPort = Sim.Port();
+        if (WithKey) {
+            stack->HostKey = Sim.Fingerprint();
+            stack->HostKeyHost = u"127.0.0.1"_s;
+        }
+        QDir().mkpath(Sites());
+        SiteFile = SiteFileName(Sites(), site.Name, QString());
+        site.SaveToFile(SiteFile);
+        Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
+        Window->edPassword->setText(Password);
+        return *Window;
+    }
+    bool Idle() const { return !Window->Busy(); }
+    QStringList Log() const { return Window->Memo->toPlainText().split(u'\n'); }
+    int Count(const QString &Prefix) const
+    {
+        int n = 0;
+        for (const QString &l : Log())
+            n += l.startsWith(Prefix) ? 1 : 0;
+        return n;
+    }
+};
+
+#define START_SIM(sim, options)                                                                    \
+    TSimSwitch sim(options);                                                                       \
+    do {                                                                                           \
+        QString simError_;                                                                         \
+        QVERIFY2(sim.Start(&simError_), qPrintable(simError_));                                    \
+    } while (false)
+
+#define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
+
+QString DemoText(const QString &Name)
+{
+    return ReadTextFile(DemoDir + Name);
+}
+
+} // namespace
+
+class TestFormMainReadE2E : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(DefaultPlinkPath()), "plink (putty-tools) is needed");
+        QVERIFY2(QFile::exists(TSimSwitch::ScriptPath()), qPrintable(TSimSwitch::ScriptPath()));
+    }
+
+    void readShowsAndStoresTheStack()
+    {
+        START_SIM(sim, DemoOptions(true));
+        TReadKit kit;
+        TFormMain &w = kit.Open(sim, true, sim.Options().Password);
+        QVERIFY(!w.State());
+        QTest::mouseClick(w.btnReadSwitch, Qt::LeftButton);
+        QVERIFY(w.Busy());
+        QVERIFY(!w.btnReadSwitch->isEnabled());
+        WAIT_IDLE(kit);
+        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QCOMPARE(kit.Count(u"FEHLER"_s), 0);
+        QVERIFY(w.btnReadSwitch->isEnabled());
+
+        // the state of the demo files: configuration with the status merged in
+        const auto expected = ParseRunningConfig(DemoText(u"running-config.txt"_s));
+        expected->ApplyInterfacesBrief(DemoText(u"status.txt"_s));
+        QVERIFY(w.State());
+        QCOMPARE(w.State()->AllPorts(), expected->AllPorts());
+        QCOMPARE(w.State()->VlanIds(), expected->VlanIds());
+        QCOMPARE(w.Rows().size(), expected->AllPorts().size());
+        QCOMPARE(w.Vlans().size(), expected->VlanIds().size());
+        const TPortStatusMap status = ParseInterfacesBrief(DemoText(u"status.txt"_s));
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(w.State()->PortStatus, status);
+        const TDeviceMap devices =
+            ParseDevices(DemoText(u"mac.txt"_s), DemoText(u"arp.txt"_s), DemoText(u"lldp.txt"_s));
+        int macs = 0;
+        for (const TPortDevices &d : devices)
+            macs += int(d.Devices.size());
+        QVERIFY(macs > 0);
+        QCOMPARE(w.DeviceCount(), macs);
+        QVERIFY(w.Source().startsWith(u"Switch 127.0.0.1, "_s));
+        QVERIFY(w.lblSource->text().contains(u"Switch 127.0.0.1, "_s));
+
+        const QStringList log = kit.Log();
+        const int title = int(log.indexOf(u"=== Konfiguration lesen von 127.0.0.1 ==="_s));
+        QVERIFY(title > 0);
+        QCOMPARE(log[title - 1], QString());
+        QStringList announced;
+        for (const QString &l : log.mid(title))
+            if (l.endsWith(u" ..."_s) && l.startsWith(u"show "_s))
+                announced << l;
+        QCOMPARE(announced, (QStringList{u"show running-config ..."_s, u"show interfaces brief ..."_s,
+                                         u"show mac-address ..."_s, u"show arp ..."_s,
+                                         u"show lldp neighbors detail ..."_s}));
+        QCOMPARE(kit.Count(u"%1 Ports, %2 VLANs gelesen, %3 MAC-Adresse(n) an %4 Port(s)."_s
+                               .arg(expected->AllPorts().size())
+                               .arg(expected->VlanIds().size())
+                               .arg(macs)
+                               .arg(devices.size())),
+                 1);
+
+        const auto stored = TSite::LoadFromFile(kit.SiteFile);
+        const TSiteStack &s = *stored->Stacks.front();
+        const auto storedState = ParseRunningConfig(s.ConfigText);
+        storedState->ApplyInterfacesBrief(s.StatusText);
+        QCOMPARE(storedState->AllPorts(), expected->AllPorts());
+        QCOMPARE(ParseInterfacesBrief(s.StatusText), status);
+        QCOMPARE(ParseDevices(s.MacText, s.ArpText, s.LldpText).size(), devices.size());
+        QCOMPARE(s.ConfigSource, w.Source());
+        QVERIFY(s.ConfigTime > 0 && s.StatusTime > 0 && s.DevicesTime > 0);
+    }
+
+    void refreshStatusOnly()
+    {
+        START_SIM(sim, DemoOptions(false)); // status generated from the model
+        TReadKit kit;
+        TFormMain &w = kit.Open(sim, true, sim.Options().Password);
+
+        // refused without a configuration, and nothing connects
+        QVERIFY(sim.ClearLog());
+        w.miRefreshStatus->trigger();
+        QCOMPARE(kit.User.Boxes,
+                 QStringList{u"error: Zuerst die Konfiguration vom Switch lesen oder eine Config-Datei laden."_s});
+        QVERIFY(sim.DumpLog().isEmpty());
+        kit.User.Boxes.clear();
+
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QVERIFY(w.State());
+        TPortKey upPort = -1;
+        for (TPortKey port : w.State()->AllPorts()) {
+            if (port < LagKeyBase && w.State()->PortStatus.value(port).IsUp()) {
+                upPort = port;
+                break;
+            }
+        }
+        QVERIFY(upPort > 0);
+        const QString configBefore = w.Stack()->ConfigText;
+        TPortRow &row = w.Rows()[w.FindOrAddRow(upPort)];
+        row.SollName = u"geplant"_s;
+        w.RefreshAll();
+
+        const QString portText = PortToStr(upPort);
+        QVERIFY(sim.ConfigLine(u"interface ethernet "_s + portText));
+        QVERIFY(sim.ConfigLine(u"disable"_s));
+        QVERIFY(sim.ConfigLine(u"end"_s));
+
+        w.miRefreshStatus->trigger();
+        WAIT_IDLE(kit);
+        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QVERIFY(kit.Log().contains(u"=== Port-Status abfragen von 127.0.0.1 ==="_s));
+        QVERIFY(w.State()->PortStatus.value(upPort).IsDisabled());
+        QCOMPARE(w.Stack()->ConfigText, configBefore);                     // only the status changed
+        QCOMPARE(w.Rows()[w.FindOrAddRow(upPort)].SollName, u"geplant"_s); // plans stay
+        const int ports = int(ParseInterfacesBrief(w.Stack()->StatusText).size());
+        QCOMPARE(kit.Count(u"Status von %1 Ports aktualisiert, %2 MAC-Adresse(n) an %3 Port(s)."_s.arg(ports)
+                               .arg(w.DeviceCount())
+                               .arg(w.Devices().size())),
+                 1);
+        const auto stored = TSite::LoadFromFile(kit.SiteFile);
+        QVERIFY(ParseInterfacesBrief(stored->Stacks.front()->StatusText).value(upPort).IsDisabled());
+    }
+
+    void unknownHostKeyConfirmedThenRead()
+    {
+        START_SIM(sim, DemoOptions(true));
+        TReadKit kit;
+        TFormMain &w = kit.Open(sim, false, sim.Options().Password);
+        kit.User.Confirms = {true};
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QCOMPARE(kit.User.Boxes.size(), 1);
+        QVERIFY2(kit.User.Boxes[0].startsWith(u"confirm: "_s), qPrintable(kit.User.Boxes[0]));
+        QVERIFY(kit.User.Boxes[0].contains(u"\r\n\r\nFingerprint: "_s + sim.Fingerprint() + u"\r\n\r\n"_s));
+        QVERIFY(!w.State());
+        QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
+        QCOMPARE(kit.Log().last(), u"Hostkey übernommen - Aktion bitte erneut ausführen."_s);
+        QCOMPARE(w.Stack()->HostKey, sim.Fingerprint());
+        QCOMPARE(TSite::LoadFromFile(kit.SiteFile)->Stacks.front()->HostKey, sim.Fingerprint());
+
+        kit.User.Boxes.clear();
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QVERIFY(w.State());
+        QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
+    }
+
+    void changedHostKeyWarns()
+    {
+        START_SIM(sim, DemoOptions(true));
+        TReadKit kit;
+        TFormMain &w = kit.Open(sim, true, sim.Options().Password);
+        const QString oldKey = sim.Fingerprint();
+        const QString newKey = sim.RotateHostKey();
+        QVERIFY(!newKey.isEmpty());
+        kit.User.Confirms = {false};
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QCOMPARE(kit.User.Boxes.size(), 1);
+        const QString box = kit.User.Boxes[0];
+        QVERIFY2(box.startsWith(u"confirm: "_s), qPrintable(box));
+        QVERIFY(box.contains(u"\r\n\r\nHinterlegt: "_s + oldKey + u"\r\nGemeldet:   "_s));
+        QVERIFY(box.contains(u"Mögliche Ursachen: andere Switch-IP eingetragen"_s));
+        QVERIFY(box.contains(u"Gemeldet:   "_s + newKey + u"\r\n"_s));
+        QVERIFY(box.endsWith(u"Den gemeldeten Schlüssel für diesen Stack übernehmen?"_s));
+        QCOMPARE(w.Stack()->HostKey, oldKey); // No changes nothing
+        QVERIFY(!w.State());
+        QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
+
+        // Yes takes the new key; the next read works
+        kit.User.Boxes.clear();
+        kit.User.Confirms = {true};
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QCOMPARE(w.Stack()->HostKey, newKey);
+        QCOMPARE(kit.Log().last(), u"Neuer Hostkey übernommen - Aktion bitte erneut ausführen."_s);
+        kit.User.Boxes.clear();
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QVERIFY(w.State());
+    }
+
+    void wrongPasswordOneLineOneBox()
+    {
+        START_SIM(sim, DemoOptions(true));
+        TReadKit kit;
+        TFormMain &w = kit.Open(sim, true, u"falsch"_s);
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
+        QCOMPARE(kit.User.Boxes.size(), 1);
+        QVERIFY(kit.User.Boxes[0].startsWith(u"error: "_s));
+        const QString message = kit.User.Boxes[0].mid(7);
+        QVERIFY(kit.Log().contains(u"FEHLER: "_s + message));
+        QVERIFY(!w.State());
+        QVERIFY(w.btnReadSwitch->isEnabled());
+        QVERIFY(w.btnLoadFile->isEnabled());
+        QVERIFY(TSite::LoadFromFile(kit.SiteFile)->Stacks.front()->ConfigText.isEmpty());
+        const QString all = w.Memo->toPlainText();
+        QVERIFY(!all.contains(u"falsch"_s)); // the password never reaches the log
+    }
+
+    // The embedded default: the program's own simulator, reachable at once; the password is
+    // neither on a command line nor left in a file.
+    void embeddedDemoStack()
+    {
+        TTempFolder folder;
+        const QString sites = folder.FilePath(u"Standorte"_s);
+        const QString settings = folder.FilePath(u"settings.ini"_s);
+        TDemoStack demo;
+        QString error;
+        QVERIFY(TDemoStack::Wanted(settings, sites));
+        const QString simDir = TDemoStack::FindSimDir(QStringLiteral(KELMAR_SOURCE_DIR "/build/app"));
+        QVERIFY(!simDir.isEmpty());
+        QVERIFY2(demo.Start(simDir, &error), qPrintable(error));
+        QVERIFY2(demo.PrepareSite(sites, &error), qPrintable(error));
+        QVERIFY(TDemoStack::Wanted(settings, sites)); // only the demo site: still no switch of the user's
+
+        QDir proc(u"/proc"_s);
+        for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(u"/proc/%1/cmdline"_s.arg(entry));
+            if (f.open(QIODevice::ReadOnly))
+                QVERIFY(!f.readAll().contains(demo.Password().toUtf8()));
+        }
+
+        TIniFile ini(settings);
+        ini.WriteString(u"sites"_s, u"dir"_s, sites);
+        ini.Save();
+        TE2EUser user;
+        TFormMain w(user, {}, settings);
+        demo.HandOver(w);
+        QCOMPARE(w.Stack()->Id, demo.StackId());
+        QCOMPARE(w.edPassword->text(), demo.Password());
+        QCOMPARE(w.edHost->text(), u"127.0.0.1"_s);
+        w.btnReadSwitch->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), 120000);
+        QVERIFY2(user.Boxes.isEmpty(), qPrintable(user.Boxes.join(u'\n')));
+        QVERIFY(w.State());
+        const auto expected = ParseRunningConfig(DemoText(u"running-config.txt"_s));
+        expected->ApplyInterfacesBrief(DemoText(u"status.txt"_s));
+        QCOMPARE(w.State()->AllPorts(), expected->AllPorts());
+        QCOMPARE(w.State()->PortStatus, expected->PortStatus);
+
+        // a site of the user's own ends the demo
+        TSite own;
+        own.Name = u"Eigener Standort"_s;
+        own.AddStack(u"Core"_s);
+        own.SaveToFile(SiteFileName(sites, own.Name, QString()));
+        QVERIFY(!TDemoStack::Wanted(settings, sites));
+    }
+};
+
+KELMAR_TEST(TestFormMainReadE2E)
+#include "tst_formmain_read_e2e.moc"
