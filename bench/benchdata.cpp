@@ -43,7 +43,9 @@ QString GenerateRunningConfig(const TConfigShape &Shape)
             const int port = 1 + p % 48;
             text += u" untagged ethe %1/1/%2\n"_s.arg(unit).arg(port);
         }
-        text += u" spanning-tree 802-1w\n!\n"_s;
+        if (v % 4 == 0)
+            text += u" router-interface ve %1\n"_s.arg(v);
+        text += u" spanning-tree 802-1w\n spanning-tree 802-1w priority 4096\n!\n"_s;
     }
     for (int u = 1; u <= Shape.Units; ++u) {
         for (int m = 1; m <= 2; ++m) {
@@ -51,6 +53,10 @@ QString GenerateRunningConfig(const TConfigShape &Shape)
             for (int p = 1; p <= ports; ++p) {
                 text += u"interface ethernet %1/%2/%3\n port-name %4 Raum %1.%3\n"_s.arg(u).arg(m).arg(p).arg(
                     m == 1 ? u"Arbeitsplatz"_s : u"Uplink"_s);
+                if (m == 1)
+                    text += u" inline power\n"_s;
+                else
+                    text += u" speed-duplex 10G-full\n optical-monitor\n"_s;
                 if (p % 7 == 0)
                     text += u" disable\n"_s;
                 text += u"!\n"_s;
