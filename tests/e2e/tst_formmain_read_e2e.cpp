@@ -14,6 +14,8 @@
 #include "testregistry.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -184,6 +186,18 @@ private Q_SLOTS:
                                .arg(macs)
                                .arg(devices.size())),
                  1);
+
+        // the window as the user sees it after the read, and its log, under the build folder
+        const QString shots = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+        QVERIFY(QDir().mkpath(shots));
+        w.resize(1300, 860);
+        const QImage shot = w.grab().toImage();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(shots + u"/formmain-read-e2e.png"_s));
+        QFile logFile(shots + u"/formmain-read-e2e.log"_s);
+        QVERIFY(logFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        logFile.write(w.Memo->toPlainText().toUtf8());
+        logFile.close();
 
         const auto stored = TSite::LoadFromFile(kit.SiteFile);
         const TSiteStack &s = *stored->Stacks.front();
