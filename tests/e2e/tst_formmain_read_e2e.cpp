@@ -259,6 +259,38 @@ private Q_SLOTS:
                  1);
         const auto stored = TSite::LoadFromFile(kit.SiteFile);
         QVERIFY(ParseInterfacesBrief(stored->Stacks.front()->StatusText).value(upPort).IsDisabled());
+
+        // a full read keeps the plan and says so
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QCOMPARE(w.Rows()[w.FindOrAddRow(upPort)].SollName, u"geplant"_s);
+        QCOMPARE(kit.Count(u"1 vorgemerkte Änderung(en) beibehalten"_s), 1);
+    }
+
+    // The connection ends before the device tables: each one fails on its own line, the
+    // configuration and status are still stored and shown.
+    void deviceTablesFailing()
+    {
+        TSimOptions options = DemoOptions(true);
+        options.DropAfterLines = 5; // enable, skip-page-display, two shows, then "show mac-address"
+        START_SIM(sim, options);
+        TReadKit kit;
+        TFormMain &w = kit.Open(sim, true, sim.Options().Password);
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QCOMPARE(kit.Count(u"FEHLER"_s), 0);
+        QCOMPARE(kit.Count(u"\"show mac-address\" fehlgeschlagen: "_s), 1);
+        QCOMPARE(kit.Count(u"\"show arp\" fehlgeschlagen: "_s), 1);
+        QCOMPARE(kit.Count(u"\"show lldp neighbors detail\" fehlgeschlagen: "_s), 1);
+        QVERIFY(w.State());
+        QVERIFY(!w.State()->PortStatus.isEmpty());
+        QCOMPARE(kit.Count(u"%1 Ports, %2 VLANs gelesen, 0 MAC-Adresse(n) an 0 Port(s)."_s.arg(w.Rows().size())
+                               .arg(w.Vlans().size())),
+                 1);
+        const auto stored = TSite::LoadFromFile(kit.SiteFile);
+        QVERIFY(!stored->Stacks.front()->ConfigText.isEmpty());
+        QVERIFY(stored->Stacks.front()->MacText.isEmpty());
     }
 
     void unknownHostKeyConfirmedThenRead()
