@@ -251,6 +251,7 @@ private:
     void BuildLogo();
     void PlaceLogo();
     void LoadSettings();
+    void AdoptApplicationLook();
     void AppendLog(const QString &Msg);
     QPushButton *AddButton(QBoxLayout *Row, const QString &Caption, int Width);
     void MarkUnwired(const QList<QObject *> &Controls);

@@ -13,6 +13,7 @@
 #include "ui/theme/appskin.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -116,6 +117,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
 {
     // 1. The skin comes first, so every control is created in it.
     ApplySkin(FSettingsFile.StartSkin());
+    AdoptApplicationLook();
 
     // 2. Column menus, no sort column, all units.
     FColVisible[0] = QList<bool>(PortColumnCount, true);
@@ -574,6 +576,8 @@ void TFormMain::AppendLog(const QString &Msg)
     Memo->appendPlainText(Msg);
     QScrollBar *bar = Memo->verticalScrollBar();
     bar->setValue(bar->maximum());
+    Memo->moveCursor(QTextCursor::End);
+    Memo->moveCursor(QTextCursor::StartOfLine); // lines are read from their start
 }
 
 void TFormMain::RequireStack() const
@@ -601,10 +605,23 @@ void TFormMain::RunCommand(const std::function<void()> &Command)
 
 // ---------------------------------------------------------------- skins and settings
 
+// The window object exists before its constructor applies the skin, and Qt tells existing
+// widgets about a new application palette or font only while the event loop runs; so the
+// window takes them over itself, and its children follow it.
+void TFormMain::AdoptApplicationLook()
+{
+    QEvent palette(QEvent::ApplicationPaletteChange);
+    QCoreApplication::sendEvent(this, &palette);
+    QEvent font(QEvent::ApplicationFontChange);
+    QCoreApplication::sendEvent(this, &font);
+}
+
 void TFormMain::SetSkin(TAppSkin Skin)
 {
-    if (Skin != CurrentSkin())
+    if (Skin != CurrentSkin()) {
         ApplySkin(Skin);
+        AdoptApplicationLook();
+    }
     for (TAppSkin skin : AllSkins)
         FMiSkin[skin]->setChecked(skin == CurrentSkin());
     SaveSettings();

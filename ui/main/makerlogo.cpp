@@ -31,9 +31,9 @@ QPixmap MakerLogoImage(int Height)
 {
     if (Height <= 0)
         return {};
-    // Drawn on a 200 x 84 grid and scaled to the height asked for.
+    // Drawn on a 230 x 84 grid and scaled to the height asked for.
     const double scale = Height / 84.0;
-    QPixmap pix(qRound(200 * scale), Height);
+    QPixmap pix(qRound(230 * scale), Height);
     if (pix.isNull())
         return {};
     pix.fill(Qt::transparent);
@@ -66,12 +66,12 @@ QPixmap MakerLogoImage(int Height)
     title.setBold(true);
     p.setFont(title);
     p.setPen(QColor(0x2E, 0xA0, 0x43));
-    p.drawText(QRectF(76, 16, 124, 32), Qt::AlignLeft | Qt::AlignVCenter, u"TALMERO"_s);
+    p.drawText(QRectF(76, 16, 154, 32), Qt::AlignLeft | Qt::AlignVCenter, u"TALMERO"_s);
     QFont sub(u"Sans Serif"_s);
     sub.setPixelSize(11);
     p.setFont(sub);
     p.setPen(QColor(0x8A, 0x93, 0x99));
-    p.drawText(QRectF(78, 48, 122, 18), Qt::AlignLeft | Qt::AlignVCenter, u"VLAN · ICX"_s);
+    p.drawText(QRectF(78, 48, 152, 18), Qt::AlignLeft | Qt::AlignVCenter, u"VLAN · ICX"_s);
     return pix;
 }
 
