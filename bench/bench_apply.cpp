@@ -15,6 +15,7 @@
 
 // The simulated stack launcher of the tests, compiled into this program (QtCore only).
 #include "tests/support/simswitch.cpp"
+#include "tests/support/simssh.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,18 +65,6 @@ QList<TDesiredPort> PlanWishes(int Which)
         wishes << w;
     }
     return wishes;
-}
-
-TSshParams ParamsFor(const TSimSwitch &Sim)
-{
-    TSshParams p;
-    p.PlinkPath = DefaultPlinkPath();
-    p.Host = u"127.0.0.1"_s;
-    p.Port = Sim.Port();
-    p.User = Sim.Options().User;
-    p.Password = Sim.Options().Password;
-    p.HostKey = Sim.Fingerprint();
-    return p;
 }
 
 struct TBenchEnv {

@@ -11,6 +11,7 @@
 
 // The simulated stack launcher of the tests, compiled into this program (QtCore only).
 #include "tests/support/simswitch.cpp"
+#include "tests/support/simssh.h"
 
 #include <QCoreApplication>
 
@@ -25,18 +26,6 @@ namespace {
 
 constexpr int ConfigLines = 500;
 const QString BenchInterface = u"interface ethernet 1/1/1"_s;
-
-TSshParams ParamsFor(const TSimSwitch &Sim)
-{
-    TSshParams p;
-    p.PlinkPath = DefaultPlinkPath();
-    p.Host = u"127.0.0.1"_s;
-    p.Port = Sim.Port();
-    p.User = Sim.Options().User;
-    p.Password = Sim.Options().Password;
-    p.HostKey = Sim.Fingerprint();
-    return p;
-}
 
 // plink with the same command line as the session, read directly on this thread: the
 // bytes are only collected until they end in the expected prompt.

@@ -5,7 +5,7 @@
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
 #include "ssh/applytoswitch.h"
-#include "simswitch.h"
+#include "simssh.h"
 #include "testregistry.h"
 
 #include <QDir>
@@ -73,18 +73,6 @@ TSimOptions SimOptions()
     o.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
     o.Password = u"Apply-Pw1"_s;
     return o; // user mode first: the session has to "enable"
-}
-
-TSshParams ParamsFor(const TSimSwitch &Sim)
-{
-    TSshParams p;
-    p.PlinkPath = DefaultPlinkPath();
-    p.Host = u"127.0.0.1"_s;
-    p.Port = Sim.Port();
-    p.User = Sim.Options().User;
-    p.Password = Sim.Options().Password;
-    p.HostKey = Sim.Fingerprint();
-    return p;
 }
 
 // The sim's running configuration as the session returns it (no final line feed).

@@ -1,7 +1,7 @@
 // The plink session end to end: real plink, real SSH, the simulated stack on 127.0.0.1.
 #include "core/switchcli.h"
 #include "ssh/plinksession.h"
-#include "simswitch.h"
+#include "simssh.h"
 #include "testregistry.h"
 
 #include <QDir>
@@ -17,30 +17,6 @@ namespace {
 
 const QString Hostname = u"ICX7450-STACK"_s;
 
-// What a failed call raised.
-struct TCaught {
-    bool Raised = false;
-    bool HostKeyError = false;
-    QString Message;
-    QString Fingerprint;
-    bool Changed = false;
-    QString Expected;
-};
-
-TCaught CatchSsh(const std::function<void()> &Call)
-{
-    TCaught c;
-    try {
-        Call();
-    } catch (const EHostKeyUnknown &e) {
-        c = {true, true, e.Message(), e.Fingerprint, e.Changed, e.Expected};
-    } catch (const ESshError &e) {
-        c.Raised = true;
-        c.Message = e.Message();
-    }
-    return c;
-}
-
 TSimOptions BaseOptions()
 {
     TSimOptions o;
@@ -48,19 +24,6 @@ TSimOptions BaseOptions()
     o.Password = u"Login-Pw1"_s;
     o.StartPrivileged = true;
     return o;
-}
-
-TSshParams ParamsFor(const TSimSwitch &Sim)
-{
-    TSshParams p;
-    p.PlinkPath = DefaultPlinkPath();
-    p.Host = u"127.0.0.1"_s;
-    p.Port = Sim.Port();
-    p.User = Sim.Options().User;
-    p.Password = Sim.Options().Password;
-    p.EnablePassword = Sim.Options().EnablePassword;
-    p.HostKey = Sim.Fingerprint();
-    return p;
 }
 
 // Every process's command line, NUL separators as blanks, by process id.

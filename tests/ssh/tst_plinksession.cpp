@@ -1,6 +1,7 @@
 // Building blocks of the plink session that need no switch: output cleaning, last line,
 // prompt pattern, echo/prompt stripping, parameter checks, failure classification, plink path.
 #include "ssh/plinksession.h"
+#include "simssh.h"
 #include "testregistry.h"
 
 #include <QCoreApplication>
@@ -11,32 +12,10 @@
 #include <QTest>
 
 using namespace Kelmar;
+using namespace KelmarTest;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct TCaught {
-    bool Raised = false;
-    bool HostKeyError = false;
-    QString Message;
-    QString Fingerprint;
-    bool Changed = false;
-    QString Expected;
-};
-
-TCaught CatchSsh(const std::function<void()> &Call)
-{
-    TCaught c;
-    try {
-        Call();
-    } catch (const EHostKeyUnknown &e) {
-        c = {true, true, e.Message(), e.Fingerprint, e.Changed, e.Expected};
-    } catch (const ESshError &e) {
-        c.Raised = true;
-        c.Message = e.Message();
-    }
-    return c;
-}
 
 // Restores an environment variable when the test ends, pass or fail.
 class TEnvGuard {

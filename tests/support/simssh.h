@@ -1,0 +1,50 @@
+// What SSH tests and benchmarks share on top of the simulated stack: session parameters
+// that reach a running sim, and the failure a call raised.
+#pragma once
+
+#include "simswitch.h"
+#include "ssh/plinksession.h"
+
+#include <functional>
+
+namespace KelmarTest {
+
+// Parameters of a session with the running sim: its port, user, passwords and host key.
+inline Kelmar::TSshParams ParamsFor(const TSimSwitch &Sim)
+{
+    Kelmar::TSshParams p;
+    p.PlinkPath = Kelmar::DefaultPlinkPath();
+    p.Host = QStringLiteral("127.0.0.1");
+    p.Port = Sim.Port();
+    p.User = Sim.Options().User;
+    p.Password = Sim.Options().Password;
+    p.EnablePassword = Sim.Options().EnablePassword;
+    p.HostKey = Sim.Fingerprint();
+    return p;
+}
+
+// What a failed call raised.
+struct TCaught {
+    bool Raised = false;
+    bool HostKeyError = false;
+    QString Message;
+    QString Fingerprint;
+    bool Changed = false;
+    QString Expected;
+};
+
+inline TCaught CatchSsh(const std::function<void()> &Call)
+{
+    TCaught c;
+    try {
+        Call();
+    } catch (const Kelmar::EHostKeyUnknown &e) {
+        c = {true, true, e.Message(), e.Fingerprint, e.Changed, e.Expected};
+    } catch (const Kelmar::ESshError &e) {
+        c.Raised = true;
+        c.Message = e.Message();
+    }
+    return c;
+}
+
+} // namespace KelmarTest
