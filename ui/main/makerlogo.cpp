@@ -1,10 +1,15 @@
 // Drawing of the logo picture and the logo control.
 #include "ui/main/makerlogo.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -31,9 +36,21 @@ QPixmap MakerLogoImage(int Height)
 {
     if (Height <= 0)
         return {};
-    // Drawn on a 230 x 84 grid and scaled to the height asked for.
+    // Program name and the line below it; the picture is as wide as the name needs with the
+    // font the system really gives, so the name is never cut off at the right edge.
+    const QString name = u"TALMERO"_s;
+    const QString line = u"VLAN · ICX"_s;
+    QFont title(u"Sans Serif"_s);
+    title.setPixelSize(26);
+    title.setBold(true);
+    QFont sub(u"Sans Serif"_s);
+    sub.setPixelSize(11);
+    const double textWidth = std::max(QFontMetricsF(title).horizontalAdvance(name) + 2,
+                                      QFontMetricsF(sub).horizontalAdvance(line) + 4);
+    // Drawn on a grid 84 high (at least 230 wide) and scaled to the height asked for.
+    const double gridWidth = std::max(230.0, std::ceil(76 + textWidth + 6));
     const double scale = Height / 84.0;
-    QPixmap pix(qRound(230 * scale), Height);
+    QPixmap pix(qCeil(gridWidth * scale), Height);
     if (pix.isNull())
         return {};
     pix.fill(Qt::transparent);
@@ -60,18 +77,12 @@ QPixmap MakerLogoImage(int Height)
         }
     }
 
-    // Program name and a line below it.
-    QFont title(u"Sans Serif"_s);
-    title.setPixelSize(26);
-    title.setBold(true);
     p.setFont(title);
     p.setPen(QColor(0x2E, 0xA0, 0x43));
-    p.drawText(QRectF(76, 16, 154, 32), Qt::AlignLeft | Qt::AlignVCenter, u"TALMERO"_s);
-    QFont sub(u"Sans Serif"_s);
-    sub.setPixelSize(11);
+    p.drawText(QRectF(76, 16, gridWidth - 76, 32), Qt::AlignLeft | Qt::AlignVCenter, name);
     p.setFont(sub);
     p.setPen(QColor(0x8A, 0x93, 0x99));
-    p.drawText(QRectF(78, 48, 152, 18), Qt::AlignLeft | Qt::AlignVCenter, u"VLAN · ICX"_s);
+    p.drawText(QRectF(78, 48, gridWidth - 78, 18), Qt::AlignLeft | Qt::AlignVCenter, line);
     return pix;
 }
 
