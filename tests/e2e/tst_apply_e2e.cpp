@@ -163,20 +163,12 @@ QStringList FilesIn(const QString &Dir)
 
 } // namespace
 
-#define START_SIM(sim, options)                                                                    \
-    TSimSwitch sim(options);                                                                       \
-    do {                                                                                           \
-        QString simError_;                                                                         \
-        QVERIFY2(sim.Start(&simError_), qPrintable(simError_));                                    \
-    } while (false)
-
 class TestApplyE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(DefaultPlinkPath()), "plink (putty-tools) is needed");
-        QVERIFY2(QFile::exists(TSimSwitch::ScriptPath()), qPrintable(TSimSwitch::ScriptPath()));
+        KELMAR_REQUIRE_PLINK_AND_SIM();
     }
 
     void appliesPlan_data()

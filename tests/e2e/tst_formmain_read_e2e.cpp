@@ -10,7 +10,7 @@
 #include "ui/main/demostack.h"
 #include "ui/main/formmain.h"
 #include "ui/main/userinteraction.h"
-#include "simswitch.h"
+#include "simssh.h"
 #include "testregistry.h"
 
 #include <QAction>
@@ -109,13 +109,6 @@ struct TReadKit {
     }
 };
 
-#define START_SIM(sim, options)                                                                    \
-    TSimSwitch sim(options);                                                                       \
-    do {                                                                                           \
-        QString simError_;                                                                         \
-        QVERIFY2(sim.Start(&simError_), qPrintable(simError_));                                    \
-    } while (false)
-
 #define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
 
 QString DemoText(const QString &Name)
@@ -130,8 +123,7 @@ class TestFormMainReadE2E : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(DefaultPlinkPath()), "plink (putty-tools) is needed");
-        QVERIFY2(QFile::exists(TSimSwitch::ScriptPath()), qPrintable(TSimSwitch::ScriptPath()));
+        KELMAR_REQUIRE_PLINK_AND_SIM();
     }
 
     void readShowsAndStoresTheStack()

@@ -52,20 +52,12 @@ QMap<qint64, QByteArray> AllCommandLines()
         QVERIFY2(!opened_.Raised, qPrintable(opened_.Message));                                    \
     } while (false)
 
-#define START_SIM(sim, options)                                                                    \
-    TSimSwitch sim(options);                                                                       \
-    do {                                                                                           \
-        QString simError_;                                                                         \
-        QVERIFY2(sim.Start(&simError_), qPrintable(simError_));                                    \
-    } while (false)
-
 class TestPlinkSessionE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(DefaultPlinkPath()), "plink (putty-tools) is needed");
-        QVERIFY2(QFile::exists(TSimSwitch::ScriptPath()), qPrintable(TSimSwitch::ScriptPath()));
+        KELMAR_REQUIRE_PLINK_AND_SIM();
     }
 
     // SSH password or in-band questions after a banner; ">" leads to "enable".

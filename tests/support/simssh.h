@@ -5,6 +5,9 @@
 #include "simswitch.h"
 #include "ssh/plinksession.h"
 
+#include <QFile>
+#include <QTest>
+
 #include <functional>
 
 namespace KelmarTest {
@@ -48,3 +51,19 @@ inline TCaught CatchSsh(const std::function<void()> &Call)
 }
 
 } // namespace KelmarTest
+
+// Starts a sim named `sim` in the calling test function; a failed start fails the test.
+#define START_SIM(sim, options)                                                                    \
+    KelmarTest::TSimSwitch sim(options);                                                           \
+    do {                                                                                           \
+        QString simError_;                                                                         \
+        QVERIFY2(sim.Start(&simError_), qPrintable(simError_));                                    \
+    } while (false)
+
+// End-to-end tests need the real plink and the simulator script.
+#define KELMAR_REQUIRE_PLINK_AND_SIM()                                                             \
+    do {                                                                                           \
+        QVERIFY2(QFile::exists(Kelmar::DefaultPlinkPath()), "plink (putty-tools) is needed");     \
+        QVERIFY2(QFile::exists(KelmarTest::TSimSwitch::ScriptPath()),                              \
+                 qPrintable(KelmarTest::TSimSwitch::ScriptPath()));                                \
+    } while (false)
