@@ -5,7 +5,7 @@
 #include "ssh/plinksession.h"
 #include "ui/main/formmain.h"
 #include "core/textcodec.h"
-#include "simswitch.h"
+#include "simssh.h"
 #include "testregistry.h"
 
 #include <QTest>
@@ -28,18 +28,6 @@ TSimOptions DemoOptions()
     o.Password = u"Tab-Pw 3"_s;
     o.StartPrivileged = true;
     return o;
-}
-
-TSshParams ParamsFor(const TSimSwitch &Sim)
-{
-    TSshParams p;
-    p.PlinkPath = DefaultPlinkPath();
-    p.Host = u"127.0.0.1"_s;
-    p.Port = Sim.Port();
-    p.User = Sim.Options().User;
-    p.Password = Sim.Options().Password;
-    p.HostKey = Sim.Fingerprint();
-    return p;
 }
 
 const QStringList &Commands()
