@@ -11,6 +11,7 @@
 #include "ui/main/userinteraction.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -36,6 +37,7 @@ public:
     QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
     QString SaveFile(const QString &, const QString &, const QString &) override { return {}; }
     QString ChooseFolder(const QString &, const QString &) override { return {}; }
+    bool ExecDialog(QDialog &) override { return false; }
 };
 
 constexpr int Units = 8;

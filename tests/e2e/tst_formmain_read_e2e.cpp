@@ -10,6 +10,7 @@
 #include "ui/main/demostack.h"
 #include "ui/main/formmain.h"
 #include "ui/main/userinteraction.h"
+#include "scripteduser.h"
 #include "simssh.h"
 #include "testregistry.h"
 
@@ -32,26 +33,6 @@ namespace {
 
 const QString DemoDir = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/");
 
-class TE2EUser : public IUserInteraction {
-public:
-    QStringList Boxes;
-    QList<bool> Confirms;
-    void ShowMessage(const QString &Text) override { Boxes << u"info: "_s + Text; }
-    void ShowError(const QString &Text) override { Boxes << u"error: "_s + Text; }
-    bool Confirm(const QString &Text, bool) override
-    {
-        Boxes << u"confirm: "_s + Text;
-        return !Confirms.isEmpty() && Confirms.takeFirst();
-    }
-    TAnswer AskYesNoCancel(const QString &Text) override
-    {
-        Boxes << u"ask: "_s + Text;
-        return TAnswer::Cancel;
-    }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString ChooseFolder(const QString &, const QString &) override { return {}; }
-};
 
 TSimOptions DemoOptions(bool FixedStatus)
 {
@@ -70,7 +51,7 @@ TSimOptions DemoOptions(bool FixedStatus)
 // A site folder with one stack pointing at the sim, and the window over it.
 struct TReadKit {
     TTempFolder Folder;
-    TE2EUser User;
+    TScriptedUser User;
     std::unique_ptr<TFormMain> Window;
     QString SiteFile;
 
@@ -136,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(w.Busy());
         QVERIFY(!w.btnReadSwitch->isEnabled());
         WAIT_IDLE(kit);
-        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
         QCOMPARE(kit.Count(u"FEHLER"_s), 0);
         QVERIFY(w.btnReadSwitch->isEnabled());
 
@@ -211,10 +192,10 @@ private Q_SLOTS:
         // refused without a configuration, and nothing connects
         QVERIFY(sim.ClearLog());
         w.miRefreshStatus->trigger();
-        QCOMPARE(kit.User.Boxes,
+        QCOMPARE(kit.User.Messages,
                  QStringList{u"error: Zuerst die Konfiguration vom Switch lesen oder eine Config-Datei laden."_s});
         QVERIFY(sim.DumpLog().isEmpty());
-        kit.User.Boxes.clear();
+        kit.User.Messages.clear();
 
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
@@ -239,7 +220,7 @@ private Q_SLOTS:
 
         w.miRefreshStatus->trigger();
         WAIT_IDLE(kit);
-        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
         QVERIFY(kit.Log().contains(u"=== Port-Status abfragen von 127.0.0.1 ==="_s));
         QVERIFY(w.State()->PortStatus.value(upPort).IsDisabled());
         QCOMPARE(w.Stack()->ConfigText, configBefore);                     // only the status changed
@@ -270,7 +251,7 @@ private Q_SLOTS:
         TFormMain &w = kit.Open(sim, true, sim.Options().Password);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
         QCOMPARE(kit.Count(u"FEHLER"_s), 0);
         QCOMPARE(kit.Count(u"\"show mac-address\" fehlgeschlagen: "_s), 1);
         QCOMPARE(kit.Count(u"\"show arp\" fehlgeschlagen: "_s), 1);
@@ -290,22 +271,22 @@ private Q_SLOTS:
         START_SIM(sim, DemoOptions(true));
         TReadKit kit;
         TFormMain &w = kit.Open(sim, false, sim.Options().Password);
-        kit.User.Confirms = {true};
+        kit.User.ConfirmAnswers = {true};
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        QCOMPARE(kit.User.Boxes.size(), 1);
-        QVERIFY2(kit.User.Boxes[0].startsWith(u"confirm: "_s), qPrintable(kit.User.Boxes[0]));
-        QVERIFY(kit.User.Boxes[0].contains(u"\r\n\r\nFingerprint: "_s + sim.Fingerprint() + u"\r\n\r\n"_s));
+        QCOMPARE(kit.User.Messages.size(), 1);
+        QVERIFY2(kit.User.Messages[0].startsWith(u"confirm: "_s), qPrintable(kit.User.Messages[0]));
+        QVERIFY(kit.User.Messages[0].contains(u"\r\n\r\nFingerprint: "_s + sim.Fingerprint() + u"\r\n\r\n"_s));
         QVERIFY(!w.State());
         QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
         QCOMPARE(kit.Log().last(), u"Hostkey übernommen - Aktion bitte erneut ausführen."_s);
         QCOMPARE(w.Stack()->HostKey, sim.Fingerprint());
         QCOMPARE(TSite::LoadFromFile(kit.SiteFile)->Stacks.front()->HostKey, sim.Fingerprint());
 
-        kit.User.Boxes.clear();
+        kit.User.Messages.clear();
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
         QVERIFY(w.State());
         QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
     }
@@ -318,11 +299,11 @@ private Q_SLOTS:
         const QString oldKey = sim.Fingerprint();
         const QString newKey = sim.RotateHostKey();
         QVERIFY(!newKey.isEmpty());
-        kit.User.Confirms = {false};
+        kit.User.ConfirmAnswers = {false};
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        QCOMPARE(kit.User.Boxes.size(), 1);
-        const QString box = kit.User.Boxes[0];
+        QCOMPARE(kit.User.Messages.size(), 1);
+        const QString box = kit.User.Messages[0];
         QVERIFY2(box.startsWith(u"confirm: "_s), qPrintable(box));
         QVERIFY(box.contains(u"\r\n\r\nHinterlegt: "_s + oldKey + u"\r\nGemeldet:   "_s));
         QVERIFY(box.contains(u"Mögliche Ursachen: andere Switch-IP eingetragen"_s));
@@ -333,16 +314,16 @@ private Q_SLOTS:
         QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
 
         // Yes takes the new key; the next read works
-        kit.User.Boxes.clear();
-        kit.User.Confirms = {true};
+        kit.User.Messages.clear();
+        kit.User.ConfirmAnswers = {true};
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
         QCOMPARE(w.Stack()->HostKey, newKey);
         QCOMPARE(kit.Log().last(), u"Neuer Hostkey übernommen - Aktion bitte erneut ausführen."_s);
-        kit.User.Boxes.clear();
+        kit.User.Messages.clear();
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        QVERIFY2(kit.User.Boxes.isEmpty(), qPrintable(kit.User.Boxes.join(u'\n')));
+        QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
         QVERIFY(w.State());
     }
 
@@ -354,9 +335,9 @@ private Q_SLOTS:
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
         QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
-        QCOMPARE(kit.User.Boxes.size(), 1);
-        QVERIFY(kit.User.Boxes[0].startsWith(u"error: "_s));
-        const QString message = kit.User.Boxes[0].mid(7);
+        QCOMPARE(kit.User.Messages.size(), 1);
+        QVERIFY(kit.User.Messages[0].startsWith(u"error: "_s));
+        const QString message = kit.User.Messages[0].mid(7);
         QVERIFY(kit.Log().contains(u"FEHLER: "_s + message));
         QVERIFY(!w.State());
         QVERIFY(w.btnReadSwitch->isEnabled());
@@ -392,7 +373,7 @@ private Q_SLOTS:
         TIniFile ini(settings);
         ini.WriteString(u"sites"_s, u"dir"_s, sites);
         ini.Save();
-        TE2EUser user;
+        TScriptedUser user;
         TFormMain w(user, {}, settings);
         demo.HandOver(w);
         QCOMPARE(w.Stack()->Id, demo.StackId());
@@ -400,7 +381,7 @@ private Q_SLOTS:
         QCOMPARE(w.edHost->text(), u"127.0.0.1"_s);
         w.btnReadSwitch->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), 120000);
-        QVERIFY2(user.Boxes.isEmpty(), qPrintable(user.Boxes.join(u'\n')));
+        QVERIFY2(user.Messages.isEmpty(), qPrintable(user.Messages.join(u'\n')));
         QVERIFY(w.State());
         const auto expected = ParseRunningConfig(DemoText(u"running-config.txt"_s));
         expected->ApplyInterfacesBrief(DemoText(u"status.txt"_s));

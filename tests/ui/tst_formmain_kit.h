@@ -9,6 +9,7 @@
 #include "sites/sitemodel.h"
 #include "ui/main/formmain.h"
 #include "ui/main/userinteraction.h"
+#include "scripteduser.h"
 #include "simswitch.h"
 
 #include <QPlainTextEdit>
@@ -18,33 +19,6 @@
 namespace KelmarTest {
 
 using namespace Qt::StringLiterals;
-
-class TScriptedUser : public Kelmar::IUserInteraction {
-public:
-    QStringList Messages; // every box, "info: ", "error: ", "confirm: ", "ask: " + text
-    QList<bool> ConfirmAnswers;
-    QList<Kelmar::TAnswer> AskAnswers;
-    QStringList Files;
-
-    void ShowMessage(const QString &Text) override { Messages << u"info: "_s + Text; }
-    void ShowError(const QString &Text) override { Messages << u"error: "_s + Text; }
-    bool Confirm(const QString &Text, bool) override
-    {
-        Messages << u"confirm: "_s + Text;
-        return ConfirmAnswers.isEmpty() ? false : ConfirmAnswers.takeFirst();
-    }
-    Kelmar::TAnswer AskYesNoCancel(const QString &Text) override
-    {
-        Messages << u"ask: "_s + Text;
-        return AskAnswers.isEmpty() ? Kelmar::TAnswer::Cancel : AskAnswers.takeFirst();
-    }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return NextFile(); }
-    QString SaveFile(const QString &, const QString &, const QString &) override { return NextFile(); }
-    QString ChooseFolder(const QString &, const QString &) override { return NextFile(); }
-
-private:
-    QString NextFile() { return Files.isEmpty() ? QString() : Files.takeFirst(); }
-};
 
 inline QString FixturePath(const QString &Name)
 {

@@ -8,6 +8,7 @@
 #include "ssh/ssherror.h"
 #include "ui/main/formmain.h"
 #include "ui/main/userinteraction.h"
+#include "scripteduser.h"
 #include "simswitch.h"
 #include "testregistry.h"
 
@@ -28,33 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records every box; answers questions from queues (none left: No / Cancel).
-class TSitesUser : public IUserInteraction {
-public:
-    QStringList Boxes; // "info: ", "error: ", "confirm: ", "ask: " + text
-    QList<bool> Confirms;
-    QList<TAnswer> Asks;
-    QStringList Files;
-
-    void ShowMessage(const QString &Text) override { Boxes << u"info: "_s + Text; }
-    void ShowError(const QString &Text) override { Boxes << u"error: "_s + Text; }
-    bool Confirm(const QString &Text, bool) override
-    {
-        Boxes << u"confirm: "_s + Text;
-        return !Confirms.isEmpty() && Confirms.takeFirst();
-    }
-    TAnswer AskYesNoCancel(const QString &Text) override
-    {
-        Boxes << u"ask: "_s + Text;
-        return Asks.isEmpty() ? TAnswer::Cancel : Asks.takeFirst();
-    }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return Next(); }
-    QString SaveFile(const QString &, const QString &, const QString &) override { return Next(); }
-    QString ChooseFolder(const QString &, const QString &) override { return Next(); }
-
-private:
-    QString Next() { return Files.isEmpty() ? QString() : Files.takeFirst(); }
-};
 
 QString Fixture(const QString &Name)
 {
@@ -65,7 +39,7 @@ QString Fixture(const QString &Name)
 // A settings file whose site folder lies in the temporary folder, and the window over it.
 struct TSitesKit {
     TTempFolder Folder;
-    TSitesUser User;
+    TScriptedUser User;
     std::unique_ptr<TFormMain> Window;
 
     QString SettingsFile() const { return Folder.FilePath(u"settings.ini"_s); }
@@ -319,9 +293,9 @@ private Q_SLOTS:
         w.cbSite->setCurrentIndex(1);
         QCOMPARE(w.Site()->Name, u"Alpha"_s);
         QCOMPARE(w.cbSite->currentIndex(), 0);
-        QCOMPARE(kit.User.Boxes.size(), 1);
-        QVERIFY2(kit.User.Boxes[0].startsWith(u"error: Standort kann nicht geöffnet werden: "_s),
-                 qPrintable(kit.User.Boxes[0]));
+        QCOMPARE(kit.User.Messages.size(), 1);
+        QVERIFY2(kit.User.Messages[0].startsWith(u"error: Standort kann nicht geöffnet werden: "_s),
+                 qPrintable(kit.User.Messages[0]));
     }
 
     // ---------------------------------------------------------------- import
@@ -351,12 +325,12 @@ private Q_SLOTS:
         theirs->SaveToFile(outside);
         // an unsaved local change that must not win over a replacement
         w.edHost->setText(u"10.99.99.99"_s);
-        kit.User.Asks = {TAnswer(answer)};
+        kit.User.AskAnswers = {TAnswer(answer)};
 
         w.RunCommand([&] { w.ImportSite(outside); });
 
-        QCOMPARE(kit.User.Boxes.size(), 1);
-        QCOMPARE(kit.User.Boxes[0],
+        QCOMPARE(kit.User.Messages.size(), 1);
+        QCOMPARE(kit.User.Messages[0],
                  u"ask: Der Standort \"Labor neu\" ist bereits vorhanden (als \"Labor\").\r\n\r\nJa = vorhandenen "
                  u"Standort durch die importierte Datei ersetzen\r\nNein = als Kopie importieren"_s);
         const QList<TSiteEntry> entries = ListSites(kit.Sites());
@@ -395,7 +369,7 @@ private Q_SLOTS:
         const QString outside = kit.Folder.FilePath(u"aussen.kmsite"_s);
         other.SaveToFile(outside);
         TFormMain &w = kit.Open({outside}); // the program argument imports it
-        QVERIFY(kit.User.Boxes.isEmpty());
+        QVERIFY(kit.User.Messages.isEmpty());
         QCOMPARE(w.Site()->Name, u"Außenstelle"_s);
         QCOMPARE(QFileInfo(w.Site()->FileName).absolutePath(), QFileInfo(kit.Sites()).absoluteFilePath());
         QCOMPARE(ListSites(kit.Sites()).size(), 2); // with the first site of the empty folder
@@ -429,7 +403,7 @@ private Q_SLOTS:
         const QString path = QStringLiteral(KELMAR_TEST_DATA) + u"/two-unit-config.txt"_s;
         kit.User.Files = {path};
         w.RunCommand([&] { w.DoLoadConfigFile(); });
-        QVERIFY(kit.User.Boxes.isEmpty());
+        QVERIFY(kit.User.Messages.isEmpty());
         QVERIFY(w.State());
         QVERIFY(w.Source().startsWith(u"Datei two-unit-config.txt, "_s));
         QVERIFY(w.Source().endsWith(u" (offline - Anwenden liest den Switch neu)"_s));
@@ -449,8 +423,8 @@ private Q_SLOTS:
         const QString source = w.Source();
         const int linesBefore = kit.Log().size();
         w.RunCommand([&] { w.DoLoadConfigFile(); });
-        QCOMPARE(kit.User.Boxes.size(), 1);
-        QVERIFY(kit.User.Boxes[0].startsWith(u"error: "_s));
+        QCOMPARE(kit.User.Messages.size(), 1);
+        QVERIFY(kit.User.Messages[0].startsWith(u"error: "_s));
         QCOMPARE(w.Source(), source);
         QCOMPARE(kit.Log().size(), linesBefore);
     }
@@ -475,13 +449,13 @@ private Q_SLOTS:
         w.miRefreshStatus->trigger(); // ... and refuse
         w.RunCommand([&] { w.RunAsync(u"Zweite"_s, [] {}); });
         w.RunCommand([&] { w.ImportSite(kit.Folder.FilePath(u"x.kmsite"_s)); });
-        QCOMPARE(kit.User.Boxes,
+        QCOMPARE(kit.User.Messages,
                  QStringList(3, u"error: Bitte warten, bis die laufende Switch-Aktion beendet ist."_s));
         QCOMPARE(kit.Count(u"=== "_s), 1);
 
         QVERIFY(!w.close());
-        QCOMPARE(kit.User.Boxes.size(), 4);
-        QVERIFY(kit.User.Boxes[3].startsWith(u"info: Bitte warten, bis die laufende Switch-Aktion beendet ist."_s));
+        QCOMPARE(kit.User.Messages.size(), 4);
+        QVERIFY(kit.User.Messages[3].startsWith(u"info: Bitte warten, bis die laufende Switch-Aktion beendet ist."_s));
 
         releaseOnExit.dismiss();
         release->release();
@@ -489,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(w.btnReadSwitch->isEnabled());
         QVERIFY(w.cbSite->isEnabled());
         QCOMPARE(kit.Count(u"FEHLER: "_s), 0);
-        QCOMPARE(kit.User.Boxes.size(), 4);
+        QCOMPARE(kit.User.Messages.size(), 4);
     }
 
     void failureGivesOneLineAndOneBox()
@@ -501,7 +475,7 @@ private Q_SLOTS:
         QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
         QVERIFY(kit.Log().contains(u"FEHLER: Verbindung abgelehnt."_s));
         QVERIFY(kit.Log().contains(u"=== Fehlschlag ==="_s));
-        QCOMPARE(kit.User.Boxes, QStringList{u"error: Verbindung abgelehnt."_s});
+        QCOMPARE(kit.User.Messages, QStringList{u"error: Verbindung abgelehnt."_s});
         QVERIFY(w.btnReadSwitch->isEnabled());
         QVERIFY(w.cbStack->isEnabled());
     }
@@ -551,20 +525,20 @@ private Q_SLOTS:
         w.Stack()->HostKey = u"SHA256:gespeichert"_s;
         w.Stack()->HostKeyHost = u"10.0.0.1"_s;
         w.edHost->setText(u" 10.5.5.5 "_s);
-        kit.User.Confirms = {yes};
+        kit.User.ConfirmAnswers = {yes};
         w.RunAsync(u"Hostkey"_s, [changed, fp, expected] { throw EHostKeyUnknown(u"Fehler"_s, fp, changed, expected); });
         kit.WaitIdle();
 
-        QCOMPARE(kit.User.Boxes.size(), 1);
-        QVERIFY2(kit.User.Boxes[0].startsWith(box), qPrintable(kit.User.Boxes[0]));
+        QCOMPARE(kit.User.Messages.size(), 1);
+        QVERIFY2(kit.User.Messages[0].startsWith(box), qPrintable(kit.User.Messages[0]));
         if (changed) {
             const QString question = fp.isEmpty()
                 ? u"Den hinterlegten Schlüssel löschen (beim nächsten Verbinden wird der neue zur Bestätigung angezeigt)?"_s
                 : u"Den gemeldeten Schlüssel für diesen Stack übernehmen?"_s;
-            QVERIFY(kit.User.Boxes[0].endsWith(u"(Konsole: \"show ip ssh\" bzw. Fingerprint im Webinterface). "_s
+            QVERIFY(kit.User.Messages[0].endsWith(u"(Konsole: \"show ip ssh\" bzw. Fingerprint im Webinterface). "_s
                                                + question));
         } else if (!fp.isEmpty()) {
-            QVERIFY(kit.User.Boxes[0].endsWith(
+            QVERIFY(kit.User.Messages[0].endsWith(
                 u"Bitte mit dem Fingerprint des Switches vergleichen (show ip ssh / Konsole). Diesem Schlüssel vertrauen?"_s));
         }
         QCOMPARE(kit.Count(u"FEHLER: Fehler"_s), 1);

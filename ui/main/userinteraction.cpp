@@ -2,6 +2,7 @@
 #include "ui/main/userinteraction.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -59,6 +60,11 @@ QString TQtUserInteraction::SaveFile(const QString &Title, const QString &Filter
 QString TQtUserInteraction::ChooseFolder(const QString &Title, const QString &Folder)
 {
     return QFileDialog::getExistingDirectory(FParent, Title, Folder);
+}
+
+bool TQtUserInteraction::ExecDialog(QDialog &Dialog)
+{
+    return Dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace Kelmar

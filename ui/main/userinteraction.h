@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace Kelmar {
@@ -27,6 +28,9 @@ public:
     virtual QString OpenFile(const QString &Title, const QString &Filter, const QString &Folder) = 0;
     virtual QString SaveFile(const QString &Title, const QString &Filter, const QString &FileName) = 0;
     virtual QString ChooseFolder(const QString &Title, const QString &Folder) = 0;
+    // Runs a fully built modal dialog; true when the user accepted it. Every dialog of the
+    // window goes through here, so tests fill the real dialog's widgets instead of blocking.
+    virtual bool ExecDialog(QDialog &Dialog) = 0;
 };
 
 // Modal Qt message boxes and file dialogs over the given parent window.
@@ -42,6 +46,7 @@ public:
     QString OpenFile(const QString &Title, const QString &Filter, const QString &Folder) override;
     QString SaveFile(const QString &Title, const QString &Filter, const QString &FileName) override;
     QString ChooseFolder(const QString &Title, const QString &Folder) override;
+    bool ExecDialog(QDialog &Dialog) override;
 
 private:
     QWidget *FParent;

@@ -1,0 +1,56 @@
+// A scripted user for window tests: records every box, answers questions and file choosers
+// from queues, and runs one script per dialog against the real dialog object.
+#pragma once
+
+#include "ui/main/userinteraction.h"
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+namespace KelmarTest {
+
+using namespace Qt::StringLiterals;
+
+class TScriptedUser : public Kelmar::IUserInteraction {
+public:
+    QStringList Messages; // every box, "info: ", "error: ", "confirm: ", "ask: " + text
+    QList<bool> ConfirmAnswers;
+    QList<Kelmar::TAnswer> AskAnswers;
+    QStringList Files;
+
+    void ShowMessage(const QString &Text) override { Messages << u"info: "_s + Text; }
+    void ShowError(const QString &Text) override { Messages << u"error: "_s + Text; }
+    bool Confirm(const QString &Text, bool) override
+    {
+        Messages << u"confirm: "_s + Text;
+        return ConfirmAnswers.isEmpty() ? false : ConfirmAnswers.takeFirst();
+    }
+    Kelmar::TAnswer AskYesNoCancel(const QString &Text) override
+    {
+        Messages << u"ask: "_s + Text;
+        return AskAnswers.isEmpty() ? Kelmar::TAnswer::Cancel : AskAnswers.takeFirst();
+    }
+    QString OpenFile(const QString &, const QString &, const QString &) override { return NextFile(); }
+    QString SaveFile(const QString &, const QString &, const QString &) override { return NextFile(); }
+    QString ChooseFolder(const QString &, const QString &) override { return NextFile(); }
+
+    // One script per expected dialog, in order: it fills the real dialog's widgets and
+    // accepts (through the dialog's own OK path, so its checks run) or cancels. A dialog
+    // without a script is cancelled. The answer is whether the dialog ended accepted.
+    QList<std::function<void(QDialog &)>> DialogScripts;
+    bool ExecDialog(QDialog &Dialog) override
+    {
+        Messages << u"dialog: "_s + Dialog.windowTitle();
+        Dialog.setResult(QDialog::Rejected);
+        if (!DialogScripts.isEmpty())
+            DialogScripts.takeFirst()(Dialog);
+        return Dialog.result() == QDialog::Accepted;
+    }
+
+private:
+    QString NextFile() { return Files.isEmpty() ? QString() : Files.takeFirst(); }
+};
+
+} // namespace KelmarTest
