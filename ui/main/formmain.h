@@ -205,6 +205,7 @@ public:
             *miMultiPreview = nullptr, *miMultiApply = nullptr;
     QAction *miRefreshStatus = nullptr, *miDevicesAtPort = nullptr, *miDeviceSearch = nullptr,
             *miDeviceExport = nullptr;
+    QAction *miAbout = nullptr;
 
     // ==== sites, switch actions and reading (formmain_sites.cpp, formmain_actions.cpp,
     // formmain_read.cpp) ====

@@ -8,6 +8,7 @@
 #include "core/textcodec.h"
 #include "ui/main/makerlogo.h"
 #include "ui/main/porttablemodel.h"
+#include "ui/main/programinfo.h"
 #include "ui/main/unitlistmodel.h"
 #include "ui/main/userinteraction.h"
 #include "ui/theme/appskin.h"
@@ -130,7 +131,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     BuildMenus();
 
     // 4. Caption and size, centred.
-    setWindowTitle(u"TALMERO - VLAN-Verwaltung und Port-Konfiguration für Ruckus ICX Stacks"_s);
+    setWindowTitle(WindowCaption());
     resize(1300, 860);
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
@@ -240,6 +241,10 @@ void TFormMain::BuildMenus()
     FColMenu[1] = view->addMenu(u"S&palten – VLAN-Verwaltung"_s);
     BuildColumnMenu(0, FColMenu[0]);
     BuildColumnMenu(1, FColMenu[1]);
+
+    QMenu *help = bar->addMenu(u"&Hilfe"_s);
+    miAbout = help->addAction(u"Über &TALMERO ..."_s);
+    connect(miAbout, &QAction::triggered, this, [this] { RunCommand([this] { FUser.ShowMessage(AboutText()); }); });
 
     MarkUnwired({miSettings, miSiteNew, miSiteEdit, miSiteDelete, miStackNew, miStackEdit, miStackRemove,
                  miStackBackups, miSiteExport, miSiteImport, miSiteFolder, miSiteReload, miGroupNew,
