@@ -180,6 +180,10 @@ TSshParams TFormMain::CurrentSshParams()
     p.HostKey = FStack->HostKey;
     if (p.Host.isEmpty())
         throw EConfigError(u"Bitte die IP des Stacks (Active Controller) eingeben."_s);
+    // "host:port" would reach plink as a host name; IPv6 addresses have several colons.
+    if (p.Host.count(u':') == 1)
+        throw EConfigError(u"Die Stack-IP \"%1\" enthält einen Port. Bitte nur die Adresse eingeben; der SSH-Port "
+                           u"wird je Stack eingestellt (\"Stack bearbeiten ...\", Feld \"SSH-Port\")."_s.arg(p.Host));
     if (!FStack->HostKey.isEmpty()) {
         if (FStack->HostKeyHost.isEmpty()) {
             FStack->HostKeyHost = p.Host;
