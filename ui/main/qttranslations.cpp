@@ -10,16 +10,17 @@ using namespace Qt::StringLiterals;
 
 namespace Kelmar {
 
-bool LoadQtGermanTranslations(QCoreApplication &App)
+QTranslator *LoadQtGermanTranslations(QCoreApplication &App)
 {
     auto *translator = new QTranslator(&App);
     // "qt" bundles qtbase and the other modules' catalogues.
     if (!translator->load(QLocale(QLocale::German, QLocale::Germany), u"qt"_s, u"_"_s,
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return QCoreApplication::installTranslator(translator);
+    QCoreApplication::installTranslator(translator);
+    return translator;
 }
 
 } // namespace Kelmar

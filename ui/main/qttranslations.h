@@ -3,10 +3,11 @@
 #pragma once
 
 class QCoreApplication;
+class QTranslator;
 
 namespace Kelmar {
 
-// Installs Qt's German translations into App; false when they are not installed.
-bool LoadQtGermanTranslations(QCoreApplication &App);
+// Installs Qt's German translations into App (which owns them); null when they are not installed.
+QTranslator *LoadQtGermanTranslations(QCoreApplication &App);
 
 } // namespace Kelmar
