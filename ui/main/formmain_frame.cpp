@@ -325,6 +325,8 @@ void TFormMain::BuildControls()
     // Source line.
     lblSource = new QLabel(u"Keine Konfiguration geladen."_s);
     lblSource->setFixedHeight(22);
+    // A long source line is cut at the window's edge (full text in its tooltip), never widens the window.
+    lblSource->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     outer->addWidget(lblSource);
 
     // Left panel.
@@ -495,6 +497,7 @@ QWidget *TFormMain::BuildVlansTab()
     row->addStretch(1);
     box->addWidget(line);
     lblVlanInfo = new QLabel(u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s);
+    lblVlanInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(lblVlanInfo);
     box->addWidget(Hint(u"Farben: grün = neu, rot = wird gelöscht, gelb = Umbenennung / geänderte Port-Zuordnung.  "
                         u"Spaltenkopf: sortieren, Rechtsklick: Spalten ein-/ausblenden."_s));
@@ -527,6 +530,7 @@ QWidget *TFormMain::BuildGroupsTab()
     row->addStretch(1);
     box->addWidget(line);
     lblGroupInfo = new QLabel;
+    lblGroupInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(lblGroupInfo);
     box->addWidget(Hint(u"Die VLANs einer Gruppe haben Vorrang vor Einzeländerungen ihrer Ports. Eine Gruppe kann "
                         u"Ports mehrerer Stacks dieses Standorts enthalten. Doppelklick: bearbeiten."_s));
