@@ -189,6 +189,11 @@ private Q_SLOTS:
         const auto stored = Kelmar::ParseRunningConfig(site->Stacks.front()->ConfigText);
         QCOMPARE(stored->Vlans.keys(), expected->Vlans.keys());
 
+        // The demo password was for that run only: the settings file written at the end holds none.
+        QFile settings(home + u"/.config/KelmarConfig/settings.ini"_s);
+        QVERIFY2(settings.open(QIODevice::ReadOnly), qPrintable(settings.fileName()));
+        QVERIFY(!settings.readAll().contains("pw_"));
+
         QCOMPARE(ProcessesUsing(FPrefix), QStringList());
     }
 
