@@ -216,12 +216,13 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
         try {
             const QString out = session.Execute(Cli::WriteMemory, Cli::WriteMemoryTimeoutMs).trimmed();
             QStringList refused;
-            if (!out.isEmpty())
-                log(out);
-            if (out.isEmpty())
+            if (out.isEmpty()) {
                 failure = u"keine Antwort des Switches"_s;
-            else if (CliOutputHasError(out, &refused))
-                failure = refused.join(u" / "_s);
+            } else {
+                log(out);
+                if (CliOutputHasError(out, &refused))
+                    failure = refused.join(u" / "_s);
+            }
         } catch (const ESshError &e) {
             failure = e.Message();
         }
