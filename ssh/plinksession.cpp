@@ -376,6 +376,8 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
             return result;
         }
 
+        if (FParams.Cancel && FParams.Cancel->IsCancelled())
+            throw ESshCancelled(); // Close ends plink without waiting for it
         if (exited) {
             const QString text = FBuffer;
             lock.unlock();
@@ -483,10 +485,11 @@ void TPlinkSession::Close()
             std::lock_guard guard(FLock);
             exited = FExited;
         }
-        if (!exited && !FProcess->HasExited())
+        const bool cancelled = FParams.Cancel && FParams.Cancel->IsCancelled();
+        if (!exited && !cancelled && !FProcess->HasExited())
             for (int i = 0; i < Cli::ExitRepeats; ++i)
                 SendLine(Cli::Exit);
-        if (!FProcess->WaitForExit(CloseWaitMs))
+        if (cancelled || !FProcess->WaitForExit(CloseWaitMs))
             FProcess->Terminate();
         FProcess->CloseInput();
     }

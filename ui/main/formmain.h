@@ -248,6 +248,13 @@ public:
     void DoApply();
     // ==== end of preview and apply ====
 
+    // ==== cancelling a switch action (formmain_cancel.cpp) ====
+    // "Abbrechen": ends the running action's plink at once; nothing it read is stored. Refused
+    // (the button says why) once an apply sends configuration commands.
+    QPushButton *btnCancel = nullptr;
+    void CancelAction();
+    // ==== end of cancelling ====
+
 protected:
     void closeEvent(QCloseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
@@ -339,6 +346,16 @@ private:
     // Shows the state read after the apply when StackId is still the selected stack.
     void ApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
     // ==== end of preview and apply ====
+
+    // ==== cancelling ====
+    // A fresh token for the connection parameters of the next action (CurrentSshParams).
+    std::shared_ptr<TCancelToken> NewCancelToken();
+    // The running action has locked its token: the button is disabled and says why.
+    void CancelLocked();
+    // Back to idle: enabled while busy, with its normal caption.
+    void ResetCancelButton();
+    std::shared_ptr<TCancelToken> FCancel; // of the action started next or running now
+    // ==== end of cancelling ====
 };
 
 } // namespace Kelmar

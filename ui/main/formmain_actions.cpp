@@ -33,6 +33,7 @@ const QString BusyMessage = u"Bitte warten, bis die laufende Switch-Aktion beend
 
 // What the runner's completion needs to know about the failure of the action.
 struct TRunOutcome {
+    bool Cancelled = false;
     QString Msg;
     bool HostKeyErr = false;
     QString FP;
@@ -56,6 +57,7 @@ void TFormMain::SetBusy(bool Value)
         b->setEnabled(!Value && !FIdleDisabled.contains(b));
     cbSite->setEnabled(!Value);
     cbStack->setEnabled(!Value);
+    ResetCancelButton();
     if (Value)
         setCursor(Qt::WaitCursor);
     else
@@ -71,6 +73,9 @@ void TFormMain::CheckNotBusy() const
 void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc)
 {
     CheckNotBusy();
+    if (!FCancel)
+        NewCancelToken(); // an action without connection parameters still has a working button
+    const std::shared_ptr<TCancelToken> cancel = FCancel;
     SetBusy(true);
     Log(QString());
     Log(u"=== "_s + Title + u" ==="_s);
@@ -79,10 +84,12 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc)
     gate->Running = true;
     FWorkerGate = gate;
 
-    QThreadPool::globalInstance()->start([this, gate, Proc = std::move(Proc)] {
+    QThreadPool::globalInstance()->start([this, gate, cancel, Proc = std::move(Proc)] {
         auto outcome = std::make_shared<TRunOutcome>();
         try {
             Proc();
+        } catch (const ESshCancelled &) {
+            outcome->Cancelled = true;
         } catch (const EHostKeyUnknown &e) {
             outcome->HostKeyErr = true;
             outcome->FP = e.Fingerprint;
@@ -96,13 +103,23 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc)
         } catch (...) {
             outcome->Msg = u"Unbekannter Fehler."_s;
         }
+        if (cancel->IsCancelled()) { // a failure after the cancel is its consequence
+            outcome->Cancelled = true;
+            outcome->Msg.clear();
+            outcome->HostKeyErr = false;
+        }
         // The window is alive here: it refuses to close and waits in its destructor while
         // this gate is open. Closures queued to it run in the order queued.
         QMetaObject::invokeMethod(
             this,
             [this, outcome] {
+                FCancel.reset();
                 SetBusy(false);
                 const TRunOutcome &o = *outcome;
+                if (o.Cancelled) {
+                    Log(u"Abgebrochen - Verbindung beendet, nichts gespeichert."_s);
+                    return;
+                }
                 if (!o.Msg.isEmpty())
                     Log(u"FEHLER: "_s + o.Msg);
                 if (o.HostKeyErr && o.KeyChanged) {
@@ -197,6 +214,7 @@ TSshParams TFormMain::CurrentSshParams()
         throw EConfigError(u"Bitte das Passwort eingeben."_s);
     SaveSettings();
     SaveSiteNow();
+    p.Cancel = NewCancelToken();
     return p;
 }
 

@@ -320,6 +320,11 @@ void TFormMain::BuildControls()
     cbWriteMem->setFixedWidth(110);
     cbWriteMem->setChecked(true);
     row->addWidget(cbWriteMem);
+    // Not among FButtons: enabled only while an action runs (formmain_cancel.cpp).
+    btnCancel = new QPushButton;
+    row->addWidget(btnCancel);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { RunCommand([this] { CancelAction(); }); });
+    ResetCancelButton();
     row->addStretch(1);
     outer->addWidget(actions);
 
