@@ -438,6 +438,37 @@ private Q_SLOTS:
         session.Close();
     }
 
+    // A host that accepts the connection and never says a word: the login times out, and the
+    // message says so without an empty "Letzte Ausgabe:".
+    void silentHostTimesOutWithoutOutput()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        const bool listening = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+            && ::listen(fd, 4) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0;
+        TSshParams p;
+        p.PlinkPath = DefaultPlinkPath();
+        p.Host = u"127.0.0.1"_s;
+        p.Port = ntohs(addr.sin_port);
+        p.User = u"admin"_s;
+        p.Password = u"x"_s;
+        p.HostKey = u"SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
+        TCaught c;
+        if (listening) {
+            TPlinkSession session(p, {});
+            c = CatchSsh([&] { session.Open(); });
+            session.Close();
+        }
+        ::close(fd);
+        QVERIFY(listening);
+        QVERIFY(c.Raised && !c.HostKeyError);
+        QCOMPARE(c.Message, u"Zeitüberschreitung beim Warten auf den Switch (keine Ausgabe)."_s);
+    }
+
     // The password reaches plink through a pipe: no command line and no log line holds it.
     void passwordNeverOnCommandLine()
     {
