@@ -1,11 +1,10 @@
 // A stack in older firmware's style read through the window over real plink: dual-mode ports
 // with their native VLAN, LAG members marked with their LAG, a tagged-only port; changes on
-// a LAG member or a dual-mode port are refused, a change elsewhere applies and verifies.
-#include "core/planner.h"
+// a LAG member or a dual-mode port are refused by "Vorschau", a change elsewhere applies
+// through "Anwenden" and verifies.
 #include "core/runningconfig.h"
 #include "settings/inifile.h"
 #include "sites/sitefile.h"
-#include "ssh/applytoswitch.h"
 #include "ui/main/formmain.h"
 #include "ui/main/porttablemodel.h"
 #include "scripteduser.h"
@@ -13,6 +12,7 @@
 #include "testregistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,7 +33,20 @@ TPortKey P(int Unit, int Module, int Port) { return Unit * 1000000LL + Module * 
 struct TLegacyKit {
     TTempFolder Folder;
     TScriptedUser User;
-    std::unique_ptr<TFormMain> Window;
+    bool HadBackupDir = qEnvironmentVariableIsSet("KELMAR_BACKUP_DIR");
+    QByteArray OldBackupDir = qgetenv("KELMAR_BACKUP_DIR");
+    std::unique_ptr<TFormMain> Window; // last: goes before the folders it uses
+
+    // Backups of the apply go into the test's folder.
+    TLegacyKit() { qputenv("KELMAR_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s))); }
+    ~TLegacyKit()
+    {
+        Window.reset();
+        if (HadBackupDir)
+            qputenv("KELMAR_BACKUP_DIR", OldBackupDir);
+        else
+            qunsetenv("KELMAR_BACKUP_DIR");
+    }
 
     TFormMain &Open(const TSimSwitch &Sim)
     {
@@ -74,12 +87,6 @@ struct TLegacyKit {
             if (p.Key == Port)
                 return &p;
         return nullptr;
-    }
-    QStringList Plan(QStringList &Errors) const
-    {
-        QStringList commands;
-        PlanChanges(*Window->State(), Window->DesiredPorts(), Window->VlanSpecs(), commands, Errors);
-        return commands;
     }
 };
 
@@ -137,34 +144,38 @@ private Q_SLOTS:
         QVERIFY(kit.Face(P(2, 1, 12))->Info.startsWith(u"2/1/12  „Core B“  ·  Mitglied von lag3 „trunk1“  ·  "_s));
         w.SetUnitFilter(-1);
 
-        // A member's VLANs and a dual-mode port's VLANs cannot be planned.
+        // "Vorschau" refuses a member's VLANs and a dual-mode port's VLANs, one line each.
         kit.Row(P(2, 1, 12)).SollT = {20, 30};
         kit.Row(P(1, 1, 6)).SollU = 99;
         w.RefreshAll();
-        QStringList errors;
-        QCOMPARE(kit.Plan(errors), QStringList());
-        QCOMPARE(errors, (QStringList{
-            u"1/1/6: Port im Dual-Mode (untagged VLAN 20) – VLAN-Änderungen an diesem Port können nicht geplant werden"_s,
-            u"2/1/12: Port ist Mitglied von lag3 – VLANs und Name gehören zur LAG und können nicht am einzelnen Port "
-            u"geändert werden"_s}));
+        QTest::mouseClick(w.btnPreview, Qt::LeftButton);
+        QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
+        kit.User.Messages.clear();
+        QVERIFY(w.Pending().isEmpty());
+        const QStringList log = w.Memo->toPlainText().split(u'\n');
+        QCOMPARE(log.filter(u"FEHLER: "_s), (QStringList{
+            u"FEHLER: 1/1/6: Port im Dual-Mode (untagged VLAN 20) – VLAN-Änderungen an diesem Port können nicht "
+            u"geplant werden"_s,
+            u"FEHLER: 2/1/12: Port ist Mitglied von lag3 – VLANs und Name gehören zur LAG und können nicht am "
+            u"einzelnen Port geändert werden"_s}));
 
-        // Back to the state read; a change elsewhere applies and verifies.
+        // Back to the state read; a change elsewhere previews, applies and verifies.
         kit.Row(P(2, 1, 12)).SollT = kit.Row(P(2, 1, 12)).IstT;
         kit.Row(P(1, 1, 6)).SollU = 20;
         kit.Row(P(1, 1, 10)).SollU = 99;
         kit.Row(P(1, 1, 10)).SollName = u"Drucker 3"_s;
         w.RefreshAll();
-        errors.clear();
-        const QStringList commands = kit.Plan(errors);
-        QCOMPARE(errors, QStringList());
-        QCOMPARE(commands, (QStringList{u"vlan 99"_s, u"untagged ethe 1/1/10"_s, u"exit"_s,
-                                        u"interface ethernet 1/1/10"_s, u"port-name Drucker 3"_s, u"exit"_s}));
-        QStringList log;
-        const TApplyResult result =
-            ApplyToSwitch(ParamsFor(sim), w.DesiredPorts(), w.VlanSpecs(), CommandText(commands), false, {},
-                          [&](const QString &Line) { log << Line; }, kit.Folder.FilePath(u"backups"_s));
-        QVERIFY2(log.contains(u"Alle Änderungen angewendet und geprüft."_s), qPrintable(log.join(u'\n')));
-        QCOMPARE(result.NewState->UntaggedOf(P(1, 1, 10)), 99);
+        QTest::mouseClick(w.btnPreview, Qt::LeftButton);
+        QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
+        QCOMPARE(w.Pending(), (QStringList{u"vlan 99"_s, u"untagged ethe 1/1/10"_s, u"exit"_s,
+                                           u"interface ethernet 1/1/10"_s, u"port-name Drucker 3"_s, u"exit"_s}));
+        kit.User.ConfirmAnswers = {true};
+        QTest::mouseClick(w.btnApply, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), 120000);
+        QCOMPARE(kit.User.Messages.size(), 1); // the confirmation only
+        QVERIFY(w.Memo->toPlainText().contains(u"Alle Änderungen angewendet und geprüft."_s));
+        QCOMPARE(kit.Cell(P(1, 1, 10), pcIstU), u"99 (MGMT)"_s);
+        QVERIFY(!kit.Row(P(1, 1, 10)).Changed());
 
         // Read again: the change is there, the older forms are untouched.
         kit.Read();
