@@ -46,19 +46,32 @@ bool IsIpv6(const QString &Text)
     return compressed == 1 ? filled <= 7 && Text.size() >= 2 : filled == 8 && groups.size() == 8;
 }
 
-// H occurs in the MAC with its dots removed; the MAC is compared in place, without copies.
+// H occurs in the MAC with its dots removed; compared in place (this runs for every MAC of a
+// stack on each search, so no copies and no general string search for 12 characters).
 bool MacContainsHex(const QString &Mac, QStringView Hex)
 {
     char16_t plain[16];
     int n = 0;
     for (QChar c : Mac) {
-        if (c != u'.') {
-            if (n == 16)
-                return false;
-            plain[n++] = c.toLower().unicode();
-        }
+        char16_t u = c.unicode();
+        if (u == u'.')
+            continue;
+        if (n == 16)
+            return false;
+        if (u >= u'A' && u <= u'F')
+            u += u'a' - u'A';
+        plain[n++] = u;
     }
-    return QStringView(plain, n).contains(Hex);
+    const int h = int(Hex.size());
+    const char16_t *hex = reinterpret_cast<const char16_t *>(Hex.utf16());
+    for (int start = 0; start + h <= n; ++start) {
+        int i = 0;
+        while (i < h && plain[start + i] == hex[i])
+            ++i;
+        if (i == h)
+            return true;
+    }
+    return false;
 }
 
 // One of the addresses in an "Ip" text (parts split at commas and blanks) equals the query,
