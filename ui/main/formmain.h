@@ -10,6 +10,7 @@
 //                           LoadDeviceTables, DevicesAt, DeviceCount
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
+//   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
 //
 // Commands of the reading, preview/apply, port editing, VLAN, devices view, group, multi-stack,
 // site and settings flows get their own files; until then their menu items and buttons exist
@@ -236,6 +237,11 @@ public:
     void DoRefreshStatus();
     void DoLoadConfigFile();
     // ==== end of sites, switch actions and reading ====
+
+    // ==== dialogs (formmain_dialogs.cpp) ====
+    // The read-only text viewer over the window, run through the user interaction.
+    void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
+    // ==== end of dialogs ====
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
