@@ -12,6 +12,7 @@
 //                           view and the selection kept in step between table and front view
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
 //                           DoApply and its completion ApplyDone
+//   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
 //
 // Commands of the reading, port editing, VLAN, devices view, group, multi-stack,
 // site and settings flows get their own files; until then their menu items and buttons exist
@@ -246,6 +247,11 @@ public:
     // Sends the commands of the last preview after a confirmation; refused without one.
     void DoApply();
     // ==== end of preview and apply ====
+
+    // ==== dialogs (formmain_dialogs.cpp) ====
+    // The read-only text viewer over the window, run through the user interaction.
+    void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
+    // ==== end of dialogs ====
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
