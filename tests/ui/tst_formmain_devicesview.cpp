@@ -4,9 +4,16 @@
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 
+#include "ui/theme/appskin.h"
+
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -131,6 +138,38 @@ private Q_SLOTS:
         bare.Window->miDevicesAtPort->trigger();
         QCOMPARE(bare.User.Messages.last(),
                  u"error: Noch keine Geräte-Daten – \"Status + Geräte abfragen\" (oder \"Vom Switch lesen\")."_s);
+    }
+
+    // The details of a port with devices open in the text viewer: title, caption with the
+    // port name and the data time, the devices and the ARP hint; a screenshot in the dark skin.
+    void devicesAtPortShowsDetails()
+    {
+        TWindowKit kit;
+        kit.ShowFixture();
+        kit.Window->Stack()->DevicesTime = EncodeDateTime(2026, 12, 1, 9, 5);
+        kit.Window->SelectPort(P(1, 1, 9));
+        QString title, caption, text;
+        kit.User.DialogScripts << [&](QDialog &Dialog) {
+            title = Dialog.windowTitle();
+            caption = Dialog.findChild<QLabel *>(u"lblCaption"_s)->text();
+            text = Dialog.findChild<QPlainTextEdit *>(u"memoText"_s)->toPlainText();
+            ApplySkin(skDark);
+            Dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&Dialog));
+            const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(Dialog.grab().save(folder + u"/devices-at-port-dark.png"_s));
+            ApplySkin(skLight);
+            Dialog.reject();
+        };
+        kit.Window->btnDevicesAtPort->click();
+        QVERIFY(kit.User.DialogScripts.isEmpty());
+        QCOMPARE(title, u"Geräte an 1/1/9"_s);
+        QCOMPARE(caption, u"Port 1/1/9  „srv-01“  –  Stand 01.12.2026 09:05"_s);
+        QVERIFY2(text.contains(u"0050.5688.aa01"_s) && text.contains(u"0050.5688.aa02"_s) && text.contains(u"10.30.0.101"_s),
+                 qPrintable(text));
+        QVERIFY(text.endsWith(u"\n\nHinweis: Die IP kommt aus der ARP-Tabelle des Switches. Sie ist nur für Netze bekannt, in denen\n"
+                              u"der Switch selbst eine Adresse hat (Management-VLAN bzw. VEs auf einem Layer-3-Switch)."_s));
     }
 
     void exportWritesDeviceList()
