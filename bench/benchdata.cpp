@@ -25,7 +25,18 @@ QString GenerateRunningConfig(const TConfigShape &Shape)
                 u"  module 2 icx7400-xgf-4port-40g-module\n  priority 128\n  stack-port %1/3/1\n!\n"_s.arg(u);
     }
     text += u"lag uplink dynamic id 1\n ports ethe 1/2/1 to 1/2/2\n!\n"_s;
-    text += u"vlan 1 name DEFAULT-VLAN by port\n!\n"_s;
+    if (Shape.RealStackForms) {
+        for (int u = 1; u <= Shape.Units; ++u)
+            text += u"lag \"srv-%1\" dynamic id %2\n ports ethernet %1/2/5 ethernet %1/2/6 \n primary-port %1/2/5\n"
+                    u" deploy\n port-name \"Server %1\" ethernet %1/2/5\n port-name Server %1b ethernet %1/2/6\n!\n"_s
+                        .arg(u).arg(10 + u);
+    }
+    text += u"vlan 1 name DEFAULT-VLAN by port\n"_s;
+    if (Shape.RealStackForms) {
+        for (int u = 1; u <= Shape.Units; ++u)
+            text += u" no untagged ethe %1/2/7 to %1/2/8 \n"_s.arg(u);
+    }
+    text += u"!\n"_s;
     const int accessPorts = Shape.Units * 48;
     for (int v = 2; v <= Shape.Vlans + 1; ++v) {
         text += (v % 3 == 0) ? u"vlan %1 name \"Segment %1 Office\" by port\n"_s.arg(v)
@@ -48,6 +59,9 @@ QString GenerateRunningConfig(const TConfigShape &Shape)
         text += u" spanning-tree 802-1w\n spanning-tree 802-1w priority 4096\n!\n"_s;
     }
     for (int u = 1; u <= Shape.Units; ++u) {
+        if (Shape.RealStackForms)
+            text += u"interface ethernet %1/1/1 to %1/1/47\n inline power\n spanning-tree 802-1w admin-edge-port\n!\n"_s
+                        .arg(u);
         for (int m = 1; m <= 2; ++m) {
             const int ports = m == 1 ? 48 : 8;
             for (int p = 1; p <= ports; ++p) {
@@ -59,6 +73,9 @@ QString GenerateRunningConfig(const TConfigShape &Shape)
                     text += u" speed-duplex 10G-full\n optical-monitor\n"_s;
                 if (p % 7 == 0)
                     text += u" disable\n"_s;
+                // The unit's uplinks are tagged in VLAN u - 1 + Units, among others.
+                if (Shape.RealStackForms && m == 2 && p == 3)
+                    text += u" dual-mode  %1\n"_s.arg(u - 1 + Shape.Units);
                 text += u"!\n"_s;
             }
         }

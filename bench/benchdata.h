@@ -8,6 +8,9 @@ namespace KelmarBench {
 struct TConfigShape {
     int Units = 8;          // stack units, each with 48 access ports (module 1) and 8 uplinks (module 2)
     int Vlans = 4000;       // VLAN blocks besides the default VLAN
+    // Forms of real stacks besides: per unit an older firmware's LAG block on two uplinks,
+    // a dual-mode uplink, a range stanza over the access ports, and "no untagged" lines.
+    bool RealStackForms = false;
 };
 
 // A running configuration of about 1 MB for the default shape; Scale multiplies units and VLANs.

@@ -94,6 +94,53 @@ void AppendMemberLines(QStringList &Commands, const QString &Prefix, const TPort
         Commands.append(Prefix + u' ' + ranges);
 }
 
+// VLAN changes on a port in dual mode and VLAN or name changes on a member port of a LAG:
+// the switch refuses such lines (a member's VLANs and name belong to its LAG). Each refused
+// wish gets one message; Kept receives the other wishes. False when nothing is refused.
+bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired, QStringList &Errors,
+                             QList<TDesiredPort> &Kept)
+{
+    if (State.LagOfPort.isEmpty() && State.DualMode.isEmpty())
+        return false;
+    bool refused = false;
+    for (qsizetype i = 0; i < Desired.size(); ++i) {
+        const TDesiredPort &wish = Desired[i];
+        const int lag = State.LagOf(wish.Port);
+        const bool dualMode = State.IsDualMode(wish.Port);
+        bool refuse = false;
+        if (lag >= 0 || dualMode) {
+            // The planner's view: a port without untagged VLAN counts as in the default VLAN.
+            const int untagged = State.UntaggedOf(wish.Port);
+            const int curU = untagged > 0 ? untagged : State.DefaultVlan;
+            const TVlanIds curT = State.TaggedOf(wish.Port);
+            const int newU = wish.Untagged >= 1 ? wish.Untagged : curU;
+            TVlanIds newT = wish.SetTagged ? wish.Tagged : curT;
+            if (!wish.SetTagged)
+                newT.removeAll(newU);
+            std::sort(newT.begin(), newT.end());
+            newT.erase(std::unique(newT.begin(), newT.end()), newT.end());
+            const bool vlansChange = newU != curU || newT != curT;
+            const bool nameChanges = wish.SetName && PortNameForCli(wish.Name) != State.PortName(wish.Port);
+            if (lag >= 0 && (vlansChange || nameChanges)) {
+                Errors.append(u"%1: Port ist Mitglied von lag%2 – VLANs und Name gehören zur LAG und können "
+                              u"nicht am einzelnen Port geändert werden"_s.arg(PortToStr(wish.Port)).arg(lag));
+                refuse = true;
+            } else if (dualMode && vlansChange) {
+                Errors.append(u"%1: Port im Dual-Mode (untagged VLAN %2) – VLAN-Änderungen an diesem Port können "
+                              u"nicht geplant werden"_s.arg(PortToStr(wish.Port)).arg(curU));
+                refuse = true;
+            }
+        }
+        if (refuse && !refused) {
+            refused = true;
+            Kept = Desired.mid(0, i);
+        } else if (!refuse && refused) {
+            Kept.append(wish);
+        }
+    }
+    return refused;
+}
+
 } // namespace
 
 QString QuoteVlanName(const QString &Name)
@@ -105,6 +152,9 @@ QString QuoteVlanName(const QString &Name)
 TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired,
                          const QList<TVlanSpec> &Specs, QStringList &Commands, QStringList &Errors)
 {
+    // Refused wishes are reported and left out; all other wishes plan as they would alone.
+    if (QList<TDesiredPort> kept; RefuseLockedPortChanges(State, Desired, Errors, kept))
+        return PlanChanges(State, kept, Specs, Commands, Errors);
     Commands.clear();
     const int D = State.DefaultVlan;
 

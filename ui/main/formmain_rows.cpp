@@ -25,7 +25,7 @@ TPortRow TFormMain::NewRow(TPortKey Port, const TPortVlanIndex *Index) const
     TPortRow row;
     row.Port = Port;
     if (Index) {
-        row.IstU = Index->Untagged.value(Port, FState->DefaultVlan);
+        row.IstU = FState->UntaggedOf(*Index, Port);
         row.IstT = Index->Tagged.value(Port);
     } else {
         row.IstU = FState->UntaggedOf(Port);
