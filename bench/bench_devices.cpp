@@ -191,5 +191,8 @@ int main(int argc, char **argv)
                           {"BM_ParseDevices/4", "BM_SplitLines/4"},
                           {"BM_ParseDevices/16", "BM_SplitLines/16"},
                           {"BM_ParseDevices/4", "BM_ParseDevices/1"},
-                          {"BM_ParseDevices/16", "BM_ParseDevices/1"}});
+                          {"BM_ParseDevices/16", "BM_ParseDevices/1"},
+                          {"BM_SplitLines/4", "BM_SplitLines/1"},
+                          {"BM_SplitLines/16", "BM_SplitLines/1"}},
+                         TRatioClock::Cpu);
 }

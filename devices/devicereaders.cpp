@@ -7,6 +7,8 @@
 #include "devices/devicetext.h"
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace Kelmar {
 
@@ -180,19 +182,19 @@ int VlanOf(QStringView Tail)
 // The type column's texts repeat on every line (Dynamic, Static): one shared copy of each.
 class TTypeNames {
 public:
-    QString Of(QStringView Text)
+    qsizetype IndexOf(QStringView Text)
     {
-        for (const QString &known : FKnown)
-            if (known == Text)
-                return known;
-        QString name = Text.toString();
-        if (FKnown.size() < 16)
-            FKnown.append(name);
-        return name;
+        // Only the first few are looked up, so that a table of odd texts stays linear.
+        for (qsizetype i = 0; i < qMin<qsizetype>(FNames.size(), 16); ++i)
+            if (FNames[i] == Text)
+                return i;
+        FNames.append(Text.toString());
+        return FNames.size() - 1;
     }
+    const QString &At(qsizetype Index) const { return FNames[Index]; }
 
 private:
-    QList<QString> FKnown;
+    QList<QString> FNames;
 };
 
 // The first "IPv4 address, white space, MAC address" in the line: where the address starts
@@ -239,100 +241,320 @@ QStringView FindArpPort(QStringView Line, qsizetype From)
     return {};
 }
 
-bool DeviceBefore(const TPortDevice &A, const TPortDevice &B)
+// A MAC address as a 48-bit number; NoMac for a text that is not xxxx.xxxx.xxxx (lower case
+// only when LowerOnly is set).
+constexpr quint64 NoMac = ~quint64(0);
+
+quint64 MacNumber(QStringView Text, bool LowerOnly)
 {
-    const bool aHasIp = !A.Ip.isEmpty();
-    const bool bHasIp = !B.Ip.isEmpty();
-    if (aHasIp != bHasIp)
-        return aHasIp;
-    return QStringView(A.Mac).compare(QStringView(B.Mac), Qt::CaseSensitive) < 0;
+    if (Text.size() != 14)
+        return NoMac;
+    quint64 number = 0;
+    for (qsizetype i = 0; i < 14; ++i) {
+        const char16_t u = Text[i].unicode();
+        if (i == 4 || i == 9) {
+            if (u != u'.')
+                return NoMac;
+            continue;
+        }
+        int digit;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (!LowerOnly && u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
+            return NoMac;
+        number = number << 4 | quint64(digit);
+    }
+    return number;
 }
+
+QString MacToText(quint64 Number)
+{
+    static const char16_t digits[] = u"0123456789abcdef";
+    QString text(14, u'.');
+    QChar *out = text.data();
+    int shift = 44;
+    for (qsizetype i = 0; i < 14; ++i) {
+        if (i == 4 || i == 9)
+            continue;
+        out[i] = QChar(digits[(Number >> shift) & 0xf]);
+        shift -= 4;
+    }
+    return text;
+}
+
+// Open-addressing hash table from MAC numbers to a value: the tables of a large stack hold
+// hundreds of thousands of addresses, and a table of numbers is far cheaper than one of texts.
+template <typename T>
+class TMacIndex {
+public:
+    const T *Find(quint64 Mac) const
+    {
+        if (FCount == 0)
+            return nullptr;
+        const TSlot &slot = FSlots[SlotOf(Mac)];
+        return slot.Mac == Mac ? &slot.Value : nullptr;
+    }
+    // The value of Mac, inserted as Value when missing; Inserted tells which.
+    T &Insert(quint64 Mac, const T &Value, bool &Inserted)
+    {
+        if ((FCount + 1) * 2 > qsizetype(FSlots.size()))
+            Grow();
+        TSlot &slot = FSlots[SlotOf(Mac)];
+        Inserted = slot.Mac == NoMac;
+        if (Inserted) {
+            slot = TSlot{Mac, Value};
+            ++FCount;
+        }
+        return slot.Value;
+    }
+    void Reserve(qsizetype Count)
+    {
+        while (qsizetype(FSlots.size()) < Count * 2)
+            Grow();
+    }
+    qsizetype Count() const { return FCount; }
+    template <typename F>
+    void ForEach(F Each) const
+    {
+        for (const TSlot &slot : FSlots)
+            if (slot.Mac != NoMac)
+                Each(slot.Mac, slot.Value);
+    }
+
+private:
+    struct TSlot {
+        quint64 Mac = NoMac;
+        T Value{};
+    };
+    qsizetype SlotOf(quint64 Mac) const
+    {
+        const qsizetype mask = qsizetype(FSlots.size()) - 1;
+        qsizetype i = qsizetype((Mac * 0x9E3779B97F4A7C15ULL) >> 40) & mask;
+        while (FSlots[i].Mac != NoMac && FSlots[i].Mac != Mac)
+            i = (i + 1) & mask;
+        return i;
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old = std::move(FSlots);
+        FSlots.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+        for (const TSlot &slot : old)
+            if (slot.Mac != NoMac)
+                FSlots[SlotOf(slot.Mac)] = slot;
+    }
+
+    std::vector<TSlot> FSlots;
+    qsizetype FCount = 0;
+};
+
+using TMacPortIndex = TMacIndex<TPortKey>;
+
+// The fields of one MAC table line: MAC address, port, type (or age, or VLAN) and the rest,
+// each apart by white space. False for a line of another form or with a port of no key.
+struct TMacLine {
+    QStringView Mac;
+    TPortKey Port = 0;
+    QStringView Type;
+    int Vlan = 0;
+};
+
+bool MatchMacLine(QStringView Line, TMacLine &Found)
+{
+    TCursor c(Line);
+    c.SkipBlanks();
+    const qsizetype macStart = c.Pos();
+    if (!c.Mac() || c.SkipBlanks() == 0 || c.AtEnd())
+        return false;
+    const QStringView portText = c.Word();
+    if (c.SkipBlanks() == 0 || c.AtEnd())
+        return false;
+    const QStringView tail = c.Rest();
+    Found.Type = c.Word();
+    if (!ParseDevicePortView(portText, Found.Port))
+        return false;
+    Found.Mac = Line.mid(macStart, 14);
+    Found.Vlan = VlanOf(tail);
+    return true;
+}
+
+// Whether Ip is one of the addresses of List (joined with ", ").
+bool ListHasAddress(const QString &List, QStringView Ip)
+{
+    for (QStringView known : QStringView(List).tokenize(u", "))
+        if (known == Ip)
+            return true;
+    return false;
+}
+
+// What the ARP table tells: the addresses of every MAC, and the port of every MAC that only
+// the ARP table places (in the order first seen; a later line wins).
+class TArpReading {
+public:
+    void Read(const QString &Text, const TMacPortIndex &MacPorts)
+    {
+        constexpr quint64 unresolved = 0; // 0000.0000.0000
+        ForEachLine(Text, [&](QStringView line) {
+            qsizetype ipStart = 0, ipEnd = 0, macStart = 0;
+            if (!FindArpEntry(line, ipStart, ipEnd, macStart))
+                return;
+            const quint64 mac = MacNumber(line.mid(macStart, 14), false);
+            if (mac == unresolved)
+                return;
+            const QStringView ip = line.mid(ipStart, ipEnd - ipStart);
+            bool inserted = false;
+            const qsizetype known = FIpsOf.Insert(mac, Ips.size(), inserted);
+            if (inserted)
+                Ips.append(ip.toString());
+            else if (!ListHasAddress(Ips[known], ip))
+                Ips[known].append(u", ").append(ip);
+
+            const QStringView portText = FindArpPort(line, macStart + 14);
+            TPortKey port = 0;
+            if (!portText.isEmpty() && ParseDevicePortView(portText, port) && !MacPorts.Find(mac)) {
+                const qsizetype at = FArpPortOf.Insert(mac, qsizetype(ArpPorts.size()), inserted);
+                if (inserted)
+                    ArpPorts.emplace_back(mac, port);
+                else
+                    ArpPorts[at].second = port;
+            }
+        });
+    }
+    // Index in Ips of the addresses of Mac, -1 for none.
+    qsizetype IpsOf(quint64 Mac) const
+    {
+        const qsizetype *found = FIpsOf.Find(Mac);
+        return found ? *found : -1;
+    }
+
+    QList<QString> Ips;
+    std::vector<std::pair<quint64, TPortKey>> ArpPorts;
+
+private:
+    TMacIndex<qsizetype> FIpsOf;
+    TMacIndex<qsizetype> FArpPortOf;
+};
+
+// One device of the tables as plain numbers and indexes: a large table is gathered, joined
+// with the ARP table and sorted without touching a text, and each port's list is built once.
+struct TDeviceRow {
+    TPortKey Port;
+    quint64 Mac;
+    qsizetype Ip;   // index in TArpReading::Ips, -1 for none
+    qsizetype Type; // index in the type names, -1 for none
+    int Vlan;
+    qsizetype Order;
+
+    // Port by port; devices with an address first, then by MAC (the texts' ordinal order),
+    // then in reading order.
+    bool operator<(const TDeviceRow &Other) const
+    {
+        return std::tuple(Port, Ip < 0, Mac, Order) < std::tuple(Other.Port, Other.Ip < 0, Other.Mac, Other.Order);
+    }
+};
 
 } // namespace
 
 TDeviceMap ParseDevices(const QString &MacText, const QString &ArpText, const QString &LldpText)
 {
+    TTypeNames types;
+    std::vector<TDeviceRow> rows;
+    TMacPortIndex macPorts;
+    // A MAC table line is some 60 characters long.
+    rows.reserve(std::size_t(MacText.size() / 60));
+    macPorts.Reserve(MacText.size() / 60);
+    ForEachLine(MacText, [&](QStringView line) {
+        TMacLine m;
+        if (!MatchMacLine(line, m))
+            return;
+        const quint64 mac = MacNumber(m.Mac, false);
+        rows.push_back(TDeviceRow{m.Port, mac, -1, AllDigits(m.Type) ? -1 : types.IndexOf(m.Type), m.Vlan,
+                                  qsizetype(rows.size())});
+        bool inserted = false;
+        macPorts.Insert(mac, m.Port, inserted) = m.Port; // a later line wins
+    });
+
+    TArpReading arp;
+    arp.Read(ArpText, macPorts);
+    if (!arp.Ips.isEmpty()) {
+        for (TDeviceRow &row : rows)
+            row.Ip = arp.IpsOf(row.Mac);
+        const qsizetype arpType = types.IndexOf(u"ARP");
+        for (const auto &[mac, port] : arp.ArpPorts)
+            rows.push_back(TDeviceRow{port, mac, arp.IpsOf(mac), arpType, 0, qsizetype(rows.size())});
+    }
+    std::sort(rows.begin(), rows.end());
+
     TDeviceMap map;
-    TMacPorts macPorts;
-    ParseMacTable(MacText, map, macPorts);
-    ParseArpTable(ArpText, map, macPorts);
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t end = first;
+        while (end < rows.size() && rows[end].Port == rows[first].Port)
+            ++end;
+        QList<TPortDevice> &devices = map[rows[first].Port].Devices;
+        devices.reserve(qsizetype(end - first));
+        for (; first < end; ++first) {
+            const TDeviceRow &row = rows[first];
+            TPortDevice device;
+            device.Mac = MacToText(row.Mac);
+            device.Vlan = row.Vlan;
+            if (row.Ip >= 0)
+                device.Ip = arp.Ips[row.Ip];
+            if (row.Type >= 0)
+                device.MacType = types.At(row.Type);
+            devices.append(std::move(device));
+        }
+    }
     ParseLldpDetail(LldpText, map);
-    for (auto it = map.begin(); it != map.end(); ++it)
-        std::stable_sort(it->Devices.begin(), it->Devices.end(), DeviceBefore);
     return map;
 }
 
 void ParseMacTable(const QString &Text, TDeviceMap &Map, TMacPorts &MacPorts)
 {
     TTypeNames types;
-    // A MAC table line is some 60 characters long; room for all its addresses saves rehashing.
     MacPorts.reserve(MacPorts.size() + Text.size() / 60);
     ForEachLine(Text, [&](QStringView line) {
-        // MAC address, port, type (or age, or VLAN) and the rest, each apart by white space.
-        TCursor c(line);
-        c.SkipBlanks();
-        const qsizetype macStart = c.Pos();
-        if (!c.Mac() || c.SkipBlanks() == 0 || c.AtEnd())
-            return;
-        const QStringView portText = c.Word();
-        if (c.SkipBlanks() == 0 || c.AtEnd())
-            return;
-        const QStringView tail = c.Rest();
-        const QStringView type = c.Word();
-        TPortKey port = 0;
-        if (!ParseDevicePortView(portText, port))
+        TMacLine m;
+        if (!MatchMacLine(line, m))
             return;
         TPortDevice device;
-        device.Mac = LowerMac(line.mid(macStart, 14));
-        if (!AllDigits(type))
-            device.MacType = types.Of(type);
-        device.Vlan = VlanOf(tail);
-        MacPorts.insert(device.Mac, port);
-        Map[port].Devices.append(std::move(device));
+        device.Mac = LowerMac(m.Mac);
+        if (!AllDigits(m.Type))
+            device.MacType = types.At(types.IndexOf(m.Type));
+        device.Vlan = m.Vlan;
+        MacPorts.insert(device.Mac, m.Port);
+        Map[m.Port].Devices.append(std::move(device));
     });
 }
 
 void ParseArpTable(const QString &Text, TDeviceMap &Map, const TMacPorts &MacPorts)
 {
-    static const QString unresolved = u"0000.0000.0000"_s;
-
-    QHash<QString, QString> macIps;
-    QHash<QString, TPortKey> arpPorts;
-    ForEachLine(Text, [&](QStringView line) {
-        qsizetype ipStart = 0, ipEnd = 0, macStart = 0;
-        if (!FindArpEntry(line, ipStart, ipEnd, macStart))
-            return;
-        const QString mac = LowerMac(line.mid(macStart, 14));
-        if (mac == unresolved)
-            return;
-        const QString ip = line.mid(ipStart, ipEnd - ipStart).toString();
-        auto known = macIps.find(mac);
-        if (known == macIps.end())
-            macIps.insert(mac, ip);
-        else if (!(u", "_s + *known + u',').contains(u", "_s + ip + u','))
-            *known += u", "_s + ip;
-
-        const QStringView portText = FindArpPort(line, macStart + 14);
-        TPortKey port = 0;
-        if (!portText.isEmpty() && ParseDevicePortView(portText, port) && !MacPorts.contains(mac))
-            arpPorts.insert(mac, port);
-    });
-    if (macIps.isEmpty())
+    // Only well-formed lower-case keys can equal an address of the ARP table.
+    TMacPortIndex macPorts;
+    bool inserted = false;
+    for (auto it = MacPorts.cbegin(); it != MacPorts.cend(); ++it)
+        if (const quint64 mac = MacNumber(it.key(), true); mac != NoMac)
+            macPorts.Insert(mac, it.value(), inserted);
+    TArpReading arp;
+    arp.Read(Text, macPorts);
+    if (arp.Ips.isEmpty())
         return;
 
     for (auto it = Map.begin(); it != Map.end(); ++it) {
         for (TPortDevice &device : it->Devices) {
-            const auto found = macIps.constFind(device.Mac);
-            if (found != macIps.cend())
-                device.Ip = *found;
+            if (const qsizetype ip = arp.IpsOf(MacNumber(device.Mac, true)); ip >= 0)
+                device.Ip = arp.Ips[ip];
         }
     }
-    for (auto it = arpPorts.cbegin(); it != arpPorts.cend(); ++it) {
+    static const QString arpType = u"ARP"_s;
+    for (const auto &[mac, port] : arp.ArpPorts) {
         TPortDevice device;
-        device.Mac = it.key();
-        device.Ip = macIps.value(it.key());
-        device.MacType = u"ARP"_s;
-        Map[it.value()].Devices.append(device);
+        device.Mac = MacToText(mac);
+        device.Ip = arp.Ips[arp.IpsOf(mac)];
+        device.MacType = arpType;
+        Map[port].Devices.append(std::move(device));
     }
 }
 
