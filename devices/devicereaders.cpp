@@ -7,7 +7,6 @@
 #include "devices/devicetext.h"
 
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 namespace Kelmar {
@@ -295,59 +294,58 @@ public:
     {
         if (FCount == 0)
             return nullptr;
-        const TSlot &slot = FSlots[SlotOf(Mac)];
-        return slot.Mac == Mac ? &slot.Value : nullptr;
+        const qsizetype at = SlotOf(Mac);
+        return FMacs[at] == Mac ? &FValues[at] : nullptr;
     }
     // The value of Mac, inserted as Value when missing; Inserted tells which.
     T &Insert(quint64 Mac, const T &Value, bool &Inserted)
     {
-        if ((FCount + 1) * 2 > qsizetype(FSlots.size()))
+        if ((FCount + 1) * 2 > qsizetype(FMacs.size()))
             Grow();
-        TSlot &slot = FSlots[SlotOf(Mac)];
-        Inserted = slot.Mac == NoMac;
+        const qsizetype at = SlotOf(Mac);
+        Inserted = FMacs[at] == NoMac;
         if (Inserted) {
-            slot = TSlot{Mac, Value};
+            FMacs[at] = Mac;
+            FValues[at] = Value;
             ++FCount;
         }
-        return slot.Value;
+        return FValues[at];
     }
     void Reserve(qsizetype Count)
     {
-        while (qsizetype(FSlots.size()) < Count * 2)
+        while (qsizetype(FMacs.size()) < Count * 2)
             Grow();
     }
     qsizetype Count() const { return FCount; }
-    template <typename F>
-    void ForEach(F Each) const
-    {
-        for (const TSlot &slot : FSlots)
-            if (slot.Mac != NoMac)
-                Each(slot.Mac, slot.Value);
-    }
 
 private:
-    struct TSlot {
-        quint64 Mac = NoMac;
-        T Value{};
-    };
+    // The addresses apart from the values: a lookup touches only the compact address array.
     qsizetype SlotOf(quint64 Mac) const
     {
-        const qsizetype mask = qsizetype(FSlots.size()) - 1;
+        const qsizetype mask = qsizetype(FMacs.size()) - 1;
         qsizetype i = qsizetype((Mac * 0x9E3779B97F4A7C15ULL) >> 40) & mask;
-        while (FSlots[i].Mac != NoMac && FSlots[i].Mac != Mac)
+        while (FMacs[i] != NoMac && FMacs[i] != Mac)
             i = (i + 1) & mask;
         return i;
     }
     void Grow()
     {
-        std::vector<TSlot> old = std::move(FSlots);
-        FSlots.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
-        for (const TSlot &slot : old)
-            if (slot.Mac != NoMac)
-                FSlots[SlotOf(slot.Mac)] = slot;
+        std::vector<quint64> oldMacs = std::move(FMacs);
+        std::vector<T> oldValues = std::move(FValues);
+        const std::size_t size = oldMacs.empty() ? 64 : oldMacs.size() * 2;
+        FMacs.assign(size, NoMac);
+        FValues.assign(size, T{});
+        for (std::size_t i = 0; i < oldMacs.size(); ++i) {
+            if (oldMacs[i] == NoMac)
+                continue;
+            const qsizetype at = SlotOf(oldMacs[i]);
+            FMacs[at] = oldMacs[i];
+            FValues[at] = oldValues[i];
+        }
     }
 
-    std::vector<TSlot> FSlots;
+    std::vector<quint64> FMacs;
+    std::vector<T> FValues;
     qsizetype FCount = 0;
 };
 
@@ -394,7 +392,9 @@ bool ListHasAddress(const QString &List, QStringView Ip)
 // the ARP table places (in the order first seen; a later line wins).
 class TArpReading {
 public:
-    void Read(const QString &Text, const TMacPortIndex &MacPorts)
+    // MacPorts: the addresses of the MAC table (a TMacIndex of any value).
+    template <typename TIndex>
+    void Read(const QString &Text, const TIndex &MacPorts)
     {
         constexpr quint64 unresolved = 0; // 0000.0000.0000
         ForEachLine(Text, [&](QStringView line) {
@@ -443,16 +443,22 @@ private:
 struct TDeviceRow {
     TPortKey Port;
     quint64 Mac;
-    qsizetype Ip;   // index in TArpReading::Ips, -1 for none
-    qsizetype Type; // index in the type names, -1 for none
-    int Vlan;
-    qsizetype Order;
+    qint32 Ip;   // index in TArpReading::Ips, -1 for none
+    qint32 Type; // index in the type names, -1 for none
+    qint32 Vlan;
+    qint32 Order;
 
     // Port by port; devices with an address first, then by MAC (the texts' ordinal order),
     // then in reading order.
     bool operator<(const TDeviceRow &Other) const
     {
-        return std::tuple(Port, Ip < 0, Mac, Order) < std::tuple(Other.Port, Other.Ip < 0, Other.Mac, Other.Order);
+        if (Port != Other.Port)
+            return Port < Other.Port;
+        if ((Ip < 0) != (Other.Ip < 0))
+            return Ip >= 0;
+        if (Mac != Other.Mac)
+            return Mac < Other.Mac;
+        return Order < Other.Order;
     }
 };
 
@@ -462,7 +468,7 @@ TDeviceMap ParseDevices(const QString &MacText, const QString &ArpText, const QS
 {
     TTypeNames types;
     std::vector<TDeviceRow> rows;
-    TMacPortIndex macPorts;
+    TMacIndex<char> macPorts; // only whether an address is in the MAC table counts here
     // A MAC table line is some 60 characters long.
     rows.reserve(std::size_t(MacText.size() / 60));
     macPorts.Reserve(MacText.size() / 60);
@@ -471,20 +477,20 @@ TDeviceMap ParseDevices(const QString &MacText, const QString &ArpText, const QS
         if (!MatchMacLine(line, m))
             return;
         const quint64 mac = MacNumber(m.Mac, false);
-        rows.push_back(TDeviceRow{m.Port, mac, -1, AllDigits(m.Type) ? -1 : types.IndexOf(m.Type), m.Vlan,
-                                  qsizetype(rows.size())});
+        rows.push_back(TDeviceRow{m.Port, mac, -1, AllDigits(m.Type) ? -1 : qint32(types.IndexOf(m.Type)), m.Vlan,
+                                  qint32(rows.size())});
         bool inserted = false;
-        macPorts.Insert(mac, m.Port, inserted) = m.Port; // a later line wins
+        macPorts.Insert(mac, 0, inserted);
     });
 
     TArpReading arp;
     arp.Read(ArpText, macPorts);
     if (!arp.Ips.isEmpty()) {
         for (TDeviceRow &row : rows)
-            row.Ip = arp.IpsOf(row.Mac);
-        const qsizetype arpType = types.IndexOf(u"ARP");
+            row.Ip = qint32(arp.IpsOf(row.Mac));
+        const qint32 arpType = qint32(types.IndexOf(u"ARP"));
         for (const auto &[mac, port] : arp.ArpPorts)
-            rows.push_back(TDeviceRow{port, mac, arp.IpsOf(mac), arpType, 0, qsizetype(rows.size())});
+            rows.push_back(TDeviceRow{port, mac, qint32(arp.IpsOf(mac)), arpType, 0, qint32(rows.size())});
     }
     std::sort(rows.begin(), rows.end());
 
