@@ -27,8 +27,37 @@ public:
     void Add(int Vid, TPortKey Port) { FPairs.emplace_back(Vid, Port); }
     void Finish()
     {
-        std::sort(FPairs.begin(), FPairs.end());
-        FPairs.erase(std::unique(FPairs.begin(), FPairs.end()), FPairs.end());
+        // A counting sort by VLAN (the ids are few) keeps this linear on a large stack; each
+        // VLAN's ports arrive in the order of the wishes, mostly ascending already.
+        constexpr int VlanIds = 4096;
+        const bool idsInRange = std::all_of(FPairs.cbegin(), FPairs.cend(),
+                                            [](const auto &p) { return p.first >= 0 && p.first < VlanIds; });
+        if (!idsInRange) {
+            std::sort(FPairs.begin(), FPairs.end());
+            FPairs.erase(std::unique(FPairs.begin(), FPairs.end()), FPairs.end());
+            return;
+        }
+        std::vector<std::size_t> start(VlanIds + 1, 0);
+        for (const auto &p : FPairs)
+            ++start[std::size_t(p.first) + 1];
+        for (int v = 0; v < VlanIds; ++v)
+            start[v + 1] += start[v];
+        std::vector<std::pair<int, TPortKey>> sorted(FPairs.size());
+        std::vector<std::size_t> next(start.cbegin(), start.cend() - 1);
+        for (const auto &p : FPairs)
+            sorted[next[std::size_t(p.first)]++] = p;
+        std::size_t kept = 0;
+        for (int v = 0; v < VlanIds; ++v) {
+            const auto first = sorted.begin() + std::ptrdiff_t(start[v]);
+            const auto last = sorted.begin() + std::ptrdiff_t(start[v + 1]);
+            if (!std::is_sorted(first, last))
+                std::sort(first, last);
+            for (auto it = first; it != last; ++it)
+                if (kept == 0 || sorted[kept - 1] != *it)
+                    sorted[kept++] = *it;
+        }
+        sorted.resize(kept);
+        FPairs = std::move(sorted);
     }
 
     // Walks the VLANs ascending; Take hands out the ports of the VLAN at the cursor.
