@@ -1,45 +1,82 @@
 // Compact ASCII JSON writer used for site files.
 #include "sites/jsonwriter.h"
 
+#include <cstring>
+
 namespace Kelmar {
 
 namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
+// One UTF-16 unit, escaped where JSON or the ASCII form needs it.
+char *EscapeOne(char *Out, char16_t c)
+{
+    if (c >= 0x20 && c < 0x80) {
+        if (c == u'"' || c == u'\\')
+            *Out++ = '\\';
+        *Out++ = char(c);
+        return Out;
+    }
+    char short_ = 0;
+    switch (c) {
+    case 0x08: short_ = 'b'; break;
+    case 0x09: short_ = 't'; break;
+    case 0x0A: short_ = 'n'; break;
+    case 0x0C: short_ = 'f'; break;
+    case 0x0D: short_ = 'r'; break;
+    default: break;
+    }
+    *Out++ = '\\';
+    if (short_) {
+        *Out++ = short_;
+        return Out;
+    }
+    // Every other control character and everything above U+007F; characters beyond the
+    // Basic Multilingual Plane arrive as two surrogates and are written as two escapes.
+    *Out++ = 'u';
+    *Out++ = HexDigits[(c >> 12) & 0xF];
+    *Out++ = HexDigits[(c >> 8) & 0xF];
+    *Out++ = HexDigits[(c >> 4) & 0xF];
+    *Out++ = HexDigits[c & 0xF];
+    return Out;
+}
+
+// Whether one of four UTF-16 units is below U+0020, above U+007F, a quote or a backslash.
+bool HasSpecialUnit(quint64 X)
+{
+    constexpr quint64 ones = 0x0001000100010001ULL;
+    constexpr quint64 highs = 0x8000800080008000ULL;
+    const auto hasZero = [](quint64 V) { return (V - ones) & ~V & highs; };
+    const quint64 notAscii = X & 0xFF80FF80FF80FF80ULL;
+    const quint64 control = (X - ones * 0x20) & ~X & highs;
+    return (notAscii | control | hasZero(X ^ (ones * '"')) | hasZero(X ^ (ones * '\\'))) != 0;
+}
+
 // Writes Text escaped into Out (room for six bytes per character must be there); returns the end.
 char *EscapeInto(char *Out, QStringView Text)
 {
-    for (const QChar ch : Text) {
-        const char16_t c = ch.unicode();
-        if (c >= 0x20 && c < 0x80) {
-            if (c == u'"' || c == u'\\')
-                *Out++ = '\\';
-            *Out++ = char(c);
+    const char16_t *units = Text.utf16();
+    const qsizetype size = Text.size();
+    qsizetype i = 0;
+    // Most of a site file is plain ASCII text: four units at a time while nothing needs escaping.
+    while (i + 4 <= size) {
+        quint64 four;
+        std::memcpy(&four, units + i, sizeof four);
+        if (HasSpecialUnit(four)) {
+            Out = EscapeOne(Out, units[i]);
+            ++i;
             continue;
         }
-        char short_ = 0;
-        switch (c) {
-        case 0x08: short_ = 'b'; break;
-        case 0x09: short_ = 't'; break;
-        case 0x0A: short_ = 'n'; break;
-        case 0x0C: short_ = 'f'; break;
-        case 0x0D: short_ = 'r'; break;
-        default: break;
-        }
-        *Out++ = '\\';
-        if (short_) {
-            *Out++ = short_;
-            continue;
-        }
-        // Every other control character and everything above U+007F; characters beyond the
-        // Basic Multilingual Plane arrive as two surrogates and are written as two escapes.
-        *Out++ = 'u';
-        *Out++ = HexDigits[(c >> 12) & 0xF];
-        *Out++ = HexDigits[(c >> 8) & 0xF];
-        *Out++ = HexDigits[(c >> 4) & 0xF];
-        *Out++ = HexDigits[c & 0xF];
+        Out[0] = char(units[i]);
+        Out[1] = char(units[i + 1]);
+        Out[2] = char(units[i + 2]);
+        Out[3] = char(units[i + 3]);
+        Out += 4;
+        i += 4;
     }
+    for (; i < size; ++i)
+        Out = EscapeOne(Out, units[i]);
     return Out;
 }
 
