@@ -1,6 +1,7 @@
 // Compact ASCII JSON writer used for site files.
 #include "sites/jsonwriter.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Kelmar {
@@ -42,15 +43,16 @@ char *EscapeOne(char *Out, char16_t c)
     return Out;
 }
 
-// Whether one of four UTF-16 units is below U+0020, above U+007F, a quote or a backslash.
-bool HasSpecialUnit(quint64 X)
+// The top bit of each of four UTF-16 units set where the unit is below U+0020, above U+007F,
+// a quote or a backslash. Only lanes after a set one can be set wrongly (by a borrow).
+quint64 SpecialUnits(quint64 X)
 {
     constexpr quint64 ones = 0x0001000100010001ULL;
     constexpr quint64 highs = 0x8000800080008000ULL;
     const auto hasZero = [](quint64 V) { return (V - ones) & ~V & highs; };
     const quint64 notAscii = X & 0xFF80FF80FF80FF80ULL;
     const quint64 control = (X - ones * 0x20) & ~X & highs;
-    return (notAscii | control | hasZero(X ^ (ones * '"')) | hasZero(X ^ (ones * '\\'))) != 0;
+    return notAscii | control | hasZero(X ^ (ones * '"')) | hasZero(X ^ (ones * '\\'));
 }
 
 // Writes Text escaped into Out (room for six bytes per character must be there); returns the end.
@@ -59,21 +61,19 @@ char *EscapeInto(char *Out, QStringView Text)
     const char16_t *units = Text.utf16();
     const qsizetype size = Text.size();
     qsizetype i = 0;
-    // Most of a site file is plain ASCII text: four units at a time while nothing needs escaping.
+    // Most of a site file is plain ASCII text: four units at a time up to the next one that
+    // needs escaping.
     while (i + 4 <= size) {
         quint64 four;
         std::memcpy(&four, units + i, sizeof four);
-        if (HasSpecialUnit(four)) {
-            Out = EscapeOne(Out, units[i]);
-            ++i;
-            continue;
-        }
-        Out[0] = char(units[i]);
-        Out[1] = char(units[i + 1]);
-        Out[2] = char(units[i + 2]);
-        Out[3] = char(units[i + 3]);
-        Out += 4;
-        i += 4;
+        const quint64 special = SpecialUnits(four);
+        const int plain = special ? std::countr_zero(special) / 16 : 4;
+        for (int k = 0; k < plain; ++k)
+            Out[k] = char(units[i + k]);
+        Out += plain;
+        i += plain;
+        if (plain < 4)
+            Out = EscapeOne(Out, units[i++]);
     }
     for (; i < size; ++i)
         Out = EscapeOne(Out, units[i]);
