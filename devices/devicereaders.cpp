@@ -7,6 +7,7 @@
 #include "devices/devicetext.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace Kelmar {
@@ -323,7 +324,8 @@ private:
     qsizetype SlotOf(quint64 Mac) const
     {
         const qsizetype mask = qsizetype(FMacs.size()) - 1;
-        qsizetype i = qsizetype((Mac * 0x9E3779B97F4A7C15ULL) >> 40) & mask;
+        // Fibonacci hashing: the top bits of the product spread neighbouring addresses.
+        qsizetype i = qsizetype((Mac * 0x9E3779B97F4A7C15ULL) >> FShift);
         while (FMacs[i] != NoMac && FMacs[i] != Mac)
             i = (i + 1) & mask;
         return i;
@@ -333,6 +335,7 @@ private:
         std::vector<quint64> oldMacs = std::move(FMacs);
         std::vector<T> oldValues = std::move(FValues);
         const std::size_t size = oldMacs.empty() ? 64 : oldMacs.size() * 2;
+        FShift = 64 - std::countr_zero(size);
         FMacs.assign(size, NoMac);
         FValues.assign(size, T{});
         for (std::size_t i = 0; i < oldMacs.size(); ++i) {
@@ -347,6 +350,7 @@ private:
     std::vector<quint64> FMacs;
     std::vector<T> FValues;
     qsizetype FCount = 0;
+    int FShift = 64;
 };
 
 using TMacPortIndex = TMacIndex<TPortKey>;
@@ -462,6 +466,34 @@ struct TDeviceRow {
     }
 };
 
+// Sorts the rows into their order: grouped by port with a counting sort (a stack has a few
+// hundred ports), then each port's few rows sorted; cheaper than one sort of all rows.
+void SortByPort(std::vector<TDeviceRow> &Rows)
+{
+    QHash<TPortKey, qsizetype> groupOf;
+    std::vector<qsizetype> groupSize;
+    std::vector<qsizetype> group(Rows.size());
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        auto it = groupOf.constFind(Rows[i].Port);
+        if (it == groupOf.cend()) {
+            it = groupOf.insert(Rows[i].Port, qsizetype(groupSize.size()));
+            groupSize.push_back(0);
+        }
+        group[i] = *it;
+        ++groupSize[std::size_t(*it)];
+    }
+    std::vector<qsizetype> start(groupSize.size() + 1, 0);
+    for (std::size_t g = 0; g < groupSize.size(); ++g)
+        start[g + 1] = start[g] + groupSize[g];
+    std::vector<TDeviceRow> sorted(Rows.size());
+    std::vector<qsizetype> next(start.cbegin(), start.cend() - 1);
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        sorted[std::size_t(next[std::size_t(group[i])]++)] = Rows[i];
+    for (std::size_t g = 0; g < groupSize.size(); ++g)
+        std::sort(sorted.begin() + start[g], sorted.begin() + start[g + 1]);
+    Rows = std::move(sorted);
+}
+
 } // namespace
 
 TDeviceMap ParseDevices(const QString &MacText, const QString &ArpText, const QString &LldpText)
@@ -492,9 +524,10 @@ TDeviceMap ParseDevices(const QString &MacText, const QString &ArpText, const QS
         for (const auto &[mac, port] : arp.ArpPorts)
             rows.push_back(TDeviceRow{port, mac, qint32(arp.IpsOf(mac)), arpType, 0, qint32(rows.size())});
     }
-    std::sort(rows.begin(), rows.end());
+    SortByPort(rows);
 
     TDeviceMap map;
+    map.reserve(qsizetype(rows.size() / 16 + 1));
     for (std::size_t first = 0; first < rows.size();) {
         std::size_t end = first;
         while (end < rows.size() && rows[end].Port == rows[first].Port)
