@@ -353,7 +353,6 @@ private:
     int FShift = 64;
 };
 
-using TMacPortIndex = TMacIndex<TPortKey>;
 
 // The fields of one MAC table line: MAC address, port, type (or age, or VLAN) and the rest,
 // each apart by white space. False for a line of another form or with a port of no key.
@@ -392,13 +391,19 @@ bool ListHasAddress(const QString &List, QStringView Ip)
     return false;
 }
 
-// What the ARP table tells: the addresses of every MAC, and the port of every MAC that only
-// the ARP table places (in the order first seen; a later line wins).
+// What the ARP table tells, per MAC address in the order first seen: its addresses and the
+// port of its last line that names one.
 class TArpReading {
 public:
-    // MacPorts: the addresses of the MAC table (a TMacIndex of any value).
-    template <typename TIndex>
-    void Read(const QString &Text, const TIndex &MacPorts)
+    struct TArpMac {
+        quint64 Mac;
+        QString Ips; // joined with ", "
+        TPortKey Port = 0;
+        bool HasPort = false;
+        bool InMacTable = false; // set by the caller
+    };
+
+    void Read(const QString &Text)
     {
         constexpr quint64 unresolved = 0; // 0000.0000.0000
         ForEachLine(Text, [&](QStringView line) {
@@ -410,36 +415,31 @@ public:
                 return;
             const QStringView ip = line.mid(ipStart, ipEnd - ipStart);
             bool inserted = false;
-            const qsizetype known = FIpsOf.Insert(mac, Ips.size(), inserted);
+            const qsizetype at = FIndex.Insert(mac, qsizetype(Macs.size()), inserted);
             if (inserted)
-                Ips.append(ip.toString());
-            else if (!ListHasAddress(Ips[known], ip))
-                Ips[known].append(u", ").append(ip);
+                Macs.push_back(TArpMac{mac, ip.toString()});
+            else if (!ListHasAddress(Macs[std::size_t(at)].Ips, ip))
+                Macs[std::size_t(at)].Ips.append(u", ").append(ip);
 
             const QStringView portText = FindArpPort(line, macStart + 14);
             TPortKey port = 0;
-            if (!portText.isEmpty() && ParseDevicePortView(portText, port) && !MacPorts.Find(mac)) {
-                const qsizetype at = FArpPortOf.Insert(mac, qsizetype(ArpPorts.size()), inserted);
-                if (inserted)
-                    ArpPorts.emplace_back(mac, port);
-                else
-                    ArpPorts[at].second = port;
+            if (!portText.isEmpty() && ParseDevicePortView(portText, port)) {
+                Macs[std::size_t(at)].Port = port;
+                Macs[std::size_t(at)].HasPort = true;
             }
         });
     }
-    // Index in Ips of the addresses of Mac, -1 for none.
-    qsizetype IpsOf(quint64 Mac) const
+    // Index in Macs of Mac, -1 for none.
+    qsizetype IndexOf(quint64 Mac) const
     {
-        const qsizetype *found = FIpsOf.Find(Mac);
+        const qsizetype *found = FIndex.Find(Mac);
         return found ? *found : -1;
     }
 
-    QList<QString> Ips;
-    std::vector<std::pair<quint64, TPortKey>> ArpPorts;
+    std::vector<TArpMac> Macs;
 
 private:
-    TMacIndex<qsizetype> FIpsOf;
-    TMacIndex<qsizetype> FArpPortOf;
+    TMacIndex<qsizetype> FIndex;
 };
 
 // One device of the tables as plain numbers and indexes: a large table is gathered, joined
@@ -500,29 +500,31 @@ TDeviceMap ParseDevices(const QString &MacText, const QString &ArpText, const QS
 {
     TTypeNames types;
     std::vector<TDeviceRow> rows;
-    TMacIndex<char> macPorts; // only whether an address is in the MAC table counts here
     // A MAC table line is some 60 characters long.
     rows.reserve(std::size_t(MacText.size() / 60));
-    macPorts.Reserve(MacText.size() / 60);
     ForEachLine(MacText, [&](QStringView line) {
         TMacLine m;
         if (!MatchMacLine(line, m))
             return;
-        const quint64 mac = MacNumber(m.Mac, false);
-        rows.push_back(TDeviceRow{m.Port, mac, -1, AllDigits(m.Type) ? -1 : qint32(types.IndexOf(m.Type)), m.Vlan,
-                                  qint32(rows.size())});
-        bool inserted = false;
-        macPorts.Insert(mac, 0, inserted);
+        rows.push_back(TDeviceRow{m.Port, MacNumber(m.Mac, false), -1,
+                                  AllDigits(m.Type) ? -1 : qint32(types.IndexOf(m.Type)), m.Vlan, qint32(rows.size())});
     });
 
+    // The lookups go from the MAC table into the ARP table, the smaller of the two.
     TArpReading arp;
-    arp.Read(ArpText, macPorts);
-    if (!arp.Ips.isEmpty()) {
-        for (TDeviceRow &row : rows)
-            row.Ip = qint32(arp.IpsOf(row.Mac));
+    arp.Read(ArpText);
+    if (!arp.Macs.empty()) {
+        for (TDeviceRow &row : rows) {
+            row.Ip = qint32(arp.IndexOf(row.Mac));
+            if (row.Ip >= 0)
+                arp.Macs[std::size_t(row.Ip)].InMacTable = true;
+        }
         const qint32 arpType = qint32(types.IndexOf(u"ARP"));
-        for (const auto &[mac, port] : arp.ArpPorts)
-            rows.push_back(TDeviceRow{port, mac, qint32(arp.IpsOf(mac)), arpType, 0, qint32(rows.size())});
+        for (std::size_t i = 0; i < arp.Macs.size(); ++i) {
+            const TArpReading::TArpMac &entry = arp.Macs[i];
+            if (entry.HasPort && !entry.InMacTable)
+                rows.push_back(TDeviceRow{entry.Port, entry.Mac, qint32(i), arpType, 0, qint32(rows.size())});
+        }
     }
     SortByPort(rows);
 
@@ -540,7 +542,7 @@ TDeviceMap ParseDevices(const QString &MacText, const QString &ArpText, const QS
             device.Mac = MacToText(row.Mac);
             device.Vlan = row.Vlan;
             if (row.Ip >= 0)
-                device.Ip = arp.Ips[row.Ip];
+                device.Ip = arp.Macs[std::size_t(row.Ip)].Ips;
             if (row.Type >= 0)
                 device.MacType = types.At(row.Type);
             devices.append(std::move(device));
@@ -570,30 +572,28 @@ void ParseMacTable(const QString &Text, TDeviceMap &Map, TMacPorts &MacPorts)
 
 void ParseArpTable(const QString &Text, TDeviceMap &Map, const TMacPorts &MacPorts)
 {
-    // Only well-formed lower-case keys can equal an address of the ARP table.
-    TMacPortIndex macPorts;
-    bool inserted = false;
-    for (auto it = MacPorts.cbegin(); it != MacPorts.cend(); ++it)
-        if (const quint64 mac = MacNumber(it.key(), true); mac != NoMac)
-            macPorts.Insert(mac, it.value(), inserted);
     TArpReading arp;
-    arp.Read(Text, macPorts);
-    if (arp.Ips.isEmpty())
+    arp.Read(Text);
+    if (arp.Macs.empty())
         return;
 
     for (auto it = Map.begin(); it != Map.end(); ++it) {
         for (TPortDevice &device : it->Devices) {
-            if (const qsizetype ip = arp.IpsOf(MacNumber(device.Mac, true)); ip >= 0)
-                device.Ip = arp.Ips[ip];
+            if (const qsizetype at = arp.IndexOf(MacNumber(device.Mac, true)); at >= 0)
+                device.Ip = arp.Macs[std::size_t(at)].Ips;
         }
     }
     static const QString arpType = u"ARP"_s;
-    for (const auto &[mac, port] : arp.ArpPorts) {
+    for (const TArpReading::TArpMac &entry : arp.Macs) {
+        if (!entry.HasPort)
+            continue;
         TPortDevice device;
-        device.Mac = MacToText(mac);
-        device.Ip = arp.Ips[arp.IpsOf(mac)];
+        device.Mac = MacToText(entry.Mac);
+        if (MacPorts.contains(device.Mac))
+            continue;
+        device.Ip = entry.Ips;
         device.MacType = arpType;
-        Map[port].Devices.append(std::move(device));
+        Map[entry.Port].Devices.append(std::move(device));
     }
 }
 

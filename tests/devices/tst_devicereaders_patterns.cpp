@@ -184,6 +184,11 @@ void CompareWithPatterns(const QString &Mac, const QString &Arp, const QString &
 
     ParseArpTable(Arp, handMap, handPorts);
     PatternArpTable(Arp, patternMap, patternPorts);
+    // Devices only the ARP table places come in no particular order.
+    QStringList handAfterArp = DescribeMap(handMap), patternAfterArp = DescribeMap(patternMap);
+    handAfterArp.sort();
+    patternAfterArp.sort();
+    QCOMPARE(handAfterArp, patternAfterArp);
     TDeviceMap handLldp, patternLldp;
     ParseLldpDetail(Lldp, handLldp);
     PatternLldpDetail(Lldp, patternLldp);
