@@ -3,6 +3,9 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace Kelmar {
 
@@ -61,8 +64,35 @@ char *EscapeInto(char *Out, QStringView Text)
     const char16_t *units = Text.utf16();
     const qsizetype size = Text.size();
     qsizetype i = 0;
-    // Most of a site file is plain ASCII text: four units at a time up to the next one that
-    // needs escaping.
+    // Most of a site file is plain ASCII text: eight (or four) units at a time up to the next
+    // one that needs escaping.
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i bias = _mm_set1_epi16(short(0x8000 - 0x20));
+    const __m128i highest = _mm_set1_epi16(short(0x8000 + 0x5F)); // U+007F after the bias
+    const __m128i quote = _mm_set1_epi16('"');
+    const __m128i backslash = _mm_set1_epi16('\\');
+    while (i + 8 <= size) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // Units outside U+0020..U+007F compare above the highest after shifting the range down
+        // to the bottom of the signed range.
+        const __m128i outside = _mm_cmpgt_epi16(_mm_add_epi16(eight, bias), highest);
+        const __m128i special = _mm_or_si128(outside, _mm_or_si128(_mm_cmpeq_epi16(eight, quote),
+                                                                    _mm_cmpeq_epi16(eight, backslash)));
+        const int mask = _mm_movemask_epi8(special);
+        if (mask == 0) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(Out), _mm_packus_epi16(eight, eight));
+            Out += 8;
+            i += 8;
+            continue;
+        }
+        const int plain = std::countr_zero(unsigned(mask)) / 2;
+        for (int k = 0; k < plain; ++k)
+            Out[k] = char(units[i + k]);
+        Out += plain;
+        i += plain;
+        Out = EscapeOne(Out, units[i++]);
+    }
+#endif
     while (i + 4 <= size) {
         quint64 four;
         std::memcpy(&four, units + i, sizeof four);
