@@ -27,27 +27,30 @@ public:
     void Add(int Vid, TPortKey Port) { FPairs.emplace_back(Vid, Port); }
     void Finish()
     {
-        // A counting sort by VLAN (the ids are few) keeps this linear on a large stack; each
-        // VLAN's ports arrive in the order of the wishes, mostly ascending already.
-        constexpr int VlanIds = 4096;
-        const bool idsInRange = std::all_of(FPairs.cbegin(), FPairs.cend(),
-                                            [](const auto &p) { return p.first >= 0 && p.first < VlanIds; });
-        if (!idsInRange) {
+        if (FPairs.empty())
+            return;
+        // A counting sort by VLAN (the ids span a small range) keeps this linear on a large
+        // stack; each VLAN's ports arrive in the order of the wishes, mostly ascending already.
+        const auto [lowest, highest] = std::minmax_element(
+            FPairs.cbegin(), FPairs.cend(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        const qint64 low = lowest->first;
+        const qint64 span = qint64(highest->first) - low + 1;
+        if (span > qint64(FPairs.size()) + 4096) {
             std::sort(FPairs.begin(), FPairs.end());
             FPairs.erase(std::unique(FPairs.begin(), FPairs.end()), FPairs.end());
             return;
         }
-        std::vector<std::size_t> start(VlanIds + 1, 0);
+        std::vector<std::size_t> start(std::size_t(span) + 1, 0);
         for (const auto &p : FPairs)
-            ++start[std::size_t(p.first) + 1];
-        for (int v = 0; v < VlanIds; ++v)
+            ++start[std::size_t(p.first - low) + 1];
+        for (std::size_t v = 0; v < std::size_t(span); ++v)
             start[v + 1] += start[v];
         std::vector<std::pair<int, TPortKey>> sorted(FPairs.size());
         std::vector<std::size_t> next(start.cbegin(), start.cend() - 1);
         for (const auto &p : FPairs)
-            sorted[next[std::size_t(p.first)]++] = p;
+            sorted[next[std::size_t(p.first - low)]++] = p;
         std::size_t kept = 0;
-        for (int v = 0; v < VlanIds; ++v) {
+        for (std::size_t v = 0; v < std::size_t(span); ++v) {
             const auto first = sorted.begin() + std::ptrdiff_t(start[v]);
             const auto last = sorted.begin() + std::ptrdiff_t(start[v + 1]);
             if (!std::is_sorted(first, last))
