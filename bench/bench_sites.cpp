@@ -251,7 +251,7 @@ void BM_ListSites(benchmark::State &state)
 }
 
 BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(1)->Arg(101)->Arg(104)->Arg(116)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_SiteToJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -266,8 +266,8 @@ int main(int argc, char **argv)
 {
     // CPU time: the machine is shared, and wall time there mostly measures waiting. Saving's
     // fsync waits for the disk in both the save and the plain write.
-    KelmarBench::TRatioPairs pairs{{"BM_SaveToFile/0/real_time", "BM_PlainWrite/1/real_time"},
-                                   {"BM_SaveToFile/0/real_time", "BM_PlainWrite/0/real_time"},
+    KelmarBench::TRatioPairs pairs{{"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/1/real_time"},
+                                   {"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/0/real_time"},
                                    {"BM_LoadFromFile/0/real_time", "BM_PlainRead/0/real_time"},
                                    {"BM_SiteToJson/real_time", "BM_PlainWrite/0/real_time"},
                                    {"BM_JsonParseOnly/real_time", "BM_PlainRead/0/real_time"},
@@ -275,12 +275,13 @@ int main(int argc, char **argv)
                                    {"BM_ListSites/1/real_time", "BM_PlainReadHeads/1/real_time"}};
     for (const int scale : {1, 4, 16}) {
         const std::string n = std::to_string(scale);
-        pairs.push_back({"BM_SaveToFile/" + n + "/real_time", "BM_PlainWrite/" + std::to_string(100 + scale) + "/real_time"});
+        pairs.push_back({"BM_SaveToFile/" + n + "/min_time:3.000/real_time",
+                         "BM_PlainWrite/" + std::to_string(100 + scale) + "/real_time"});
         pairs.push_back({"BM_LoadFromFile/" + n + "/real_time", "BM_PlainRead/" + n + "/real_time"});
     }
     for (const int scale : {4, 16}) {
         const std::string n = std::to_string(scale);
-        pairs.push_back({"BM_SaveToFile/" + n + "/real_time", "BM_SaveToFile/1/real_time"});
+        pairs.push_back({"BM_SaveToFile/" + n + "/min_time:3.000/real_time", "BM_SaveToFile/1/min_time:3.000/real_time"});
         pairs.push_back({"BM_LoadFromFile/" + n + "/real_time", "BM_LoadFromFile/1/real_time"});
         pairs.push_back({"BM_PlainRead/" + n + "/real_time", "BM_PlainRead/1/real_time"});
     }
