@@ -17,6 +17,16 @@ struct TConfigShape {
 TConfigShape ScaledShape(int Scale);
 QString GenerateRunningConfig(const TConfigShape &Shape);
 
+// "show mac-address", "show arp" and "show lldp neighbors detail" of a large stack. Scale 1:
+// 8 units, 20,000 MAC lines, 5,000 ARP lines, 400 LLDP neighbours; Scale multiplies all.
+struct TDeviceTexts {
+    QString Mac;
+    QString Arp;
+    QString Lldp;
+    qsizetype Bytes() const;
+};
+TDeviceTexts GenerateDeviceTexts(int Scale);
+
 // Splits a text into lines the plainest way: the baseline every reader is measured against.
 qsizetype SplitLinesBaseline(const QString &Text);
 

@@ -27,8 +27,40 @@ public:
     void Add(int Vid, TPortKey Port) { FPairs.emplace_back(Vid, Port); }
     void Finish()
     {
-        std::sort(FPairs.begin(), FPairs.end());
-        FPairs.erase(std::unique(FPairs.begin(), FPairs.end()), FPairs.end());
+        if (FPairs.empty())
+            return;
+        // A counting sort by VLAN (the ids span a small range) keeps this linear on a large
+        // stack; each VLAN's ports arrive in the order of the wishes, mostly ascending already.
+        const auto [lowest, highest] = std::minmax_element(
+            FPairs.cbegin(), FPairs.cend(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        const qint64 low = lowest->first;
+        const qint64 span = qint64(highest->first) - low + 1;
+        if (span > qint64(FPairs.size()) + 4096) {
+            std::sort(FPairs.begin(), FPairs.end());
+            FPairs.erase(std::unique(FPairs.begin(), FPairs.end()), FPairs.end());
+            return;
+        }
+        std::vector<std::size_t> start(std::size_t(span) + 1, 0);
+        for (const auto &p : FPairs)
+            ++start[std::size_t(p.first - low) + 1];
+        for (std::size_t v = 0; v < std::size_t(span); ++v)
+            start[v + 1] += start[v];
+        std::vector<std::pair<int, TPortKey>> sorted(FPairs.size());
+        std::vector<std::size_t> next(start.cbegin(), start.cend() - 1);
+        for (const auto &p : FPairs)
+            sorted[next[std::size_t(p.first - low)]++] = p;
+        std::size_t kept = 0;
+        for (std::size_t v = 0; v < std::size_t(span); ++v) {
+            const auto first = sorted.begin() + std::ptrdiff_t(start[v]);
+            const auto last = sorted.begin() + std::ptrdiff_t(start[v + 1]);
+            if (!std::is_sorted(first, last))
+                std::sort(first, last);
+            for (auto it = first; it != last; ++it)
+                if (kept == 0 || sorted[kept - 1] != *it)
+                    sorted[kept++] = *it;
+        }
+        sorted.resize(kept);
+        FPairs = std::move(sorted);
     }
 
     // Walks the VLANs ascending; Take hands out the ports of the VLAN at the cursor.
