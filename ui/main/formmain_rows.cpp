@@ -207,7 +207,8 @@ QString TFormMain::VlanLabel(int Vid) const
 void TFormMain::RefreshAll()
 {
     // The group rule (group VLANs over their ports' plans) runs first once groups are shown.
-    FPending.clear(); // the last preview is void
+    FPending.clear(); // the last previews are void
+    FMultiPending.clear();
     RefreshUnitList();
     RefreshPortGrid();
     // The VLAN table refreshes here once it is shown.
