@@ -249,7 +249,8 @@ public:
     void SetBusy(bool Value);
     void CheckNotBusy() const;
     // Runs Proc on the thread pool with the busy state set; Proc queues its own completion.
-    void RunAsync(const QString &Title, std::function<void()> Proc);
+    // With Cancel (the token of the connection parameters Proc uses) "Abbrechen" can stop it.
+    void RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel = {});
     TSshParams CurrentSshParams();
     // --- reading ---
     void DoReadSwitch();
@@ -396,13 +397,13 @@ private:
     // ==== end of preview and apply ====
 
     // ==== cancelling ====
-    // A fresh token for the connection parameters of the next action (CurrentSshParams).
+    // A fresh token for the connection parameters of an action (CurrentSshParams).
     std::shared_ptr<TCancelToken> NewCancelToken();
     // The running action has locked its token: the button is disabled and says why.
     void CancelLocked();
     // Back to idle: enabled while busy, with its normal caption.
     void ResetCancelButton();
-    std::shared_ptr<TCancelToken> FCancel; // of the action started next or running now
+    std::shared_ptr<TCancelToken> FCancel; // of the running action; none when it cannot be cancelled
     // ==== end of cancelling ====
 };
 

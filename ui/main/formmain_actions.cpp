@@ -70,12 +70,11 @@ void TFormMain::CheckNotBusy() const
         throw EConfigError(BusyMessage);
 }
 
-void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc)
+void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel)
 {
     CheckNotBusy();
-    if (!FCancel)
-        NewCancelToken(); // an action without connection parameters still has a working button
-    const std::shared_ptr<TCancelToken> cancel = FCancel;
+    FCancel = Cancel;
+    const std::shared_ptr<TCancelToken> cancel = std::move(Cancel);
     SetBusy(true);
     Log(QString());
     Log(u"=== "_s + Title + u" ==="_s);
@@ -103,7 +102,7 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc)
         } catch (...) {
             outcome->Msg = u"Unbekannter Fehler."_s;
         }
-        if (cancel->IsCancelled()) { // a failure after the cancel is its consequence
+        if (cancel && cancel->IsCancelled()) { // a failure after the cancel is its consequence
             outcome->Cancelled = true;
             outcome->Msg.clear();
             outcome->HostKeyErr = false;

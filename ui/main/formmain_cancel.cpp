@@ -19,11 +19,8 @@ const QString LockedHint = u"Die Konfigurationsbefehle werden gesendet: ein Abbr
 std::shared_ptr<TCancelToken> TFormMain::NewCancelToken()
 {
     // The lock is reported from the action's thread; the window outlives the action (RunAsync).
-    auto token = std::make_shared<TCancelToken>(
+    return std::make_shared<TCancelToken>(
         [this] { QMetaObject::invokeMethod(this, [this] { CancelLocked(); }, Qt::QueuedConnection); });
-    if (!FBusy) // parameters asked for while an action runs never take over its button
-        FCancel = token;
-    return token;
 }
 
 void TFormMain::CancelAction()
@@ -50,7 +47,7 @@ void TFormMain::CancelLocked()
 
 void TFormMain::ResetCancelButton()
 {
-    btnCancel->setEnabled(FBusy);
+    btnCancel->setEnabled(FBusy && FCancel);
     btnCancel->setText(CancelCaption);
     btnCancel->setToolTip(CancelHint);
 }

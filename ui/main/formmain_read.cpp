@@ -60,7 +60,7 @@ void TFormMain::DoReadSwitch()
                 ReadSwitchDone(host, result->Cfg, result->Brief, result->Texts, std::move(result->NewState));
             },
             Qt::QueuedConnection);
-    });
+    }, p.Cancel);
 }
 
 void TFormMain::ReadSwitchDone(const QString &Host, const QString &Cfg, const QString &Brief,
@@ -114,7 +114,7 @@ void TFormMain::DoRefreshStatus()
                     RefreshStatusDone(brief, texts, st);
             },
             Qt::QueuedConnection);
-    });
+    }, p.Cancel);
 }
 
 void TFormMain::RefreshStatusDone(const QString &Brief, const TDeviceTexts &Texts, const TPortStatusMap &St)
