@@ -150,11 +150,13 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     // 8. The site folder, the last site and stack (formmain_sites.cpp).
     ConnectSiteAndActionControls();
     ConnectApplyControls();
+    ConnectVlanControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
     RefreshUnitList();
     RefreshPortGrid();
+    RefreshVlanGrid();
     RefreshFrontView();
     UpdateColumnChecks();
     UpdateHeaderCaptions();
@@ -495,6 +497,7 @@ QWidget *TFormMain::BuildVlansTab()
     box->addWidget(Hint(u"Farben: grün = neu, rot = wird gelöscht, gelb = Umbenennung / geänderte Port-Zuordnung.  "
                         u"Spaltenkopf: sortieren, Rechtsklick: Spalten ein-/ausblenden."_s));
     VlanGrid = NewGrid();
+    AttachVlanModel();
     connect(VlanGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &Pos) { FColMenu[1]->popup(VlanGrid->viewport()->mapToGlobal(Pos)); });
     connect(VlanGrid->horizontalHeader(), &QWidget::customContextMenuRequested, this,

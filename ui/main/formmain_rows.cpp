@@ -210,7 +210,7 @@ void TFormMain::RefreshAll()
     FPending.clear(); // the last preview is void
     RefreshUnitList();
     RefreshPortGrid();
-    // The VLAN table refreshes here once it is shown.
+    RefreshVlanGrid();
     RefreshFrontView();
     // Bulk-edit selectors and the group table refresh here.
     ScheduleSiteSave();
