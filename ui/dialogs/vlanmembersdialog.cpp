@@ -131,8 +131,11 @@ QList<TVlanPortItem> TVlanMembersDialog::Result() const
 {
     QList<TVlanPortItem> items = FItems;
     for (int i = 0; i < items.size(); ++i) {
-        if (FLocked[i] || FGroupLocked[i])
-            continue; // shown locked, so they stay as they came in
+        if (FLocked[i] || FGroupLocked[i]) {
+            // Locked items keep the state they were shown with, untagged winning over tagged.
+            items[i].Tagged = items[i].Tagged && !items[i].Untagged;
+            continue;
+        }
         items[i].Untagged = FUntagged->Checked(i);
         items[i].Tagged = FTagged->Checked(i) && !items[i].Untagged;
     }

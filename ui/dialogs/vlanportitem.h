@@ -12,6 +12,8 @@ struct TVlanPortItem {
     bool Untagged = false; // in: planned untagged in the edited VLAN; out: the user's choice
     bool Tagged = false;   // in: planned tagged in the edited VLAN; out: the user's choice
     QString Group;         // configured group that governs the port's VLANs, empty if none
+
+    bool operator==(const TVlanPortItem &) const = default;
 };
 
 // "1/1/5  Drucker   (jetzt untagged: 10 (Clients))   [Gruppe „Kameras“]"; the part about the

@@ -153,6 +153,8 @@ int CompareVlanRows(const TVlanRowInfo &A, const TVlanRowInfo &B, int Column)
 
 void SortVlanRows(QList<TVlanRowInfo> &Rows, int Column, bool Descending)
 {
+    if (Column < 0)
+        Descending = false; // without a sort column the table keeps the id order
     std::sort(Rows.begin(), Rows.end(), [&](const TVlanRowInfo &A, const TVlanRowInfo &B) {
         int c = Column < 0 ? 0 : CompareVlanRows(A, B, Column);
         if (c == 0)

@@ -46,7 +46,7 @@ QList<TVlanRowInfo> BuildVlanRows(const QList<TPortRow> &Rows, const QMap<int, T
                                   const std::function<bool(TPortKey)> &PassesFilter);
 // <0, 0, >0 by the column's key only.
 int CompareVlanRows(const TVlanRowInfo &A, const TVlanRowInfo &B, int Column);
-// By the column's key, ties by id; descending negates both. Column -1 keeps the id order.
+// By the column's key, ties by id; descending negates both. Column -1: ascending ids.
 void SortVlanRows(QList<TVlanRowInfo> &Rows, int Column, bool Descending);
 
 class TVlanTableModel : public QAbstractTableModel {
