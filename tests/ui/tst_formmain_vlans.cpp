@@ -178,7 +178,9 @@ private Q_SLOTS:
     {
         TWindowKit kit;
         TFormMain &w = *kit.Window;
-        QCOMPARE(w.Tabs->tabText(1), u"VLAN-Verwaltung (0)"_s);
+        QCOMPARE(w.Tabs->tabText(1), u"VLAN-Verwaltung"_s);
+        QCOMPARE(w.VlanModel()->columnCount(), 8);
+        QCOMPARE(w.VlanGrid->columnWidth(vcUntagged), 330);
         QVERIFY(w.btnVlanNew->isEnabled());
         w.btnVlanNew->click(); // no configuration: refused before any dialog
         QCOMPARE(kit.User.Messages.size(), 1);
@@ -186,6 +188,10 @@ private Q_SLOTS:
         kit.ShowFixture();
         QCOMPARE(w.Tabs->tabText(1), u"VLAN-Verwaltung (5)"_s);
         QCOMPARE(w.VlanRowIds(), (QList<int>{1, 10, 20, 30, 99}));
+        w.ClearState();
+        QCOMPARE(w.Tabs->tabText(1), u"VLAN-Verwaltung"_s);
+        QCOMPARE(w.VlanModel()->rowCount(), 0);
+        w.ShowState(TWindowKit::FixtureState(), u"Testdaten"_s, false);
         QCOMPARE(w.VlanRowKind(), (QList<int>{0, 0, 0, 0, 0}));
         QCOMPARE(VlanCell(w, 1, vcIstName), u"DEFAULT-VLAN  [Default]"_s);
         QCOMPARE(VlanCell(w, 10, vcUntagged), u"1/1/1-8, 2/1/1-4"_s);

@@ -156,7 +156,6 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     // 9. Unit list, front view, column checks and header arrows.
     RefreshUnitList();
     RefreshPortGrid();
-    RefreshVlanGrid();
     RefreshFrontView();
     UpdateColumnChecks();
     UpdateHeaderCaptions();

@@ -87,7 +87,9 @@ void TFormMain::RefreshVlanGrid()
         }
     }
 
-    Tabs->setTabText(Tabs->indexOf(TabVlans), u"VLAN-Verwaltung (%1)"_s.arg(FVlans.size()));
+    // Without a configuration there is nothing to count.
+    Tabs->setTabText(Tabs->indexOf(TabVlans),
+                     FState ? u"VLAN-Verwaltung (%1)"_s.arg(FVlans.size()) : u"VLAN-Verwaltung"_s);
     QString info = changes == 0
         ? u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s
         : u"%1 VLAN-Änderung(en) vorgemerkt. Portspalten zeigen den Soll-Zustand."_s.arg(changes);
