@@ -18,7 +18,7 @@
 //   formmain_vlans.cpp      the "VLAN-Verwaltung" tab: RefreshVlanGrid, SelectedVlan, new
 //                           VLAN, EditVlanMembers, delete/undelete, VLAN CSV import and export
 //
-// Commands of the reading, port editing, VLAN, devices view, group, multi-stack,
+// Commands of the reading, port editing, group, multi-stack,
 // site and settings flows get their own files; until then their menu items and buttons exist
 // with their captions and stay disabled.
 #pragma once
