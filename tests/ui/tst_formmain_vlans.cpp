@@ -286,6 +286,26 @@ private Q_SLOTS:
                               u"vlan 10"_s, u"tagged ethe 2/1/12"_s, u"untagged ethe 1/1/9"_s, u"exit"_s}));
     }
 
+    void membersDialogCaptionsFollowThePlan()
+    {
+        TWindowKit kit;
+        kit.ShowFixture();
+        TFormMain &w = *kit.Window;
+        kit.Row(P(2, 1, 11)).SollU = 0; // planned without an untagged VLAN
+        kit.Row(P(2, 1, 10)).SollName = u"Drucker 3"_s;
+        w.RefreshAll();
+        QStringList captions;
+        kit.User.DialogScripts << [&](QDialog &D) {
+            TCheckList &u = *static_cast<TVlanMembersDialog &>(D).UntaggedList();
+            for (const QString &port : {u"1/1/1"_s, u"1/1/9"_s, u"2/1/10"_s, u"2/1/11"_s})
+                captions << u.Caption(ItemOf(u, port));
+        };
+        SelectAndClick(w, 10, w.btnVlanEdit);
+        QCOMPARE(captions, (QStringList{u"1/1/1  Empfang PC"_s, u"1/1/9  srv-01   (jetzt untagged: 30 (Server LAN))"_s,
+                                        u"2/1/10  Drucker 3   (jetzt untagged: 1 (DEFAULT-VLAN))"_s, u"2/1/11"_s}));
+        QCOMPARE(kit.Row(P(1, 1, 1)).SollU, 10); // cancelled: nothing changed
+    }
+
     void deleteUndeleteAndRevive()
     {
         TWindowKit kit;

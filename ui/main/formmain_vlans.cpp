@@ -167,7 +167,7 @@ void TFormMain::EditVlanMembers(int Vid)
         item.PortName = row.SollName;
         item.Untagged = row.SollU == Vid;
         item.Tagged = row.SollT.contains(Vid);
-        if (row.SollU != Vid)
+        if (row.SollU != Vid && row.SollU >= 1) // a tagged-only port has no other untagged VLAN
             item.OtherUntagged = VlanLabel(row.SollU);
         if (const TSiteGroup *group = ConfiguredGroupOfPort(row.Port))
             item.Group = group->Name;
