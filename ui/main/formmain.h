@@ -13,8 +13,11 @@
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
 //                           DoApply and its completion ApplyDone
 //   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
+//   formmain_ports.cpp      port editing: EditPort and the port dialog, the bulk-edit row
+//                           (RefreshBulkControls), port CSV import and export,
+//                           EnsureVlanPlanned, "Alles zurücksetzen"
 //
-// Commands of the reading, port editing, VLAN, devices view, group, multi-stack,
+// Commands of the reading, VLAN, devices view, group, multi-stack,
 // site and settings flows get their own files; until then their menu items and buttons exist
 // with their captions and stay disabled.
 #pragma once
@@ -26,6 +29,7 @@
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
 #include "ssh/plinksession.h"
+#include "ui/dialogs/vlanitemcaption.h"
 #include "ui/main/portrows.h"
 #include "ui/switchface/switchface.h"
 
@@ -248,6 +252,29 @@ public:
     void DoApply();
     // ==== end of preview and apply ====
 
+    // ==== port editing (formmain_ports.cpp) ====
+    // The port dialog for the row FRows[RowIndex]; nothing for an index outside the rows.
+    void EditPort(int RowIndex);
+    // "Port bearbeiten ...": the row behind the selected table row.
+    void DoEditPort();
+    void RefreshBulkControls();
+    // "VLANs wählen ...", "Übernehmen".
+    void DoBulkTagged();
+    void DoBulkApply();
+    void DoPortCsvImport();
+    void DoPortCsvExport();
+    // "Alles zurücksetzen": the shown state again without planned changes.
+    void DoResetAll();
+    // Plans a VLAN named by an import when the window has none; true when it added one.
+    bool EnsureVlanPlanned(int Vid, const QString &Context);
+    // The VLANs offered by the port dialog and the bulk edit: ascending, without deletions.
+    QList<TVlanItem> VlanItems() const;
+    // The export's lines: header, then one line per row with the planned values.
+    QStringList PortCsvLines() const;
+    const QList<int> &BulkTagged() const { return FBulkTagged; }
+    const QList<int> &BulkIds() const { return FBulkIds; }
+    // ==== end of port editing ====
+
     // ==== dialogs (formmain_dialogs.cpp) ====
     // The read-only text viewer over the window, run through the user interaction.
     void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
@@ -338,6 +365,15 @@ private:
     QList<QPushButton *> FIdleDisabled; // buttons that were disabled before the busy state
     std::shared_ptr<TWorkerGate> FWorkerGate;
     // ==== end of sites, switch actions and reading ====
+
+    // ==== port editing ====
+    void ConnectPortControls();
+    bool EnsureVlanPlanned(int Vid, const QString &Context, QStringList *Notes);
+    // Refuses physical ports of units the shown stack does not have.
+    void RequireKnownUnits(const TPortKeys &Ports) const;
+    QList<int> FBulkIds;    // VLAN id of each entry of cbBulkUntagged after the first
+    QList<int> FBulkTagged; // tagged VLANs chosen for the bulk edit
+    // ==== end of port editing ====
 
     // ==== preview and apply ====
     void ConnectApplyControls();

@@ -150,6 +150,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     // 8. The site folder, the last site and stack (formmain_sites.cpp).
     ConnectSiteAndActionControls();
     ConnectApplyControls();
+    ConnectPortControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
@@ -158,6 +159,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     RefreshFrontView();
     UpdateColumnChecks();
     UpdateHeaderCaptions();
+    RefreshBulkControls();
 
     // 10.
     Log(u"Ablauf: 1) \"Vom Switch lesen\" (oder Config-Datei laden)  2) VLANs verwalten / Ports per "
@@ -402,9 +404,9 @@ void TFormMain::BuildControls()
 
     setCentralWidget(central);
 
-    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnResetAll, btnSiteNew,
-                 btnSiteEdit, btnStackNew, btnStackEdit, btnEditPort, btnCsvImport, btnCsvExport,
-                 btnRefreshStatus, btnDevicesAtPort, btnBulkApply, btnAssignGroup, btnBulkTagged, btnVlanNew,
+    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnSiteNew,
+                 btnSiteEdit, btnStackNew, btnStackEdit,
+                 btnRefreshStatus, btnDevicesAtPort, btnAssignGroup, btnVlanNew,
                  btnVlanEdit, btnVlanDelete, btnVlanCsvImport, btnVlanExport, btnGroupNew, btnGroupEdit,
                  btnGroupDelete, btnMultiPreview, btnMultiApply});
 }

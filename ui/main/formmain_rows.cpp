@@ -212,7 +212,8 @@ void TFormMain::RefreshAll()
     RefreshPortGrid();
     // The VLAN table refreshes here once it is shown.
     RefreshFrontView();
-    // Bulk-edit selectors and the group table refresh here.
+    RefreshBulkControls();
+    // The group table refreshes here.
     ScheduleSiteSave();
 }
 
