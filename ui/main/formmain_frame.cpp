@@ -151,6 +151,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectSiteAndActionControls();
     ConnectApplyControls();
     ConnectPortControls();
+    ConnectDevicesViewControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
