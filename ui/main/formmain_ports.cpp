@@ -105,7 +105,11 @@ void TFormMain::EditPort(int RowIndex)
                u"Portname änderbar."_s.arg(g->Name, g->VlanText());
     if (!ShowPortDialog(FUser, PortToStr(port), VlanItems(), untagged, tagged, name, lock, this))
         return;
-    TPortRow &row = FRows[RowIndex];
+    // The modal dialog ran the event loop, so the row is looked up again by its port.
+    const int index = FRowIndex.value(port, -1);
+    if (index < 0)
+        return;
+    TPortRow &row = FRows[index];
     row.SollU = untagged;
     row.SollT = tagged;
     row.DropUntaggedFromTagged();
