@@ -38,6 +38,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -382,8 +383,10 @@ private:
     // ==== port editing ====
     void ConnectPortControls();
     bool EnsureVlanPlanned(int Vid, const QString &Context, QStringList *Notes);
+    // The units of the shown stack: those of its configuration and those of its ports.
+    QSet<qint64> StackUnits() const;
     // Refuses physical ports of units the shown stack does not have.
-    void RequireKnownUnits(const TPortKeys &Ports) const;
+    void RequireKnownUnits(const TPortKeys &Ports, const QSet<qint64> &Units) const;
     QList<int> FBulkIds;    // VLAN id of each entry of cbBulkUntagged after the first
     QList<int> FBulkTagged; // tagged VLANs chosen for the bulk edit
     // ==== end of port editing ====

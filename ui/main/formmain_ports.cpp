@@ -155,15 +155,22 @@ void TFormMain::DoBulkTagged()
     RefreshBulkControls();
 }
 
-void TFormMain::RequireKnownUnits(const TPortKeys &Ports) const
+QSet<qint64> TFormMain::StackUnits() const
 {
     QSet<qint64> units;
     for (auto it = FState->UnitModels.cbegin(); it != FState->UnitModels.cend(); ++it)
         units.insert(it.key());
-    for (TPortKey p : FState->AllPorts())
-        units.insert(UnitOfKey(p));
+    for (TPortKey p : FState->AllPorts()) {
+        if (!IsLagKey(p))
+            units.insert(UnitOfKey(p));
+    }
+    return units;
+}
+
+void TFormMain::RequireKnownUnits(const TPortKeys &Ports, const QSet<qint64> &Units) const
+{
     for (TPortKey p : Ports) {
-        if (!IsLagKey(p) && !units.contains(UnitOfKey(p)))
+        if (!IsLagKey(p) && !Units.contains(UnitOfKey(p)))
             throw EConfigError(
                 u"Port %1: Unit %2 gehört nicht zu diesem Stack."_s.arg(PortToStr(p)).arg(UnitOfKey(p)));
     }
@@ -189,7 +196,7 @@ void TFormMain::DoBulkApply()
     const TPortKeys ports = ParsePortList(edBulkPorts->text());
     if (ports.isEmpty())
         throw EConfigError(u"Bitte Ports angeben, z.B. 1/1/1-24, 2/1/1-24"_s);
-    RequireKnownUnits(ports);
+    RequireKnownUnits(ports, StackUnits());
 
     int count = 0;
     int groupPorts = 0;
@@ -263,6 +270,7 @@ void TFormMain::DoPortCsvImport()
     const QList<TPortRow> savedRows = FRows;
     const QHash<TPortKey, int> savedIndex = FRowIndex;
     const QMap<int, TVlanPlan> savedVlans = FVlans;
+    const QSet<qint64> units = StackUnits();
     QStringList notes;
     int entries = 0;
     int groupHits = 0;
@@ -270,7 +278,7 @@ void TFormMain::DoPortCsvImport()
         const QStringList &cells = csv.Rows[r];
         try {
             const TPortKeys ports = ParsePortList(CsvCell(cells, colPort));
-            RequireKnownUnits(ports);
+            RequireKnownUnits(ports, units);
             const QString untaggedCell = CsvCell(cells, colUntagged);
             const QString taggedCell = CsvCell(cells, colTagged);
             const QString nameCell = CsvCell(cells, colName);
