@@ -231,6 +231,7 @@ public:
             *miMultiPreview = nullptr, *miMultiApply = nullptr;
     QAction *miRefreshStatus = nullptr, *miDevicesAtPort = nullptr, *miDeviceSearch = nullptr,
             *miDeviceExport = nullptr;
+    QAction *miAbout = nullptr;
 
     // ==== sites, switch actions and reading (formmain_sites.cpp, formmain_actions.cpp,
     // formmain_read.cpp) ====
@@ -255,7 +256,8 @@ public:
     void SetBusy(bool Value);
     void CheckNotBusy() const;
     // Runs Proc on the thread pool with the busy state set; Proc queues its own completion.
-    void RunAsync(const QString &Title, std::function<void()> Proc);
+    // With Cancel (the token of the connection parameters Proc uses) "Abbrechen" can stop it.
+    void RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel = {});
     TSshParams CurrentSshParams();
     // --- reading ---
     void DoReadSwitch();
@@ -269,6 +271,13 @@ public:
     // Sends the commands of the last preview after a confirmation; refused without one.
     void DoApply();
     // ==== end of preview and apply ====
+
+    // ==== cancelling a switch action (formmain_cancel.cpp) ====
+    // "Abbrechen": ends the running action's plink at once; nothing it read is stored. Refused
+    // (the button says why) once an apply sends configuration commands.
+    QPushButton *btnCancel = nullptr;
+    void CancelAction();
+    // ==== end of cancelling ====
 
     // ==== VLAN management (formmain_vlans.cpp) ====
     void RefreshVlanGrid();
@@ -449,6 +458,16 @@ private:
     // Shows the state read after the apply when StackId is still the selected stack.
     void ApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
     // ==== end of preview and apply ====
+
+    // ==== cancelling ====
+    // A fresh token for the connection parameters of an action (CurrentSshParams).
+    std::shared_ptr<TCancelToken> NewCancelToken();
+    // The running action has locked its token: the button is disabled and says why.
+    void CancelLocked();
+    // Back to idle: enabled while busy, with its normal caption.
+    void ResetCancelButton();
+    std::shared_ptr<TCancelToken> FCancel; // of the running action; none when it cannot be cancelled
+    // ==== end of cancelling ====
 };
 
 } // namespace Kelmar

@@ -226,7 +226,7 @@ void TFormMain::ConnectionFieldChanged(QLineEdit *Field)
 
 void TFormMain::SetSessionPassword(const QString &StackId, const QString &Password)
 {
-    FSettingsFile.SetPassword(StackId, Password);
+    FSettingsFile.SetSessionPassword(StackId, Password);
     if (FStack && FStack->Id == StackId) {
         TFlagGuard guard(FLoadingStack);
         edPassword->setText(Password);
