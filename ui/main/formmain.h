@@ -10,6 +10,7 @@
 //                           LoadDeviceTables, DevicesAt, DeviceCount
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
+//   formmain_settings.cpp   the settings dialog from the window: EditSettings
 //
 // Commands of the reading, preview/apply, port editing, VLAN, devices view, group, multi-stack,
 // site and settings flows get their own files; until then their menu items and buttons exist
@@ -218,6 +219,8 @@ public:
     void ImportSite(const QString &FileName);
     void SaveSiteNow();
     void ScheduleSiteSave();
+    // Closes the open site without saving it: no site, no stack, nothing shown.
+    void CloseSite();
     QString SitesDir() const;
     const QList<TSiteEntry> &SiteEntries() const { return FSiteEntries; }
     bool SaveScheduled() const;
@@ -236,6 +239,11 @@ public:
     void DoRefreshStatus();
     void DoLoadConfigFile();
     // ==== end of sites, switch actions and reading ====
+
+    // ==== settings dialog (formmain_settings.cpp) ====
+    // The settings dialog and what follows from it: a new site folder, the skin, passwords.
+    void EditSettings();
+    // ==== end of settings dialog ====
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -322,6 +330,10 @@ private:
     QList<QPushButton *> FIdleDisabled; // buttons that were disabled before the busy state
     std::shared_ptr<TWorkerGate> FWorkerGate;
     // ==== end of sites, switch actions and reading ====
+
+    // ==== settings dialog ====
+    void ConnectSettingsControls();
+    // ==== end of settings dialog ====
 };
 
 } // namespace Kelmar

@@ -321,6 +321,18 @@ void TFormMain::ScheduleSiteSave()
     FSaveTimer->start();
 }
 
+void TFormMain::CloseSite()
+{
+    FSaveTimer->stop();
+    FStack = nullptr;
+    FSite.reset();
+    LoadDeviceTables();
+    ClearState();
+    RefillStackList();
+    TFlagGuard guard(FUpdatingSites);
+    cbSite->setCurrentIndex(-1);
+}
+
 // ---------------------------------------------------------------- import
 
 void TFormMain::ImportSite(const QString &FileName)

@@ -1,0 +1,72 @@
+// The settings dialog from the window: the dialog runs on a copy of the settings; after OK a
+// new site folder closes the open site (saved first) and opens one of the new folder, the
+// chosen skin is applied, and the settings file is written, which also drops the stored
+// passwords when storing them was switched off.
+#include "ui/main/formmain.h"
+
+#include "ui/dialogs/settingsform.h"
+#include "ui/main/userinteraction.h"
+#include "ui/theme/appskin.h"
+
+#include <QAction>
+#include <QDir>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+
+QString WithoutTrailingDelimiter(QString Folder)
+{
+    Folder = QDir::fromNativeSeparators(Folder);
+    while (Folder.size() > 1 && Folder.endsWith(u'/'))
+        Folder.chop(1);
+    return Folder;
+}
+
+// File names by the platform's rules: Windows ignores case, the others do not.
+bool SameFolder(const QString &A, const QString &B)
+{
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity Case = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity Case = Qt::CaseSensitive;
+#endif
+    return WithoutTrailingDelimiter(A).compare(WithoutTrailingDelimiter(B), Case) == 0;
+}
+
+} // namespace
+
+void TFormMain::EditSettings()
+{
+    CheckNotBusy();
+    TAppSettings edited = FSettingsFile.Settings();
+    edited.Skin = CurrentSkin();
+    if (!ShowSettingsDialog(FUser, edited, FSettingsFile.FileName(), spConnection, this))
+        return;
+
+    const bool folderChanged = !SameFolder(edited.SitesDir, FSettingsFile.Settings().SitesDir);
+    if (folderChanged) {
+        SaveSiteNow();
+        CloseSite();
+    }
+    FSettingsFile.Settings() = edited;
+    SetSkin(edited.Skin); // also writes the settings file
+    if (folderChanged) {
+        StartupSites();
+        SaveSettings(); // the site now open is the last one of the new folder
+        Log(u"Standort-Ordner: "_s + edited.SitesDir);
+    }
+}
+
+void TFormMain::ConnectSettingsControls()
+{
+    connect(btnSettings, &QPushButton::clicked, this, [this] { RunCommand([this] { EditSettings(); }); });
+    connect(miSettings, &QAction::triggered, this, [this] { RunCommand([this] { EditSettings(); }); });
+    btnSettings->setEnabled(true);
+    miSettings->setEnabled(true);
+}
+
+} // namespace Kelmar
