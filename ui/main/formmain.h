@@ -10,6 +10,8 @@
 //                           LoadDeviceTables, DevicesAt, DeviceCount
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
+//   formmain_sitecmds.cpp   site and stack commands: new, edit, delete, export and import a
+//                           site, site folder and list, new, edit and remove a stack, backups
 //   formmain_settings.cpp   the settings dialog from the window: EditSettings
 //
 // Commands of the reading, preview/apply, port editing, VLAN, devices view, group, multi-stack,
@@ -217,7 +219,8 @@ public:
     void OpenSite(const QString &FileName);
     void LoadStack(TSiteStack *Stack);
     void ImportSite(const QString &FileName);
-    void SaveSiteNow();
+    // False when the site could not be written (the failure is logged).
+    bool SaveSiteNow();
     void ScheduleSiteSave();
     // Closes the open site without saving it: no site, no stack, nothing shown.
     void CloseSite();
@@ -239,6 +242,20 @@ public:
     void DoRefreshStatus();
     void DoLoadConfigFile();
     // ==== end of sites, switch actions and reading ====
+
+    // ==== site and stack commands (formmain_sitecmds.cpp) ====
+    void NewSite();
+    void EditSite();
+    void DeleteSite();
+    void ExportSite();
+    void ImportSiteFromFile();
+    void OpenSiteFolder();
+    void ReloadSites();
+    void NewStack();
+    void EditStack();
+    void RemoveStack();
+    void SaveStackBackups();
+    // ==== end of site and stack commands ====
 
     // ==== settings dialog (formmain_settings.cpp) ====
     // The settings dialog and what follows from it: a new site folder, the skin, passwords.
@@ -330,6 +347,10 @@ private:
     QList<QPushButton *> FIdleDisabled; // buttons that were disabled before the busy state
     std::shared_ptr<TWorkerGate> FWorkerGate;
     // ==== end of sites, switch actions and reading ====
+
+    // ==== site and stack commands ====
+    void ConnectSiteCommandControls();
+    // ==== end of site and stack commands ====
 
     // ==== settings dialog ====
     void ConnectSettingsControls();

@@ -6,38 +6,15 @@
 
 #include "ui/dialogs/settingsform.h"
 #include "ui/main/userinteraction.h"
+#include "ui/main/windowhelpers.h"
 #include "ui/theme/appskin.h"
 
 #include <QAction>
-#include <QDir>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
 namespace Kelmar {
-
-namespace {
-
-QString WithoutTrailingDelimiter(QString Folder)
-{
-    Folder = QDir::fromNativeSeparators(Folder);
-    while (Folder.size() > 1 && Folder.endsWith(u'/'))
-        Folder.chop(1);
-    return Folder;
-}
-
-// File names by the platform's rules: Windows ignores case, the others do not.
-bool SameFolder(const QString &A, const QString &B)
-{
-#ifdef Q_OS_WIN
-    constexpr Qt::CaseSensitivity Case = Qt::CaseInsensitive;
-#else
-    constexpr Qt::CaseSensitivity Case = Qt::CaseSensitive;
-#endif
-    return WithoutTrailingDelimiter(A).compare(WithoutTrailingDelimiter(B), Case) == 0;
-}
-
-} // namespace
 
 void TFormMain::EditSettings()
 {
@@ -47,7 +24,7 @@ void TFormMain::EditSettings()
     if (!ShowSettingsDialog(FUser, edited, FSettingsFile.FileName(), spConnection, this))
         return;
 
-    const bool folderChanged = !SameFolder(edited.SitesDir, FSettingsFile.Settings().SitesDir);
+    const bool folderChanged = !SameFile(edited.SitesDir, FSettingsFile.Settings().SitesDir);
     if (folderChanged) {
         SaveSiteNow();
         CloseSite();
