@@ -151,6 +151,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectSiteAndActionControls();
     ConnectSettingsControls();
     ConnectSiteCommandControls();
+    ConnectApplyControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
@@ -403,7 +404,7 @@ void TFormMain::BuildControls()
 
     setCentralWidget(central);
 
-    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnResetAll, btnPreview, btnApply, btnSiteNew,
+    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnResetAll, btnSiteNew,
                  btnSiteEdit, btnStackNew, btnStackEdit, btnEditPort, btnCsvImport, btnCsvExport,
                  btnRefreshStatus, btnDevicesAtPort, btnBulkApply, btnAssignGroup, btnBulkTagged, btnVlanNew,
                  btnVlanEdit, btnVlanDelete, btnVlanCsvImport, btnVlanExport, btnGroupNew, btnGroupEdit,
