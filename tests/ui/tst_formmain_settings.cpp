@@ -2,6 +2,7 @@
 // site folder (old site saved first, the right site of the new folder opened), passwords
 // no longer stored, the skin applied and kept, the plink path, Cancel and the busy refusal.
 #include "settings/inifile.h"
+#include "core/errors.h"
 #include "settings/secrets.h"
 #include "sites/sitefile.h"
 #include "ssh/plinksession.h"
@@ -129,6 +130,42 @@ private Q_SLOTS:
         // no first site was made in a folder that has sites
         QCOMPARE(ListSites(folder).size(), 2);
         QVERIFY(!kit.User.Messages.join(u'\n').contains(u"error:"_s));
+    }
+
+    // A site that cannot be written is closed for another folder only when the user agrees.
+    void folderChangeWhenTheSiteCannotBeSaved_data()
+    {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("No: nothing changes") << false;
+        QTest::newRow("Yes: the new folder") << true;
+    }
+    void folderChangeWhenTheSiteCannotBeSaved()
+    {
+        QFETCH(bool, agree);
+        TWindowKit kit;
+        TFormMain &w = *kit.Window;
+        const QString oldFile = w.Site()->FileName;
+        const QString folder = kit.Folder.FilePath(u"neu"_s);
+        MakeSite(folder, u"Alpha"_s);
+        SetSaveStepHook([oldFile](TSaveStep Step, const QString &Temp) {
+            if (Step == TSaveStep::TempSynced && Temp.startsWith(oldFile))
+                throw EFileError(u"Netzlaufwerk getrennt (Test)."_s);
+        });
+        auto unhook = qScopeGuard([] { SetSaveStepHook({}); });
+        kit.User.ConfirmAnswers = {agree};
+        Script(kit.User, [&](TSettingsForm &f) {
+            f.FEdSites->setText(folder);
+            f.FCbSkin->setCurrentIndex(int(skDarkBlue));
+        });
+        w.btnSettings->click();
+        QCOMPARE(kit.User.Messages.size(), 2);
+        QCOMPARE(kit.User.Messages[1],
+                 u"confirm: Der Standort \"Standort 1\" kann nicht gespeichert werden (siehe Log). Trotzdem den "
+                 u"Standort-Ordner wechseln? Nicht gespeicherte Änderungen gehen dabei verloren."_s);
+        QVERIFY(w.Site());
+        QCOMPARE(w.Site()->Name, agree ? u"Alpha"_s : u"Standort 1"_s);
+        QCOMPARE(w.SitesDir(), agree ? folder : kit.SitesDir());
+        QCOMPARE(CurrentSkin(), agree ? skDarkBlue : skDark);
     }
 
     // The same folder, only written with a trailing delimiter, keeps the open site.
