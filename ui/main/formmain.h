@@ -8,6 +8,8 @@
 //                           RefreshAll
 //   formmain_devices.cpp    device map of the selected stack: QueryDeviceTables,
 //                           LoadDeviceTables, DevicesAt, DeviceCount
+//   formmain_devicesview.cpp  devices view: devices at the selected port, device search,
+//                           showing a port in the table, device list export
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
@@ -115,6 +117,15 @@ public:
     void LoadDeviceTables();
     bool DevicesAt(TPortKey Port, TPortDevices &Devices) const;
     int DeviceCount() const;
+
+    // --- devices view (formmain_devicesview.cpp) ---
+    void ShowDevicesAtPort();
+    // Next port (after the last hit, wrapping around) whose devices or name match Text.
+    void SearchDevice(const QString &Text);
+    // Selects the port's row, switching the unit filter and the tab when needed.
+    void ShowPortInTable(TPortKey Port);
+    void ExportDeviceList();
+    int SearchFrom() const { return FSearchFrom; }
 
     // --- port table, unit list, front view ---
     void RefreshStatusLine();
@@ -346,6 +357,8 @@ private:
 
     TDeviceMap FDevices;
     int FSearchFrom = 0;
+
+    void ConnectDevicesViewControls();
 
     // ==== sites, switch actions and reading ====
     void ConnectSiteAndActionControls();

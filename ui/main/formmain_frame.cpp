@@ -152,6 +152,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectSettingsControls();
     ConnectSiteCommandControls();
     ConnectApplyControls();
+    ConnectDevicesViewControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
