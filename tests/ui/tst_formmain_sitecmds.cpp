@@ -493,6 +493,10 @@ private Q_SLOTS:
         TSiteStack *a = w.Site()->Stacks[0].get();
         const QString aId = a->Id;
         const QString bId = w.Site()->Stacks[1]->Id;
+        w.Site()->Stacks[1]->ConfigText = u"hostname B\nvlan 1 name DEFAULT-VLAN by port\n"_s;
+        w.Site()->Stacks[1]->ConfigTime = NowDateTime();
+        QVERIFY(w.StackState(w.Site()->Stacks[1].get())); // cached while A is selected
+        QVERIFY(w.StackStates().Holds(bId));
         TSiteGroup *g = w.Site()->AddGroup(u"Kameras"_s);
         w.Site()->SetPortGroup(bId, 1001005, g);
         w.Site()->SetPortGroup(aId, 1001006, g);
@@ -516,6 +520,7 @@ private Q_SLOTS:
         QCOMPARE(w.Stack(), a);
         QCOMPARE(w.cbStack->count(), 1);
         QCOMPARE(g->Members, (QList<TGroupMember>{{aId, 1001006}}));
+        QVERIFY(!w.StackStates().Holds(bId));
         QCOMPARE(kit.Log().last(), u"Stack entfernt."_s);
         const auto stored = TSite::LoadFromFile(w.Site()->FileName);
         QCOMPARE(int(stored->Stacks.size()), 1);

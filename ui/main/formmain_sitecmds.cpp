@@ -291,7 +291,7 @@ void TFormMain::RemoveStack()
     FSettingsFile.ForgetStack(id); // the next save deletes its stored passwords
     FStack = nullptr;
     FSite->RemoveStackMembers(id);
-    // The multi-stack state cache drops the stack's entries here once it exists.
+    FStackStates.Drop(id);
     auto &stacks = FSite->Stacks;
     stacks.erase(std::remove_if(stacks.begin(), stacks.end(), [&id](const auto &s) { return s->Id == id; }),
                  stacks.end());

@@ -211,7 +211,7 @@ void TFormMain::OpenSite(const QString &FileName)
 
     FStack = nullptr;
     FSite = std::move(loaded);
-    // The stack-state cache of the multi-stack preview is emptied here once it exists.
+    FStackStates.Clear();
 
     TSiteStack *stack = FSite->StackById(FSettingsFile.LastStackId(FSite->Id));
     if (!stack)
@@ -289,6 +289,7 @@ void TFormMain::CloseSite()
     FSaveTimer->stop();
     FStack = nullptr;
     FSite.reset();
+    FStackStates.Clear();
     LoadDeviceTables();
     ClearState();
     RefillStackList();
