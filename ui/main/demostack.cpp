@@ -169,9 +169,17 @@ bool TDemoStack::PrepareSite(const QString &SitesDir, QString *Error)
         site->Name = u"Demo (simuliert)"_s;
         site->Notes = SiteMarker;
     }
-    if (site->Stacks.empty())
-        site->AddStack(u"Demo-Stack ICX7450"_s);
-    TSiteStack *stack = site->Stacks.front().get();
+    // The demo stack is the one pointing at this machine. Stacks the user added to the demo
+    // site or pointed at a switch of their own are left alone; without one a new one is added.
+    TSiteStack *stack = nullptr;
+    for (const auto &s : site->Stacks) {
+        if (s->Host == DemoHost) {
+            stack = s.get();
+            break;
+        }
+    }
+    if (!stack)
+        stack = site->AddStack(u"Demo-Stack ICX7450"_s);
     stack->Host = DemoHost;
     stack->User = DemoUser;
     stack->SshPort = FPort;

@@ -23,8 +23,12 @@
 //   formmain_ports.cpp      port editing: EditPort and the port dialog, the bulk-edit row
 //                           (RefreshBulkControls), port CSV import and export,
 //                           EnsureVlanPlanned, "Alles zurücksetzen"
+//   formmain_sitecmds.cpp   site and stack commands: new, edit, delete, export and import a
+//                           site, site folder and list, new, edit and remove a stack, backups
+//   formmain_settings.cpp   the settings dialog from the window: EditSettings
+//   formmain_cancel.cpp     cancelling a running switch action ("Abbrechen")
 //
-// Commands of the group, site and settings flows get their own files; until then their menu
+// Commands of the group flows get their own files; until then their menu
 // items and buttons exist with their captions and stay disabled.
 #pragma once
 
@@ -243,8 +247,11 @@ public:
     void OpenSite(const QString &FileName);
     void LoadStack(TSiteStack *Stack);
     void ImportSite(const QString &FileName);
-    void SaveSiteNow();
+    // False when the site could not be written (the failure is logged).
+    bool SaveSiteNow();
     void ScheduleSiteSave();
+    // Closes the open site without saving it: no site, no stack, nothing shown.
+    void CloseSite();
     QString SitesDir() const;
     const QList<TSiteEntry> &SiteEntries() const { return FSiteEntries; }
     bool SaveScheduled() const;
@@ -337,7 +344,27 @@ public:
     void DoMultiApply();
     // Stack id -> command text of the last all-stacks preview (stacks ready to apply only).
     const QMap<QString, QString> &MultiPending() const { return FMultiPending; }
+    const TStackStateCache &StackStates() const { return FStackStates; }
     // ==== end of all stacks ====
+
+    // ==== site and stack commands (formmain_sitecmds.cpp) ====
+    void NewSite();
+    void EditSite();
+    void DeleteSite();
+    void ExportSite();
+    void ImportSiteFromFile();
+    void OpenSiteFolder();
+    void ReloadSites();
+    void NewStack();
+    void EditStack();
+    void RemoveStack();
+    void SaveStackBackups();
+    // ==== end of site and stack commands ====
+
+    // ==== settings dialog (formmain_settings.cpp) ====
+    // The settings dialog and what follows from it: a new site folder, the skin, passwords.
+    void EditSettings();
+    // ==== end of settings dialog ====
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -468,6 +495,13 @@ private:
     void ResetCancelButton();
     std::shared_ptr<TCancelToken> FCancel; // of the running action; none when it cannot be cancelled
     // ==== end of cancelling ====
+    // ==== site and stack commands ====
+    void ConnectSiteCommandControls();
+    // ==== end of site and stack commands ====
+
+    // ==== settings dialog ====
+    void ConnectSettingsControls();
+    // ==== end of settings dialog ====
 };
 
 } // namespace Kelmar

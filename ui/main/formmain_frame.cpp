@@ -150,6 +150,8 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
 
     // 8. The site folder, the last site and stack (formmain_sites.cpp).
     ConnectSiteAndActionControls();
+    ConnectSettingsControls();
+    ConnectSiteCommandControls();
     ConnectApplyControls();
     ConnectVlanControls();
     ConnectPortControls();
