@@ -367,9 +367,13 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
             RaiseExitError(text, FParams);
         }
         const auto now = Clock::now();
-        if (now > deadline)
-            throw ESshError(u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s
-                            + FBuffer.right(TailLength));
+        if (now > deadline) {
+            const QString message = u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s
+                + FBuffer.right(TailLength);
+            lock.unlock();
+            AbandonAfterTimeout();
+            throw ESshError(message);
+        }
 
         const quint64 seen = FReceived;
         FArrived.wait_until(lock, std::min(now + PollInterval, deadline + 1ms),
@@ -453,9 +457,23 @@ void TPlinkSession::Open()
 
 QString TPlinkSession::Execute(const QString &Command, int TimeoutMs)
 {
+    if (FTimedOut)
+        throw ESshError(u"Die Verbindung zum Switch wurde nach einer Zeitüberschreitung getrennt; "
+                        u"\"%1\" wurde nicht ausgeführt."_s.arg(Command));
     SendLine(Command);
     const TWaitResult r = WaitFor({&FPromptRe}, TimeoutMs, false);
     return StripEchoAndPrompt(r.Text);
+}
+
+void TPlinkSession::AbandonAfterTimeout()
+{
+    // The switch may still be writing the late answer; no later command may receive it as
+    // its own, so the connection ends here instead of waiting for the prompt.
+    FTimedOut = true;
+    if (FProcess && FProcess->IsStarted())
+        FProcess->Terminate();
+    Close();
+    Log(u"Verbindung nach Zeitüberschreitung getrennt."_s);
 }
 
 void TPlinkSession::Close()

@@ -57,6 +57,7 @@ public:
     // switches paging off. Every error passes on; the object is then only closed.
     void Open();
     // Runs one command and returns its output without the echoed command and the prompt.
+    // After a time-out the session is closed: every later command raises ESshError unsent.
     QString Execute(const QString &Command, int TimeoutMs);
     // Ends the connection; safe to call more than once.
     void Close();
@@ -96,6 +97,7 @@ private:
     void SendLine(const QString &Text);
     TWaitResult WaitFor(const QList<const QRegularExpression *> &Patterns, int TimeoutMs, bool Settle);
     void ConfirmHostKey(const QString &Text);
+    void AbandonAfterTimeout();
 
     TSshParams FParams;
     TLogProc FLog;
@@ -109,6 +111,7 @@ private:
     QRegularExpression FPromptRe;       // the switch prompt after login
     QString FPrompt;
     int FLinesSent = 0;
+    bool FTimedOut = false;             // a wait timed out; the connection has been ended
 };
 
 } // namespace Kelmar
