@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -376,6 +377,8 @@ void ReadStack(TSiteStack &S, const QJsonObject &O)
         S.Backups.append(TConfigBackup{TimeOf(b, "time"_L1), TextOf(b, "text"_L1)});
 }
 
+QString ValidIdOr(const QString &Id, const QString &Fresh) { return IsValidId(Id) ? Id : Fresh; }
+
 void FillSite(TSite &Site, const QJsonObject &Root)
 {
     if (TextOf(Root, "format"_L1) != SiteFormatTag)
@@ -383,19 +386,29 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     if (NumberOf(Root, "version"_L1, 0) >= 3)
         throw ESiteError(
             u"Die Standort-Datei stammt von einer neueren Programmversion. Bitte das Programm aktualisieren."_s);
-    Site.Id = TextOf(Root, "id"_L1, Site.Id);
+    Site.Id = ValidIdOr(TextOf(Root, "id"_L1, Site.Id), Site.Id);
     Site.Name = TextOf(Root, "name"_L1);
     Site.Notes = TextOf(Root, "notes"_L1);
 
-    for (const QJsonObject &o : ObjectsOf(Root, "stacks"_L1))
-        ReadStack(*Site.AddStack(QString()), o);
+    // An id not of the program's own form gets a fresh one, as an import copy's ids do;
+    // group members follow their stack to its new id.
+    QHash<QString, QString> renamed;
+    for (const QJsonObject &o : ObjectsOf(Root, "stacks"_L1)) {
+        TSiteStack &stack = *Site.AddStack(QString());
+        const QString fresh = stack.Id;
+        ReadStack(stack, o);
+        if (!IsValidId(stack.Id)) {
+            renamed.insert(stack.Id, fresh);
+            stack.Id = fresh;
+        }
+    }
 
     // Every (stack, port) pair belongs to at most one group: the first group of the file wins.
     QSet<std::pair<QString, TPortKey>> grouped;
     for (const QJsonObject &o : ObjectsOf(Root, "groups"_L1)) {
         Site.Groups.push_back(std::make_unique<TSiteGroup>());
         TSiteGroup &g = *Site.Groups.back();
-        g.Id = TextOf(o, "id"_L1, g.Id);
+        g.Id = ValidIdOr(TextOf(o, "id"_L1, g.Id), g.Id);
         g.Name = TextOf(o, "name"_L1);
         g.Notes = TextOf(o, "notes"_L1);
         g.Untagged = NumberOf(o, "untagged"_L1, 0);
@@ -403,7 +416,7 @@ void FillSite(TSite &Site, const QJsonObject &Root)
             g.Untagged = 0;
         g.Tagged = NumbersOf(o, "tagged"_L1);
         for (const QJsonObject &m : ObjectsOf(o, "members"_L1)) {
-            const QString stackId = TextOf(m, "stack"_L1);
+            const QString stackId = renamed.value(TextOf(m, "stack"_L1), TextOf(m, "stack"_L1));
             const TPortKey port = ParsePort(TextOf(m, "port"_L1));
             if (!Site.StackById(stackId) || grouped.contains({stackId, port}))
                 continue;
