@@ -5,6 +5,7 @@
 #include "core/textcodec.h"
 #include "core/textutil.h"
 #include "sites/jsonwriter.h"
+#include "sites/sitetempfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -187,11 +188,11 @@ QString SystemMessage(int Error)
     throw EFileError(u"Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(FileName, Reason));
 }
 
-// Writes Data to FileName (created or truncated) and flushes it to the disk.
+// Writes Data to the new file FileName (an existing file is an error) and flushes it to the disk.
 void WriteSynced(const QString &FileName, const QByteArray &Data)
 {
     QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) // a new file of this save's own
         ThrowWriteError(FileName, file.errorString());
     ReachedStep(TSaveStep::TempOpened, FileName);
     const qsizetype half = Data.size() / 2;
@@ -528,7 +529,8 @@ void TSite::SaveToFile(const QString &AFileName)
 {
     const QByteArray data = SiteToJson(*this, NowDateTime());
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
-    const QString temp = AFileName + u".tmp"_s;
+    RemoveLeftoverSiteTemps(AFileName);
+    const QString temp = NewSiteTempName(AFileName);
     WriteSynced(temp, data);
     ReplaceFile(temp, AFileName);
     ReachedStep(TSaveStep::Replaced, temp);
