@@ -88,10 +88,24 @@ void CheckPlinkExists(const QString &PlinkPath)
 // ---------------------------------------------------------------------------------------
 // Free functions
 
+QString PasswordProblem(const QString &Password, bool Enable)
+{
+    for (QChar c : Password)
+        if (c.unicode() < 32 || c.unicode() == 0x7F)
+            return (Enable ? u"Das Enable-Passwort"_s : u"Das Passwort"_s)
+                + u" enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche Passwörter werden "
+                  u"nicht unterstützt."_s;
+    return {};
+}
+
 void CheckSshParams(const TSshParams &Params)
 {
     if (Params.Password.contains(u'"'))
         throw ESshError(u"Passwörter mit Anführungszeichen (\") werden nicht unterstützt"_s);
+    for (const bool enable : {false, true})
+        if (const QString problem = PasswordProblem(enable ? Params.EnablePassword : Params.Password, enable);
+            !problem.isEmpty())
+            throw ESshError(problem);
     if (!IsPlainHost(Params.Host))
         throw ESshError(u"Ungültige Switch-Adresse (Host): erlaubt sind nur Buchstaben, Ziffern, "
                         u"\".\", \"-\", \"_\" und \":\", und sie darf nicht mit \"-\" beginnen."_s);

@@ -38,6 +38,11 @@ using TLogProc = std::function<void(const QString &)>;
 // naming the field. Nothing is started.
 void CheckSshParams(const TSshParams &Params);
 
+// Why a password cannot be typed to the switch, as a German message naming the login or
+// the enable password: a line break or another control character would end the answer
+// early and send the rest as command lines. Empty when the password can be used.
+QString PasswordProblem(const QString &Password, bool Enable);
+
 // "plink" beside the program if it exists, else the plink found on PATH, else the path
 // beside the program.
 QString DefaultPlinkPath();

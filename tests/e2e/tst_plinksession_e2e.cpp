@@ -374,6 +374,16 @@ private Q_SLOTS:
         QTest::newRow("host key with line break") << u"hostkey"_s << u"SHA256:abc\r\n"_s << keyMsg;
         QTest::newRow("password with quote")
             << u"password"_s << u"pa\"ss"_s << u"Passwörter mit Anführungszeichen (\") werden nicht unterstützt"_s;
+        const QString pwMsg = u"Das Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche "
+                              u"Passwörter werden nicht unterstützt."_s;
+        const QString enMsg = u"Das Enable-Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. "
+                              u"Solche Passwörter werden nicht unterstützt."_s;
+        QTest::newRow("password with line feed") << u"password"_s << u"pw\nconfigure terminal"_s << pwMsg;
+        QTest::newRow("password with carriage return") << u"password"_s << u"pw\rno vlan 10"_s << pwMsg;
+        QTest::newRow("password with tab") << u"password"_s << u"pw\tx"_s << pwMsg;
+        QTest::newRow("password with delete") << u"password"_s << u"pw\x7f"_s << pwMsg;
+        QTest::newRow("enable password with line feed") << u"enable"_s << u"en\nwrite memory"_s << enMsg;
+        QTest::newRow("enable password with escape") << u"enable"_s << u"en\x1b[A"_s << enMsg;
         // Control row: valid values do reach the stand-in program, so the marker can tell.
         QTest::newRow("valid values start it") << u"none"_s << QString() << QString();
     }
@@ -403,6 +413,8 @@ private Q_SLOTS:
             p.HostKey = value;
         else if (field == u"password"_s)
             p.Password = value;
+        else if (field == u"enable"_s)
+            p.EnablePassword = value;
 
         QStringList log;
         TPlinkSession session(p, [&log](const QString &line) { log << line; });

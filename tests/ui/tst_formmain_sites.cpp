@@ -574,6 +574,11 @@ private Q_SLOTS:
                                        << QString();
         QTest::newRow("no password") << u"10.0.0.9"_s << QString() << QString() << u"Bitte das Passwort eingeben."_s
                                      << QString() << u"10.0.0.9"_s;
+        QTest::newRow("password with a line break")
+            << u"10.0.0.9"_s << u"pw\nno vlan 10"_s << QString()
+            << u"Das Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche Passwörter werden "
+               u"nicht unterstützt."_s
+            << QString() << u"10.0.0.9"_s;
         QTest::newRow("blank password accepted, key bound now")
             << u" 10.0.0.9 "_s << u"  "_s << QString() << QString() << key << u"10.0.0.9"_s;
         QTest::newRow("bound to this address, case ignored")
