@@ -1,5 +1,6 @@
 // Program start: the toolkit, the main window, the message loop. Without a switch of the
 // user's own, the simulated demo stack is started first and the window pointed at it.
+#include "core/coredumps.h"
 #include "settings/appsettings.h"
 #include "ssh/plinksession.h"
 #include "ui/main/demostack.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char **argv)
 {
+    Kelmar::DisableCoreDumps(); // the process will hold passwords
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TALMERO"));
     QApplication::setStyle(QStringLiteral("Fusion"));
