@@ -139,6 +139,13 @@ private Q_SLOTS:
                                                        << true << 0 << checking << dropped;
         QTest::newRow("drop at write memory") << u"drop-after-lines"_s << u"write"_s << u"applied"_s << true << 0
                                               << verified << dropped;
+        // The change is applied, verified and saved: done, with a warning about the status.
+        QTest::newRow("drop at the final status read")
+            << u"drop-after-lines"_s << u"status"_s << u"applied"_s << true << 1
+            << u"Warnung: Port-Status nach dem Anwenden nicht lesbar: Verbindung beendet: "_s << QString();
+        QTest::newRow("write memory refused")
+            << u"refuse-write-memory"_s << u"1"_s << u"applied"_s << true << 1
+            << u"Error - Write to flash failed"_s << u"\"write memory\" fehlgeschlagen (Error - Write to flash failed"_s;
 
         QTest::newRow("ignored line") << u"ignore-line"_s << u"middle"_s << u"partly"_s << true << 0 << checking
                                       << u"Nach dem Anwenden weichen noch "_s;
@@ -199,6 +206,8 @@ private Q_SLOTS:
                 [&siteBackups](const QString &Text) { siteBackups << Text; },
                 [&log](const QString &Line) { log << Line; }, backups.Path());
             QVERIFY(result.NewState != nullptr);
+            // Only a failed final status read leaves the status unread.
+            QCOMPARE(result.StatusError.isEmpty(), at != u"status"_s);
         } catch (const ESshError &e) {
             failed = true;
             raised = e.Message();
