@@ -560,6 +560,23 @@ private Q_SLOTS:
         }
     }
 
+    // A password with a line break is refused where it is typed (pasted): the field and the
+    // stored password keep the one before, and a box says why.
+    void passwordWithLineBreakRefused()
+    {
+        TSitesKit kit;
+        TFormMain &w = kit.Open();
+        w.edPassword->setText(u"gut-1"_s);
+        w.edPassword->setText(u"gut-1\r\nno vlan 10"_s);
+        QCOMPARE(w.edPassword->text(), u"gut-1"_s);
+        QCOMPARE(w.SettingsFile().LoginPasswordFor(w.Stack()->Id), u"gut-1"_s);
+        QCOMPARE(kit.User.Messages,
+                 QStringList{u"error: Das Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche "
+                             u"Passwörter werden nicht unterstützt."_s});
+        w.edPassword->setText(u"gut-2"_s); // a valid one is taken again
+        QCOMPARE(w.SettingsFile().LoginPasswordFor(w.Stack()->Id), u"gut-2"_s);
+    }
+
     void sshParams_data()
     {
         QTest::addColumn<QString>("host");
@@ -568,23 +585,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("sentKey");
         QTest::addColumn<QString>("boundAfter");
+        QTest::addColumn<QString>("enable"); // the stored enable password
         const QString key = u"SHA256:k"_s;
         QTest::newRow("blank address") << u"   "_s << u"pw"_s << QString()
                                        << u"Bitte die IP des Stacks (Active Controller) eingeben."_s << QString()
-                                       << QString();
+                                       << QString() << u"en"_s;
         QTest::newRow("no password") << u"10.0.0.9"_s << QString() << QString() << u"Bitte das Passwort eingeben."_s
-                                     << QString() << u"10.0.0.9"_s;
-        QTest::newRow("password with a line break")
-            << u"10.0.0.9"_s << u"pw\nno vlan 10"_s << QString()
-            << u"Das Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche Passwörter werden "
-               u"nicht unterstützt."_s
-            << QString() << u"10.0.0.9"_s;
+                                     << QString() << u"10.0.0.9"_s << u"en"_s;
+        QTest::newRow("enable password with a line break")
+            << u"10.0.0.9"_s << u"pw"_s << QString()
+            << u"Das Enable-Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche Passwörter "
+               u"werden nicht unterstützt."_s
+            << QString() << u"10.0.0.9"_s << u"en\nwrite memory"_s;
         QTest::newRow("blank password accepted, key bound now")
-            << u" 10.0.0.9 "_s << u"  "_s << QString() << QString() << key << u"10.0.0.9"_s;
+            << u" 10.0.0.9 "_s << u"  "_s << QString() << QString() << key << u"10.0.0.9"_s << u"en"_s;
         QTest::newRow("bound to this address, case ignored")
-            << u"SW-A.local"_s << u"pw"_s << u"sw-a.LOCAL"_s << QString() << key << u"sw-a.LOCAL"_s;
+            << u"SW-A.local"_s << u"pw"_s << u"sw-a.LOCAL"_s << QString() << key << u"sw-a.LOCAL"_s << u"en"_s;
         QTest::newRow("bound to another address") << u"10.0.0.9"_s << u"pw"_s << u"10.0.0.1"_s << QString()
-                                                  << QString() << u"10.0.0.1"_s;
+                                                  << QString() << u"10.0.0.1"_s << u"en"_s;
     }
     void sshParams()
     {
@@ -594,6 +612,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(QString, sentKey);
         QFETCH(QString, boundAfter);
+        QFETCH(QString, enable);
         TSitesKit kit;
         TFormMain &w = kit.Open();
         w.Stack()->HostKey = u"SHA256:k"_s;
@@ -602,7 +621,7 @@ private Q_SLOTS:
         w.edHost->setText(host);
         w.edUser->setText(u" admin "_s);
         w.edPassword->setText(password);
-        w.SettingsFile().SetEnablePassword(w.Stack()->Id, u"en"_s);
+        w.SettingsFile().SetEnablePassword(w.Stack()->Id, enable);
         TSshParams p;
         QString raised;
         try {
