@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     expected.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
     KelmarFuzz::Require(reread.ReadString(section, key) == expected.trimmed(), "a written key reads back");
     for (const QString &other : ini.ReadSection(section))
-        KelmarFuzz::Require(reread.ReadString(section, other) == ini.ReadString(section, other),
-                            "other entries keep their values");
+        if (other.compare(key, Qt::CaseInsensitive) != 0)
+            KelmarFuzz::Require(reread.ReadString(section, other) == ini.ReadString(section, other),
+                                "other entries keep their values");
     return 0;
 }
