@@ -61,7 +61,7 @@ int CommandAt(const QString &At, const QStringList &Commands)
 int PromptLine(const QString &At, const QStringList &Commands)
 {
     const int n = int(Commands.size());
-    const QHash<QString, int> phases{{u"read"_s, 3},       {u"configure"_s, 4},  {u"end"_s, 5 + n},
+    const QHash<QString, int> phases{{u"enable"_s, 1},      {u"paging"_s, 2},      {u"read"_s, 3},       {u"configure"_s, 4},  {u"end"_s, 5 + n},
                                      {u"verify"_s, 6 + n}, {u"write"_s, 7 + n},  {u"status"_s, 8 + n}};
     const int command = CommandAt(At, Commands);
     return command > 0 ? 4 + command : phases.value(At, -1);
@@ -123,6 +123,10 @@ private Q_SLOTS:
         QTest::newRow("error on the last line") << u"error-on-line"_s << u"last"_s << u"partly"_s << true << 0
                                                 << errorLog << switchError;
 
+        QTest::newRow("drop at enable") << u"drop-after-lines"_s << u"enable"_s << u"unchanged"_s << false << 0
+                                        << login << dropped;
+        QTest::newRow("drop at skip-page-display") << u"drop-after-lines"_s << u"paging"_s << u"unchanged"_s << false
+                                                   << 0 << u"Verbunden, Prompt: "_s << dropped;
         QTest::newRow("drop at the first read") << u"drop-after-lines"_s << u"read"_s << u"unchanged"_s << false << 0
                                                 << u"Lese aktuelle Konfiguration ..."_s << dropped;
         QTest::newRow("drop at configure terminal") << u"drop-after-lines"_s << u"configure"_s << u"unchanged"_s
