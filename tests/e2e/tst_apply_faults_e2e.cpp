@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTest::newRow("drop at the verification read") << u"drop-after-lines"_s << u"verify"_s << u"applied"_s
                                                        << true << 0 << checking << dropped;
         QTest::newRow("drop at write memory") << u"drop-after-lines"_s << u"write"_s << u"applied"_s << true << 0
-                                              << verified << dropped;
+                                              << verified << u"\"write memory\" fehlgeschlagen ("_s + dropped;
         // The change is applied, verified and saved: done, with a warning about the status.
         QTest::newRow("drop at the final status read")
             << u"drop-after-lines"_s << u"status"_s << u"applied"_s << true << 1
