@@ -6,7 +6,6 @@
 #include "ssh/plinksession.h"
 
 #include <QFile>
-#include <QTest>
 
 #include <functional>
 
@@ -51,6 +50,9 @@ inline TCaught CatchSsh(const std::function<void()> &Call)
 }
 
 } // namespace KelmarTest
+
+// The macros below are for test files, which include <QTest> themselves; benchmarks use only
+// the functions above and link no QtTest.
 
 // Starts a sim named `sim` in the calling test function; a failed start fails the test.
 #define START_SIM(sim, options)                                                                    \

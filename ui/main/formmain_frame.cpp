@@ -150,6 +150,8 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     // 8. The site folder, the last site and stack (formmain_sites.cpp).
     ConnectSiteAndActionControls();
     ConnectApplyControls();
+    ConnectDevicesViewControls();
+    ConnectMultiStackControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
@@ -672,6 +674,7 @@ void TFormMain::SaveSettings()
 void TFormMain::SetSite(std::unique_ptr<TSite> Site, TSiteStack *Stack)
 {
     FStack = nullptr;
+    FStackStates.Clear(); // cached states belong to the site that was open
     FSite = std::move(Site);
     FStack = FSite ? Stack : nullptr;
 }
