@@ -175,6 +175,25 @@ private Q_SLOTS:
         QCOMPARE(StoredVersion(file), u"alt"_s);
     }
 
+    // A site without a file name is refused before anything is written (no temporary file in
+    // the working folder).
+    void emptyFileNameWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        auto site = MakeSite(u"neu"_s, 100);
+        try {
+            site->SaveToFile(QString());
+            QFAIL("saved without a name");
+        } catch (const ESiteError &e) {
+            QCOMPARE(e.Message(), u"Die Standort-Datei \"\" kann nicht geschrieben werden: %1"_s.arg(QString::fromLocal8Bit(strerror(ENOENT))));
+        }
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(left, QStringList());
+    }
+
     void temporaryFileCannotBeWritten()
     {
         QTemporaryDir dir;
