@@ -18,10 +18,14 @@
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
 //                           DoApply and its completion ApplyDone
 //   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
+//   formmain_vlans.cpp      the "VLAN-Verwaltung" tab: RefreshVlanGrid, SelectedVlan, new
+//                           VLAN, EditVlanMembers, delete/undelete, VLAN CSV import and export
+//   formmain_ports.cpp      port editing: EditPort and the port dialog, the bulk-edit row
+//                           (RefreshBulkControls), port CSV import and export,
+//                           EnsureVlanPlanned, "Alles zurücksetzen"
 //
-// Commands of the reading, port editing, VLAN, devices view, group, multi-stack,
-// site and settings flows get their own files; until then their menu items and buttons exist
-// with their captions and stay disabled.
+// Commands of the group, site and settings flows get their own files; until then their menu
+// items and buttons exist with their captions and stay disabled.
 #pragma once
 
 #include "core/planner.h"
@@ -31,6 +35,7 @@
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
 #include "ssh/plinksession.h"
+#include "ui/dialogs/vlanitemcaption.h"
 #include "ui/main/portrows.h"
 #include "ui/main/stackstatecache.h"
 #include "ui/switchface/switchface.h"
@@ -38,6 +43,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -64,6 +70,7 @@ class IUserInteraction;
 class TMakerLogo;
 class TPortTableModel;
 class TUnitListModel;
+class TVlanTableModel;
 struct TApplyResult;
 struct TWorkerGate; // the running switch action's worker, for waiting on it (formmain_actions.cpp)
 
@@ -263,6 +270,44 @@ public:
     void DoApply();
     // ==== end of preview and apply ====
 
+    // ==== VLAN management (formmain_vlans.cpp) ====
+    void RefreshVlanGrid();
+    // The VLAN id of the selected table row; refuses without one.
+    int SelectedVlan() const;
+    // Selects the VLAN's table row (switching to the tab); false when it is not shown.
+    bool SelectVlan(int Vid);
+    void DoNewVlan();
+    void EditVlanMembers(int Vid);
+    void DoDeleteVlan();
+    void DoVlanCsvImport();
+    void DoVlanExport();
+    TVlanTableModel *VlanModel() const { return FVlanModel; }
+    const QList<int> &VlanRowIds() const { return FVlanRowIds; }
+    const QList<int> &VlanRowKind() const { return FVlanRowKind; }
+    // ==== end of VLAN management ====
+    // ==== port editing (formmain_ports.cpp) ====
+    // The port dialog for the row FRows[RowIndex]; nothing for an index outside the rows.
+    void EditPort(int RowIndex);
+    // "Port bearbeiten ...": the row behind the selected table row.
+    void DoEditPort();
+    void RefreshBulkControls();
+    // "VLANs wählen ...", "Übernehmen".
+    void DoBulkTagged();
+    void DoBulkApply();
+    void DoPortCsvImport();
+    void DoPortCsvExport();
+    // "Alles zurücksetzen": the shown state again without planned changes.
+    void DoResetAll();
+    // Plans a VLAN named by an import when the window has none; true when it added one.
+    bool EnsureVlanPlanned(int Vid, const QString &Context);
+    // The VLANs offered by the port dialog and the bulk edit: ascending, without deletions.
+    QList<TVlanItem> VlanItems() const;
+    // The export's lines: header, then one line per row with the planned values.
+    QStringList PortCsvLines() const;
+    const QList<int> &BulkTagged() const { return FBulkTagged; }
+    const QList<int> &BulkIds() const { return FBulkIds; }
+    // ==== end of port editing ====
+
     // ==== dialogs (formmain_dialogs.cpp) ====
     // The read-only text viewer over the window, run through the user interaction.
     void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
@@ -380,6 +425,24 @@ private:
     QList<QPushButton *> FIdleDisabled; // buttons that were disabled before the busy state
     std::shared_ptr<TWorkerGate> FWorkerGate;
     // ==== end of sites, switch actions and reading ====
+
+    // ==== VLAN management ====
+    void AttachVlanModel();
+    void ConnectVlanControls();
+    TVlanTableModel *FVlanModel = nullptr;
+    QList<int> FVlanRowIds;  // VLAN id of each table row
+    QList<int> FVlanRowKind; // TVlanKind of each table row
+    // ==== end of VLAN management ====
+    // ==== port editing ====
+    void ConnectPortControls();
+    bool EnsureVlanPlanned(int Vid, const QString &Context, QStringList *Notes);
+    // The units of the shown stack: those of its configuration and those of its ports.
+    QSet<qint64> StackUnits() const;
+    // Refuses physical ports of units the shown stack does not have.
+    void RequireKnownUnits(const TPortKeys &Ports, const QSet<qint64> &Units) const;
+    QList<int> FBulkIds;    // VLAN id of each entry of cbBulkUntagged after the first
+    QList<int> FBulkTagged; // tagged VLANs chosen for the bulk edit
+    // ==== end of port editing ====
 
     // ==== preview and apply ====
     void ConnectApplyControls();

@@ -150,6 +150,8 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     // 8. The site folder, the last site and stack (formmain_sites.cpp).
     ConnectSiteAndActionControls();
     ConnectApplyControls();
+    ConnectVlanControls();
+    ConnectPortControls();
     ConnectDevicesViewControls();
     ConnectMultiStackControls();
     StartupSites();
@@ -160,6 +162,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     RefreshFrontView();
     UpdateColumnChecks();
     UpdateHeaderCaptions();
+    RefreshBulkControls();
 
     // 10.
     Log(u"Ablauf: 1) \"Vom Switch lesen\" (oder Config-Datei laden)  2) VLANs verwalten / Ports per "
@@ -404,9 +407,9 @@ void TFormMain::BuildControls()
 
     setCentralWidget(central);
 
-    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnResetAll, btnSiteNew,
-                 btnSiteEdit, btnStackNew, btnStackEdit, btnEditPort, btnCsvImport, btnCsvExport,
-                 btnRefreshStatus, btnDevicesAtPort, btnBulkApply, btnAssignGroup, btnBulkTagged, btnVlanNew,
+    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnSiteNew,
+                 btnSiteEdit, btnStackNew, btnStackEdit,
+                 btnRefreshStatus, btnDevicesAtPort, btnAssignGroup, btnVlanNew,
                  btnVlanEdit, btnVlanDelete, btnVlanCsvImport, btnVlanExport, btnGroupNew, btnGroupEdit,
                  btnGroupDelete, btnMultiPreview, btnMultiApply});
 }
@@ -497,6 +500,7 @@ QWidget *TFormMain::BuildVlansTab()
     box->addWidget(Hint(u"Farben: grün = neu, rot = wird gelöscht, gelb = Umbenennung / geänderte Port-Zuordnung.  "
                         u"Spaltenkopf: sortieren, Rechtsklick: Spalten ein-/ausblenden."_s));
     VlanGrid = NewGrid();
+    AttachVlanModel();
     connect(VlanGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &Pos) { FColMenu[1]->popup(VlanGrid->viewport()->mapToGlobal(Pos)); });
     connect(VlanGrid->horizontalHeader(), &QWidget::customContextMenuRequested, this,
