@@ -14,6 +14,9 @@ MORE_PROMPT = "--More--, next page: Space, next line: Return key, quit: Control-
 # Erases the paging prompt on a terminal: carriage return, clear line.
 MORE_ERASE = "\r\x1b[K"
 MASKED = "********"
+# With split_more on, a prompt cut at this position or later waits for the client's key
+# before its rest is written, as if the rest were held up on the way.
+MORE_WORD = len("--More--")
 
 
 class Faults:
@@ -39,6 +42,7 @@ class SimState:
         self.start_privileged = opts.start_privileged
         self.inband_login = opts.inband_login
         self.page_lines = max(1, opts.page_lines)
+        self.split_more = False     # paging prompts written in two pieces, see CliSession.paged
         self.faults = Faults()
         self.texts = {}             # "status"/"mac"/"arp"/"lldp" -> fixed output text
         self.log = []
@@ -63,6 +67,8 @@ class CliSession:
         self.skip_page = False
         self.lines_received = 0
         self.config_lines = 0
+        self.split_more = state.split_more
+        self.more_prompts = 0
         f = state.faults
         self.slow_ms = f.slow_ms
         self.drop_after = f.drop_after_lines
@@ -363,11 +369,29 @@ class CliSession:
         i = page
         self.emit("\n".join(lines[:i]) + "\n")
         while i < len(lines):
-            self.emit(MORE_PROMPT)
-            key = await self.read_key()
+            key = await self.more_prompt()
             self.emit(MORE_ERASE)
             if key in (0x03, ord("q"), ord("Q")):
                 return
             step = 1 if key in (0x0d, 0x0a) else page
             self.emit("\n".join(lines[i:i + step]) + "\n")
             i += step
+
+    async def more_prompt(self):
+        """Writes the paging prompt and returns the key that answers it. With split_more
+        the n-th prompt of the session comes in two pieces cut after its n-th character
+        (cycling through every position), the way a network may deliver it."""
+        if not self.split_more:
+            self.emit(MORE_PROMPT)
+            return await self.read_key()
+        self.more_prompts += 1
+        cut = 1 + (self.more_prompts - 1) % (len(MORE_PROMPT) - 1)
+        self.emit(MORE_PROMPT[:cut])
+        if cut >= MORE_WORD:
+            key = await self.read_key()
+            self.emit(MORE_PROMPT[cut:])
+            return key
+        await self.flush()
+        await asyncio.sleep(0.02)
+        self.emit(MORE_PROMPT[cut:])
+        return await self.read_key()

@@ -239,12 +239,14 @@ class FakeStream:
     def __init__(self):
         self.queue = asyncio.Queue()
         self.data = bytearray()
+        self.writes = []
 
     async def read(self, n):
         return await self.queue.get()
 
     def write(self, data):
         self.data += data
+        self.writes.append(bytes(data))
 
     async def drain(self):
         pass
@@ -305,6 +307,23 @@ class Session(unittest.TestCase):
         body = cleaned[cleaned.index("Current configuration:"):cleaned.index("end\r\n") + 5]
         self.assertEqual(body, plain[plain.index("Current configuration:"):plain.index("end\r\n") + 5])
         self.assertEqual(paged_proc.exit_status, 0)
+
+    def test_split_paging_prompt_cut_at_every_position(self):
+        prompt = "--More--, next page: Space, next line: Return key, quit: Control-c"
+        state = make_state(page_lines=1)
+        state.split_more = True
+        proc = asyncio.run(converse(state, [b"show running-config\r"] + [b" "] * len(prompt) + [b"q"]))
+        # Every piece that ends inside the prompt ends at another position.
+        cuts = set()
+        for piece in proc.stdout.writes:
+            text = piece.decode()
+            for cut in range(1, len(prompt)):
+                if text.endswith(prompt[:cut]) and not text.endswith(prompt):
+                    cuts.add(cut)
+        self.assertEqual(cuts, set(range(1, len(prompt))))
+        # Joined, the pieces are the whole prompt each time.
+        out = proc.stdout.data.decode()
+        self.assertEqual(out.count(prompt + "\r\x1b[K"), len(prompt) + 1)  # one per key, "q" included
 
     def test_echo_and_prompts(self):
         proc = asyncio.run(converse(make_state(start_privileged=False),

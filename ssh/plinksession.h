@@ -29,6 +29,9 @@ struct TSshParams {
     QString Password;       // login password
     QString EnablePassword; // password for "enable"; empty = use Password
     QString HostKey;        // stored host key fingerprint ("SHA256:..."); empty = none stored
+    // Quiet time after a login prompt or question before it counts: a banner that merely
+    // looks like one is followed by more output within it.
+    int SettleMs = 700;
 };
 
 // Receives one log line; may be empty (no logging). Called on the thread that drives the session.
@@ -106,6 +109,7 @@ private:
     QString FBuffer;                    // output received and not yet consumed
     quint64 FReceived = 0;              // grows with every piece of output appended
     bool FExited = false;               // the output pipe has ended (plink has exited)
+    bool FInPagingPrompt = false;       // answered a "--More--" line whose rest may still come
     QRegularExpression FPromptRe;       // the switch prompt after login
     QString FPrompt;
     int FLinesSent = 0;
