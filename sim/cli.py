@@ -28,6 +28,7 @@ class Faults:
         self.slow_ms = 0
         self.ignore_line = 0
         self.fail_password = False
+        self.hold_output = 0
 
 
 class SimState:
@@ -75,6 +76,7 @@ class CliSession:
         self.error_on = f.error_on_line
         self.ignore_on = f.ignore_line
         self.fail_password = f.fail_password
+        self.hold_output = f.hold_output
 
     # ------------------------------------------------------------ output
 
@@ -172,6 +174,22 @@ class CliSession:
                 if echo:
                     echo_buf.append(b)
             # other control characters (tab, escape, ...) are dropped
+
+    async def wait_for_input(self):
+        """Waits until the client has typed something, without taking it."""
+        while self.pos >= len(self.inbuf):
+            await self.flush()
+            self.inbuf = bytearray()
+            self.pos = 0
+            try:
+                data = await self.proc.stdin.read(65536)
+            except Exception as e:
+                if type(e).__name__ == "TerminalSizeChanged":
+                    continue
+                raise EOFError() from e
+            if not data:
+                raise EOFError()
+            self.inbuf += data
 
     async def read_key(self):
         return await self._next_byte()
@@ -355,6 +373,13 @@ class CliSession:
         if text is None:
             pos = toks[1][1]
             self.emit("Invalid input -> %s\nType ? for a list\n" % line[pos:])
+            return
+        if self.hold_output > 0:
+            # Only the first bytes, then nothing until the client types again (a stalled
+            # switch for time-out tests); the rest of the output is dropped.
+            self.emit_raw(text.replace("\n", "\r\n").encode("utf-8")[:self.hold_output])
+            await self.wait_for_input()
+            self.emit("\n")
             return
         await self.paged(text)
 

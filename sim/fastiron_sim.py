@@ -211,7 +211,7 @@ class Simulator:
                 return ["ERR bad value %r" % value]
             attr = {"error-on-line": "error_on_line", "drop-after-lines": "drop_after_lines",
                     "slow-ms": "slow_ms", "ignore-line": "ignore_line",
-                    "fail-password": "fail_password"}.get(name)
+                    "fail-password": "fail_password", "hold-output": "hold_output"}.get(name)
             if attr is None:
                 if name == "page-lines" and number > 0:
                     st.page_lines = number

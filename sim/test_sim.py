@@ -325,6 +325,13 @@ class Session(unittest.TestCase):
         out = proc.stdout.data.decode()
         self.assertEqual(out.count(prompt + "\r\x1b[K"), len(prompt) + 1)  # one per key, "q" included
 
+    def test_hold_output_until_the_client_types(self):
+        proc = asyncio.run(converse(make_state(), [b"skip-page-display\r", b"show running-config\r"],
+                                    {"hold_output": 30}))
+        out = proc.stdout.data.decode()
+        shown = out[out.index("show running-config\r\n") + len("show running-config\r\n"):]
+        self.assertEqual(shown, "Current configuration:\r\n!\r\nver 08.0.95"[:30])
+
     def test_echo_and_prompts(self):
         proc = asyncio.run(converse(make_state(start_privileged=False),
                                     [b"enable\r", b"pw\r", b"configure terminal\r\n", b"vlan 10\r",

@@ -87,8 +87,17 @@ private Q_SLOTS:
             TEnvGuard env("KELMAR_BACKUP_DIR", QFile::encodeName(target + u"/"_s));
             QCOMPARE(BackupDirName(), QDir::cleanPath(target));
         }
+        // Without the variable: "backups" beside the program, created when missing; a folder
+        // created only for this check is removed again.
         TEnvGuard env("KELMAR_BACKUP_DIR", QByteArray());
-        QCOMPARE(BackupDirName(), BackupDirFor(QCoreApplication::applicationDirPath()));
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"backups"_s);
+        const bool existed = QFileInfo::exists(beside);
+        const QString found = BackupDirName();
+        const bool created = QFileInfo(beside).isDir();
+        if (!existed)
+            QDir().rmdir(beside);
+        QCOMPARE(found, beside);
+        QVERIFY(created);
     }
 
     void fileName_data()

@@ -231,6 +231,8 @@ public:
     // Runs Proc on the thread pool with the busy state set; Proc queues its own completion.
     void RunAsync(const QString &Title, std::function<void()> Proc);
     TSshParams CurrentSshParams();
+    // Login settle of the sessions the window opens (tests against a quiet simulated switch shorten it).
+    void SetLoginSettleMs(int Ms) { FLoginSettleMs = Ms; }
     // --- reading ---
     void DoReadSwitch();
     void DoRefreshStatus();
@@ -274,6 +276,7 @@ private:
 
     IUserInteraction &FUser;
     QStringList FArguments;
+    int FLoginSettleMs = TSshParams{}.SettleMs;
     TSettingsFile FSettingsFile;
     QList<QPushButton *> FButtons;
     QTimer *FSaveTimer = nullptr;

@@ -178,6 +178,7 @@ TSshParams TFormMain::CurrentSshParams()
     p.Password = edPassword->text();
     p.EnablePassword = FSettingsFile.EnablePasswordFor(FStack->Id);
     p.HostKey = FStack->HostKey;
+    p.SettleMs = FLoginSettleMs;
     if (p.Host.isEmpty())
         throw EConfigError(u"Bitte die IP des Stacks (Active Controller) eingeben."_s);
     if (!FStack->HostKey.isEmpty()) {
