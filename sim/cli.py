@@ -29,6 +29,7 @@ class Faults:
         self.ignore_line = 0
         self.fail_password = False
         self.hold_output = 0
+        self.refuse_write_memory = False
 
 
 class SimState:
@@ -48,6 +49,7 @@ class SimState:
         self.texts = {}             # "status"/"mac"/"arp"/"lldp" -> fixed output text
         self.log = []
         self.writes = 0
+        self.saved_config = model.dump()    # the startup configuration "write memory" replaces
 
 
 class _Dropped(Exception):
@@ -319,7 +321,11 @@ class CliSession:
     def write_memory(self, words):
         if len(words) == 2 and _kw(words[0], "write", 2) and _kw(words[1], "memory", 3):
             self.st.writes += 1
-            self.emit("Write startup-config done.\n")
+            if self.st.faults.refuse_write_memory:
+                self.emit("Error - Write to flash failed, startup-config not saved.\n")
+            else:
+                self.st.saved_config = self.model.dump()
+                self.emit("Write startup-config done.\n")
             return True
         return False
 

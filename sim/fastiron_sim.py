@@ -49,6 +49,7 @@ def parse_args(argv):
     p.add_argument("--drop-after-lines", type=int, default=0)
     p.add_argument("--slow-ms", type=int, default=0)
     p.add_argument("--ignore-line", type=int, default=0)
+    p.add_argument("--refuse-write-memory", action="store_true")
     opts = p.parse_args(argv)
     if opts.password_file:
         with open(opts.password_file, "rb") as f:
@@ -119,6 +120,7 @@ class Simulator:
         f.drop_after_lines = opts.drop_after_lines
         f.slow_ms = opts.slow_ms
         f.ignore_line = opts.ignore_line
+        f.refuse_write_memory = opts.refuse_write_memory
         for name in ("status", "mac", "arp", "lldp"):
             path = getattr(opts, name)
             if path:
@@ -187,6 +189,8 @@ class Simulator:
         arg = arg.strip()
         if cmd == "dump-config":
             return st.model.dump().rstrip("\n").split("\n") + ["OK"]
+        if cmd == "dump-saved-config":
+            return st.saved_config.rstrip("\n").split("\n") + ["OK"]
         if cmd == "dump-log":
             return ["> " + entry for entry in st.log] + ["OK"]
         if cmd == "clear-log":
@@ -211,7 +215,8 @@ class Simulator:
                 return ["ERR bad value %r" % value]
             attr = {"error-on-line": "error_on_line", "drop-after-lines": "drop_after_lines",
                     "slow-ms": "slow_ms", "ignore-line": "ignore_line",
-                    "fail-password": "fail_password", "hold-output": "hold_output"}.get(name)
+                    "fail-password": "fail_password", "hold-output": "hold_output",
+                    "refuse-write-memory": "refuse_write_memory"}.get(name)
             if attr is None:
                 if name == "page-lines" and number > 0:
                     st.page_lines = number
@@ -222,7 +227,8 @@ class Simulator:
                     setattr(st, flag, bool(number))
                     return ["OK"]
                 return ["ERR unknown fault %r" % name]
-            setattr(st.faults, attr, bool(number) if attr == "fail_password" else number)
+            flag = attr in ("fail_password", "refuse_write_memory")
+            setattr(st.faults, attr, bool(number) if flag else number)
             return ["OK"]
         if cmd == "rotate-host-key":
             self.key = asyncssh.generate_private_key("ssh-ed25519")

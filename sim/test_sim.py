@@ -369,6 +369,24 @@ class Session(unittest.TestCase):
         self.assertNotIn("Version 08", proc.stdout.data.decode())
         self.assertEqual(state.log, ["skip-page-display", "show version"])
 
+    def test_write_memory_saves_or_is_refused(self):
+        for refuse in (False, True):
+            state = make_state()
+            startup = state.saved_config
+            proc = asyncio.run(converse(state, [b"configure terminal\r", b"vlan 20\r",
+                                                b"untagged ethe 1/1/30\r", b"end\r", b"write memory\r"],
+                                        {"refuse_write_memory": refuse}))
+            out = proc.stdout.data.decode()
+            self.assertEqual(state.writes, 1)
+            self.assertEqual(state.model.untagged_vlan(P("1/1/30")), 20)
+            if refuse:
+                self.assertIn("write memory\r\nError - ", out)
+                self.assertEqual(state.saved_config, startup)
+            else:
+                self.assertIn("write memory\r\nWrite startup-config done.\r\n", out)
+                self.assertNotEqual(state.saved_config, startup)
+                self.assertEqual(state.saved_config, state.model.dump())
+
 
 if __name__ == "__main__":
     unittest.main()

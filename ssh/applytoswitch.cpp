@@ -2,6 +2,7 @@
 // and the port change table.
 #include "ssh/applytoswitch.h"
 
+#include "core/csvtext.h"
 #include "core/errors.h"
 #include "core/portkeys.h"
 #include "core/runningconfig.h"
@@ -69,6 +70,17 @@ QString CommandText(const QStringList &Commands)
     return text;
 }
 
+QString VerificationFailure(const QStringList &Left, const QStringList &Errors)
+{
+    // The planner writes no commands when it finds errors, so a count alone would say "0".
+    if (!Errors.isEmpty())
+        return u"Nach dem Anwenden schlägt die Prüfung fehl - NICHT gespeichert. Bitte prüfen: "_s
+            + CommandText(Errors);
+    if (!Left.isEmpty())
+        return u"Nach dem Anwenden weichen noch %1 Befehle ab - NICHT gespeichert. Bitte prüfen."_s.arg(Left.size());
+    return {};
+}
+
 QStringList ChangeListLines(const TPortChanges &Changes, const TSwitchState *State, const TVlanLabelProc &VlanLabel)
 {
     if (Changes.isEmpty())
@@ -124,7 +136,7 @@ QString BackupDirFor(const QString &ProgramDir)
 QString BackupFileName(const QString &Dir, const QString &Host, const QDateTime &Time)
 {
     const QString stamp = Time.toLocalTime().toString(u"yyyyMMdd-HHmmss"_s);
-    return QDir(Dir).filePath(u"%1_%2.cfg"_s.arg(Host.trimmed(), stamp));
+    return QDir(Dir).filePath(u"%1_%2.cfg"_s.arg(SafeFileName(Host), stamp));
 }
 
 void WriteBackupFile(const QString &FileName, const QString &Config)
@@ -193,21 +205,46 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     result.NewState = ParseRunningConfig(result.ConfigText);
     errors.clear();
     PlanChanges(*result.NewState, Desired, Specs, commands, errors);
-    if (!commands.isEmpty() || !errors.isEmpty())
-        throw ESshError(u"Nach dem Anwenden weichen noch %1 Befehle ab - NICHT gespeichert. Bitte prüfen."_s
-                            .arg(commands.size()));
+    const QString left = VerificationFailure(commands, errors);
+    if (!left.isEmpty())
+        throw ESshError(left);
     log(u"Alle Änderungen angewendet und geprüft."_s);
 
     if (WriteMem) {
-        log(session.Execute(Cli::WriteMemory, Cli::WriteMemoryTimeoutMs).trimmed());
+        // A save the switch refuses, leaves unanswered or never ends must not pass as done.
+        QString failure;
+        try {
+            const QString out = session.Execute(Cli::WriteMemory, Cli::WriteMemoryTimeoutMs).trimmed();
+            QStringList refused;
+            if (out.isEmpty()) {
+                failure = u"keine Antwort des Switches"_s;
+            } else {
+                log(out);
+                if (CliOutputHasError(out, &refused))
+                    failure = refused.join(u" / "_s);
+            }
+        } catch (const ESshError &e) {
+            failure = e.Message();
+        }
+        if (!failure.isEmpty())
+            throw ESshError(u"\"write memory\" fehlgeschlagen (%1) - die Änderungen sind in der running-config "
+                            u"aktiv, aber NICHT gespeichert. Backup: %2"_s
+                                .arg(failure, QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath())));
         log(u"Konfiguration gespeichert."_s);
     } else {
         log(u"Hinweis: nicht gespeichert - \"write memory\" fehlt noch."_s);
     }
 
-    result.BriefText = session.Execute(Cli::ShowInterfacesBrief, Cli::ShowInterfacesBriefTimeoutMs);
-    result.NewState->ApplyInterfacesBrief(result.BriefText);
     result.BackupFile = QFileInfo(backupFile).absoluteFilePath();
+    try {
+        result.BriefText = session.Execute(Cli::ShowInterfacesBrief, Cli::ShowInterfacesBriefTimeoutMs);
+        result.NewState->ApplyInterfacesBrief(result.BriefText);
+    } catch (const ESshError &e) {
+        // The change is applied, verified and (when asked) saved; only the link states are missing.
+        result.BriefText.clear();
+        result.StatusError = e.Message();
+        log(u"Warnung: Port-Status nach dem Anwenden nicht lesbar: "_s + e.Message());
+    }
     return result;
 }
 

@@ -28,6 +28,9 @@ struct TApplyResult {
     QString ConfigText;                     // "show running-config" after the change
     QString BriefText;                      // "show interfaces brief" after the change
     QString BackupFile;                     // full path of the backup written before the change
+    // Not empty when the changes were applied and verified (and saved, when asked) but the
+    // port status could not be read afterwards: why not. NewState then has no port status.
+    QString StatusError;
 };
 
 // Opens a session, re-reads and re-plans, refuses when the commands differ from Expected,
@@ -35,7 +38,9 @@ struct TApplyResult {
 // error the switch reports), verifies by reading and planning again, stores with
 // "write memory" only when WriteMem and the verification found nothing left, and reads the
 // port status. Raises ESshError (or the error of the session, the parser or the backup
-// file) on any failure; the session is closed in every case.
+// file) on any failure, a "write memory" that the switch refuses or leaves unanswered
+// included; the session is closed in every case. Only a failure of the final status read
+// does not raise: the changes are in place by then, so it ends in StatusError.
 // BackupDir empty: BackupDirName().
 TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
                            const QString &Expected, bool WriteMem, const TBackupProc &OnBackup, const TLogProc &Log,
@@ -43,6 +48,10 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
 
 // The text Expected is compared with: every command line followed by a line break.
 QString CommandText(const QStringList &Commands);
+
+// The failure after the verification: Left and Errors are what planning against the
+// configuration read after the change gave. Empty when both are empty.
+QString VerificationFailure(const QStringList &Left, const QStringList &Errors);
 
 // The port change table: "Keine Port-Änderungen." or a header, a rule and one row per change.
 // VLANs are labelled with State's names when State is given, otherwise with VlanLabel (the
@@ -58,7 +67,8 @@ QString BackupDirName();
 // "backups" inside ProgramDir when files can be written there (the folder is created when
 // missing), otherwise "backups" in the user's application-data folder.
 QString BackupDirFor(const QString &ProgramDir);
-// "<host>_<yyyymmdd-hhnnss>.cfg" inside Dir, the host trimmed, the time local.
+// "<host>_<yyyymmdd-hhnnss>.cfg" inside Dir, the time local, the host trimmed and made a
+// valid file name on every platform (an IPv6 address's ":" and the like become "_").
 QString BackupFileName(const QString &Dir, const QString &Host, const QDateTime &Time);
 // Creates the folder when missing and writes Config as UTF-8 with a byte-order mark and
 // CR LF line ends, replacing the file atomically; raises EFileError.

@@ -110,6 +110,12 @@ private Q_SLOTS:
         QTest::newRow("host trimmed") << u"  sw-core-1 "_s << t << u"sw-core-1_20240305-070809.cfg"_s;
         QTest::newRow("late evening, 24-hour clock")
             << u"sw"_s << QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)) << u"sw_20231231-235958.cfg"_s;
+        // Characters Windows refuses in file names are replaced on every platform.
+        QTest::newRow("IPv6 address") << u"fe80::1"_s << t << u"fe80__1_20240305-070809.cfg"_s;
+        QTest::newRow("IPv6 with scope") << u" 2001:db8::5%eth0 "_s << t << u"2001_db8__5%eth0_20240305-070809.cfg"_s;
+        QTest::newRow("separators and wildcards")
+            << u"a/b\\c*d?e\"f<g>h|i"_s << t << u"a_b_c_d_e_f_g_h_i_20240305-070809.cfg"_s;
+        QTest::newRow("control character") << u"sw\t1"_s << t << u"sw_1_20240305-070809.cfg"_s;
     }
     void fileName()
     {

@@ -10,8 +10,10 @@
 //                           LoadDeviceTables, DevicesAt, DeviceCount
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
+//   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
+//                           DoApply and its completion ApplyDone
 //
-// Commands of the reading, preview/apply, port editing, VLAN, devices view, group, multi-stack,
+// Commands of the reading, port editing, VLAN, devices view, group, multi-stack,
 // site and settings flows get their own files; until then their menu items and buttons exist
 // with their captions and stay disabled.
 #pragma once
@@ -55,6 +57,7 @@ class IUserInteraction;
 class TMakerLogo;
 class TPortTableModel;
 class TUnitListModel;
+struct TApplyResult;
 struct TWorkerGate; // the running switch action's worker, for waiting on it (formmain_actions.cpp)
 
 inline constexpr int VlanColumnCount = 8;
@@ -239,6 +242,13 @@ public:
     void DoLoadConfigFile();
     // ==== end of sites, switch actions and reading ====
 
+    // ==== preview and apply (formmain_apply.cpp) ====
+    // Plans against the shown configuration, logs the commands and keeps them in FPending.
+    void DoPreview();
+    // Sends the commands of the last preview after a confirmation; refused without one.
+    void DoApply();
+    // ==== end of preview and apply ====
+
 protected:
     void closeEvent(QCloseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
@@ -325,6 +335,12 @@ private:
     QList<QPushButton *> FIdleDisabled; // buttons that were disabled before the busy state
     std::shared_ptr<TWorkerGate> FWorkerGate;
     // ==== end of sites, switch actions and reading ====
+
+    // ==== preview and apply ====
+    void ConnectApplyControls();
+    // Shows the state read after the apply when StackId is still the selected stack.
+    void ApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
+    // ==== end of preview and apply ====
 };
 
 } // namespace Kelmar

@@ -149,6 +149,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
 
     // 8. The site folder, the last site and stack (formmain_sites.cpp).
     ConnectSiteAndActionControls();
+    ConnectApplyControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
@@ -401,7 +402,7 @@ void TFormMain::BuildControls()
 
     setCentralWidget(central);
 
-    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnResetAll, btnPreview, btnApply, btnSiteNew,
+    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnResetAll, btnSiteNew,
                  btnSiteEdit, btnStackNew, btnStackEdit, btnEditPort, btnCsvImport, btnCsvExport,
                  btnRefreshStatus, btnDevicesAtPort, btnBulkApply, btnAssignGroup, btnBulkTagged, btnVlanNew,
                  btnVlanEdit, btnVlanDelete, btnVlanCsvImport, btnVlanExport, btnGroupNew, btnGroupEdit,
