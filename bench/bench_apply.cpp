@@ -67,6 +67,14 @@ QList<TDesiredPort> PlanWishes(int Which)
     return wishes;
 }
 
+// The session parameters with the program's own login settle (the tests shorten it).
+TSshParams ProgramParams(const TSimSwitch &Sim)
+{
+    TSshParams p = ParamsFor(Sim);
+    p.SettleMs = TSshParams{}.SettleMs;
+    return p;
+}
+
 struct TBenchEnv {
     TSimSwitch Sim;
     TTempFolder Backups;
@@ -134,7 +142,7 @@ void BM_ApplyToSwitch(benchmark::State &state)
                 verified = now;
         };
         clock.start();
-        const TApplyResult result = ApplyToSwitch(ParamsFor(env.Sim), PlanWishes(env.Next), {}, CommandText(preview),
+        const TApplyResult result = ApplyToSwitch(ProgramParams(env.Sim), PlanWishes(env.Next), {}, CommandText(preview),
                                                   true, {}, log, env.Backups.Path());
         const qint64 end = clock.nsecsElapsed();
         benchmark::DoNotOptimize(result.NewState.get());
@@ -165,7 +173,7 @@ void BM_ExecuteCommandsOnly(benchmark::State &state)
         state.PauseTiming();
         const QStringList preview = env.Preview();
         state.ResumeTiming();
-        TPlinkSession session(ParamsFor(env.Sim), {});
+        TPlinkSession session(ProgramParams(env.Sim), {});
         session.Open();
         session.Execute(Cli::ConfigureTerminal, Cli::ConfigCommandTimeoutMs);
         for (const QString &line : preview)
