@@ -388,5 +388,31 @@ class Session(unittest.TestCase):
                 self.assertEqual(state.saved_config, state.model.dump())
 
 
+class Control(unittest.TestCase):
+    def test_reset_brings_back_the_start(self):
+        import fastiron_sim
+        sim = fastiron_sim.Simulator(fastiron_sim.parse_args(["--config", DEMO, "--error-on-line", "2"]))
+        start = sim.state.model.dump()
+        run = lambda line: asyncio.run(sim.control(line))  # noqa: E731
+        self.assertEqual(run("config-line vlan 3999 name Rest by port"), ["OK"])
+        for line in ("set drop-after-lines 3", "set hold-output 10", "set split-more 1",
+                     "set start-privileged 1", "set enable-password X", "set page-lines 2"):
+            self.assertEqual(run(line), ["OK"], line)
+        sim.state.log.append("show arp")
+        sim.state.writes = 2
+        self.assertNotEqual(sim.state.model.dump(), start)
+
+        self.assertEqual(run("reset"), ["OK"])
+        st = sim.state
+        self.assertEqual(st.model.dump(), start)
+        self.assertEqual(st.saved_config, start)
+        self.assertEqual((st.log, st.writes, st.split_more, st.start_privileged, st.enable_password,
+                          st.page_lines), ([], 0, False, False, "", 40))
+        f = st.faults
+        self.assertEqual((f.error_on_line, f.drop_after_lines, f.hold_output, f.fail_password), (0, 0, 0, False))
+        # The configuration mode of the control channel starts afresh too.
+        self.assertEqual(run("config-line untagged ethe 1/1/7"), ["ERR Invalid input -> untagged ethe 1/1/7 / Type ? for a list"])
+
+
 if __name__ == "__main__":
     unittest.main()
