@@ -91,7 +91,8 @@ bool TSimSwitch::Start(QString *Error, int TimeoutMs)
     // pipe would freeze the sim.
     FProcess.setStandardErrorFile(FTemp.FilePath(u"sim-stderr.txt"_s));
     FProcess.setProgram(PythonPath);
-    FProcess.setArguments(BuildArguments());
+    // -B: no compiled modules written into the source tree.
+    FProcess.setArguments(QStringList{u"-B"_s} + BuildArguments());
     FPendingOut.clear();
     FProcess.start();
     if (!FProcess.waitForStarted(TimeoutMs))
