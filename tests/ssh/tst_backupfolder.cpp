@@ -1,5 +1,6 @@
 // Where configuration backups go, how they are named, and their bytes on disk.
 #include "core/errors.h"
+#include "pathprobe.h"
 #include "ssh/applytoswitch.h"
 #include "simswitch.h"
 #include "testregistry.h"
@@ -87,17 +88,16 @@ private Q_SLOTS:
             TEnvGuard env("KELMAR_BACKUP_DIR", QFile::encodeName(target + u"/"_s));
             QCOMPARE(BackupDirName(), QDir::cleanPath(target));
         }
-        // Without the variable: "backups" beside the program, created when missing; a folder
-        // created only for this check is removed again.
-        TEnvGuard env("KELMAR_BACKUP_DIR", QByteArray());
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"backups"_s);
-        const bool existed = QFileInfo::exists(beside);
-        const QString found = BackupDirName();
-        const bool created = QFileInfo(beside).isDir();
-        if (!existed)
-            QDir().rmdir(beside);
-        QCOMPARE(found, beside);
-        QVERIFY(created);
+        // Without the variable: "backups" beside the program, created when missing (asked
+        // of a probe program standing in a temporary folder).
+        TTempFolder program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"KELMAR_BACKUP_DIR"_s);
+        QString error;
+        const QMap<QString, QString> probed = RunPathProbe(program, environment, &error);
+        QVERIFY2(probed.contains(u"backups"_s), qPrintable(error));
+        QCOMPARE(probed.value(u"backups"_s), program.FilePath(u"backups"_s));
+        QVERIFY(QFileInfo(program.FilePath(u"backups"_s)).isDir());
     }
 
     void fileName_data()
