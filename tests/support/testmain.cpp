@@ -2,7 +2,8 @@
 // The application object is a QApplication so widget tests can run (offscreen).
 //
 // Command line: the usual Qt Test options, plus
-//   -class NAME      run only the class NAME (CTest starts one process per class this way);
+//   -class NAME      run only the class NAME (CTest starts one process per class this way;
+//                    the environment variable KELMAR_TEST_CLASS does the same);
 //   FUNCTION[:TAG]   test functions as Qt Test takes them; each class receives only the
 //                    functions it has, and classes without any of them do not run.
 // An exception that escapes a class is reported as that class's failure and the next class
@@ -108,7 +109,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const TCommandLine line = Split(argc, argv);
+    TCommandLine line = Split(argc, argv);
+    // KELMAR_TEST_CLASS=<class name> runs only that class, like -class.
+    if (line.OnlyClass.empty())
+        line.OnlyClass = qEnvironmentVariable("KELMAR_TEST_CLASS").toStdString();
 
     int failed = 0;
     int ran = 0;

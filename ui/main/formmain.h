@@ -8,10 +8,13 @@
 //                           RefreshAll
 //   formmain_devices.cpp    device map of the selected stack: QueryDeviceTables,
 //                           LoadDeviceTables, DevicesAt, DeviceCount
+//   formmain_devicesview.cpp  devices view: devices at the selected port, device search,
+//                           showing a port in the table, device list export
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
 //                           DoApply and its completion ApplyDone
+//   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
 //
 // Commands of the reading, port editing, VLAN, devices view, group, multi-stack,
 // site and settings flows get their own files; until then their menu items and buttons exist
@@ -111,6 +114,15 @@ public:
     void LoadDeviceTables();
     bool DevicesAt(TPortKey Port, TPortDevices &Devices) const;
     int DeviceCount() const;
+
+    // --- devices view (formmain_devicesview.cpp) ---
+    void ShowDevicesAtPort();
+    // Next port (after the last hit, wrapping around) whose devices or name match Text.
+    void SearchDevice(const QString &Text);
+    // Selects the port's row, switching the unit filter and the tab when needed.
+    void ShowPortInTable(TPortKey Port);
+    void ExportDeviceList();
+    int SearchFrom() const { return FSearchFrom; }
 
     // --- port table, unit list, front view ---
     void RefreshStatusLine();
@@ -249,6 +261,11 @@ public:
     void DoApply();
     // ==== end of preview and apply ====
 
+    // ==== dialogs (formmain_dialogs.cpp) ====
+    // The read-only text viewer over the window, run through the user interaction.
+    void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
+    // ==== end of dialogs ====
+
 protected:
     void closeEvent(QCloseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
@@ -318,6 +335,8 @@ private:
 
     TDeviceMap FDevices;
     int FSearchFrom = 0;
+
+    void ConnectDevicesViewControls();
 
     // ==== sites, switch actions and reading ====
     void ConnectSiteAndActionControls();

@@ -150,6 +150,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     // 8. The site folder, the last site and stack (formmain_sites.cpp).
     ConnectSiteAndActionControls();
     ConnectApplyControls();
+    ConnectDevicesViewControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.

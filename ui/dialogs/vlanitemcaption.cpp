@@ -1,0 +1,15 @@
+// Caption of a VLAN choice.
+#include "ui/dialogs/vlanitemcaption.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+QString VlanItemCaption(const TVlanItem &Item)
+{
+    if (Item.Name.isEmpty())
+        return QString::number(Item.Id);
+    return u"%1 - %2"_s.arg(Item.Id).arg(Item.Name);
+}
+
+} // namespace Kelmar
