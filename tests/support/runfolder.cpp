@@ -95,6 +95,12 @@ void StartRunFolder()
     Folder() = QFile::decodeName(templ);
 }
 
+void FinishRunFolder()
+{
+    if (!Folder().isEmpty())
+        QDir(Folder()).removeRecursively();
+}
+
 QString RunFolder()
 {
     return Folder();

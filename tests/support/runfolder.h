@@ -11,6 +11,9 @@ namespace KelmarTest {
 // program has only one thread.
 void StartRunFolder();
 
+// Removes the run folder at a normal end of the program (the guard would do it a moment later).
+void FinishRunFolder();
+
 // The run folder (empty before StartRunFolder).
 QString RunFolder();
 

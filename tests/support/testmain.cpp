@@ -146,5 +146,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Unknown test class: %s\n", line.OnlyClass.c_str());
         ++failed;
     }
+    KelmarTest::FinishRunFolder();
     return failed == 0 ? 0 : 1;
 }
