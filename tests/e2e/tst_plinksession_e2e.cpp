@@ -193,12 +193,12 @@ private Q_SLOTS:
         OPEN_SESSION(session);
         // A stalled stack for a new session (the open one is unaffected): the configuration
         // stops after its first 300 bytes and nothing more comes until the session types
-        // again, however slow the machine is.
+        // again, however slow the machine is. The wait is only for those bytes to arrive.
         QVERIFY(sim.SetFault(u"hold-output"_s, u"300"_s));
         TPlinkSession slow(ParamsFor(sim), {});
         OPEN_SESSION(slow);
         const QString prefix = u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s;
-        const TCaught c = CatchSsh([&] { slow.Execute(Cli::ShowRunningConfig, 1500); });
+        const TCaught c = CatchSsh([&] { slow.Execute(Cli::ShowRunningConfig, 3000); });
         QVERIFY(c.Raised && !c.HostKeyError);
         QVERIFY2(c.Message.startsWith(prefix), qPrintable(c.Message));
         const QString tail = c.Message.mid(prefix.size());
