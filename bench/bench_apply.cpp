@@ -13,8 +13,7 @@
 #include "ssh/applytoswitch.h"
 #include "ssh/plinksession.h"
 
-// The simulated stack launcher of the tests, compiled into this program (QtCore only).
-#include "tests/support/simswitch.cpp"
+// The simulated stack launcher the tests use (its library needs only QtCore).
 #include "tests/support/simssh.h"
 
 #include <QCoreApplication>
@@ -65,14 +64,6 @@ QList<TDesiredPort> PlanWishes(int Which)
         wishes << w;
     }
     return wishes;
-}
-
-// The session parameters with the program's own login settle (the tests shorten it).
-TSshParams ProgramParams(const TSimSwitch &Sim)
-{
-    TSshParams p = ParamsFor(Sim);
-    p.SettleMs = TSshParams{}.SettleMs;
-    return p;
 }
 
 struct TBenchEnv {
@@ -142,7 +133,7 @@ void BM_ApplyToSwitch(benchmark::State &state)
                 verified = now;
         };
         clock.start();
-        const TApplyResult result = ApplyToSwitch(ProgramParams(env.Sim), PlanWishes(env.Next), {}, CommandText(preview),
+        const TApplyResult result = ApplyToSwitch(ProgramParamsFor(env.Sim), PlanWishes(env.Next), {}, CommandText(preview),
                                                   true, {}, log, env.Backups.Path());
         const qint64 end = clock.nsecsElapsed();
         benchmark::DoNotOptimize(result.NewState.get());
@@ -173,7 +164,7 @@ void BM_ExecuteCommandsOnly(benchmark::State &state)
         state.PauseTiming();
         const QStringList preview = env.Preview();
         state.ResumeTiming();
-        TPlinkSession session(ProgramParams(env.Sim), {});
+        TPlinkSession session(ProgramParamsFor(env.Sim), {});
         session.Open();
         session.Execute(Cli::ConfigureTerminal, Cli::ConfigCommandTimeoutMs);
         for (const QString &line : preview)

@@ -54,6 +54,8 @@ TPlanInput BuildInput(int scale)
     const int n = int(existing.size());
     for (int i = 0; i < ports.size(); ++i) {
         const TPortKey port = ports[i];
+        if (s.LagOf(port) >= 0 || s.IsDualMode(port))
+            continue; // the planner refuses VLAN changes on LAG members and dual-mode ports
         const int current = index.Untagged.value(port, s.DefaultVlan);
         int untagged = existing[(i * 7 + 1) % n];
         if (untagged == current)

@@ -9,12 +9,16 @@ using namespace KelmarBench;
 
 namespace {
 
+// The generated stack with the forms of real stacks: LAG blocks, dual-mode and range stanzas.
 const QString &ConfigOfScale(int scale)
 {
     static std::map<int, QString> cache;
     auto it = cache.find(scale);
-    if (it == cache.end())
-        it = cache.emplace(scale, GenerateRunningConfig(ScaledShape(scale))).first;
+    if (it == cache.end()) {
+        TConfigShape shape = ScaledShape(scale);
+        shape.RealStackForms = true;
+        it = cache.emplace(scale, GenerateRunningConfig(shape)).first;
+    }
     return it->second;
 }
 

@@ -1,6 +1,7 @@
 // Saving and loading a large site (20 stacks, 200 KB configurations, 10 backups each, about
 // 45 MB) against plain writing and reading of a file of the same size, and listing a folder
-// of 500 site files against plainly reading the same file heads.
+// of 500 site files against plainly reading the same file heads. Saving and loading also at
+// 1, 4 and 16 of those stacks, for the growth.
 #include "benchdata.h"
 #include "benchratio.h"
 #include "sites/sitefile.h"
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+
+#include <map>
+#include <string>
 
 #include <unistd.h>
 
@@ -38,13 +42,13 @@ QString Filler(const QString &Line, qsizetype Size)
     return text;
 }
 
-std::unique_ptr<TSite> MakeSite(qsizetype ConfigSize, int Backups)
+std::unique_ptr<TSite> MakeSite(qsizetype ConfigSize, int Backups, int Stacks = 20)
 {
     const QString config = GenerateRunningConfig(ScaledShape(1)).left(ConfigSize);
     auto site = std::make_unique<TSite>();
     site->Name = u"Werk Süd"_s;
     site->Notes = u"Erzeugt für den Benchmark"_s;
-    for (int s = 1; s <= 20; ++s) {
+    for (int s = 1; s <= Stacks; ++s) {
         TSiteStack *stack = site->AddStack(u"Stack %1 Gebäude Ü"_s.arg(s));
         stack->Host = u"10.1.%1.1"_s.arg(s);
         stack->ConfigText = config + u"hostname stack-%1\n"_s.arg(s);
@@ -66,32 +70,45 @@ std::unique_ptr<TSite> MakeSite(qsizetype ConfigSize, int Backups)
     return site;
 }
 
-TSite &BigSite()
+// Arg 0: the big site (20 stacks, about 45 MB); 1, 4, 16: that many of its stacks, for the growth.
+TSite &SiteOf(int Arg)
 {
-    static const std::unique_ptr<TSite> site = MakeSite(200000, 10);
+    static std::map<int, std::unique_ptr<TSite>> sites;
+    auto &site = sites[Arg];
+    if (!site)
+        site = MakeSite(200000, 10, Arg == 0 ? 20 : Arg);
     return *site;
 }
 
-// The big site saved once, for the reading benchmarks.
-const QString &BigSiteFile()
+TSite &BigSite() { return SiteOf(0); }
+
+// Each site saved once, for the reading benchmarks.
+const QString &SiteFile(int Arg)
 {
-    static const QString file = [] {
-        const QString f = QDir(BenchFolder()).filePath(u"big.kmsite"_s);
-        BigSite().SaveToFile(f);
-        return f;
-    }();
+    static std::map<int, QString> files;
+    QString &file = files[Arg];
+    if (file.isEmpty()) {
+        file = QDir(BenchFolder()).filePath(u"site-%1.kmsite"_s.arg(Arg));
+        SiteOf(Arg).SaveToFile(file);
+    }
     return file;
 }
 
-QByteArray &BigSiteBytes()
+const QString &BigSiteFile() { return SiteFile(0); }
+
+const QByteArray &SiteBytes(int Arg)
 {
-    static QByteArray bytes = [] {
-        QFile f(BigSiteFile());
+    static std::map<int, QByteArray> bytes;
+    QByteArray &data = bytes[Arg];
+    if (data.isEmpty()) {
+        QFile f(SiteFile(Arg));
         f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    return bytes;
+        data = f.readAll();
+    }
+    return data;
 }
+
+const QByteArray &BigSiteBytes() { return SiteBytes(0); }
 
 void WritePlain(const QString &File, const QByteArray &Data, bool Sync)
 {
@@ -102,19 +119,22 @@ void WritePlain(const QString &File, const QByteArray &Data, bool Sync)
         ::fsync(f.handle());
 }
 
+// Arg 0/1: the big site's bytes without/with fsync; Arg 101, 104, 116: the bytes of the site
+// of 1, 4, 16 stacks, with fsync.
 void BM_PlainWrite(benchmark::State &state)
 {
-    const QByteArray &data = BigSiteBytes();
+    const int arg = int(state.range(0));
+    const QByteArray &data = arg > 100 ? SiteBytes(arg - 100) : BigSiteBytes();
     const QString file = QDir(BenchFolder()).filePath(u"plain.bin"_s);
     for (auto _ : state)
-        WritePlain(file, data, state.range(0) != 0);
+        WritePlain(file, data, arg != 0);
     state.SetBytesProcessed(state.iterations() * data.size());
     state.counters["MB"] = double(data.size()) / 1e6;
 }
 
 void BM_SaveToFile(benchmark::State &state)
 {
-    TSite &site = BigSite();
+    TSite &site = SiteOf(int(state.range(0)));
     const QString file = QDir(BenchFolder()).filePath(u"save.kmsite"_s);
     for (auto _ : state)
         site.SaveToFile(file);
@@ -135,7 +155,7 @@ void BM_SiteToJson(benchmark::State &state)
 
 void BM_PlainRead(benchmark::State &state)
 {
-    const QString &file = BigSiteFile();
+    const QString &file = SiteFile(int(state.range(0)));
     for (auto _ : state) {
         QFile f(file);
         f.open(QIODevice::ReadOnly);
@@ -147,7 +167,7 @@ void BM_PlainRead(benchmark::State &state)
 
 void BM_LoadFromFile(benchmark::State &state)
 {
-    const QString &file = BigSiteFile();
+    const QString &file = SiteFile(int(state.range(0)));
     for (auto _ : state) {
         auto site = TSite::LoadFromFile(file);
         benchmark::DoNotOptimize(site.get());
@@ -230,24 +250,40 @@ void BM_ListSites(benchmark::State &state)
     state.counters["sites"] = double(count);
 }
 
-} // namespace
-
-BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(1)->Arg(101)->Arg(104)->Arg(116)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_SiteToJson)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SiteFromJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainReadHeads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListSites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+} // namespace
+
 int main(int argc, char **argv)
 {
-    return RunWithRatios(argc, argv,
-                         {{"BM_SaveToFile/real_time", "BM_PlainWrite/1/real_time"},
-                          {"BM_SaveToFile/real_time", "BM_PlainWrite/0/real_time"},
-                          {"BM_LoadFromFile/real_time", "BM_PlainRead/real_time"},
-                          {"BM_ListSites/0/real_time", "BM_PlainReadHeads/0/real_time"},
-                          {"BM_ListSites/1/real_time", "BM_PlainReadHeads/1/real_time"}});
+    // CPU time: the machine is shared, and wall time there mostly measures waiting. Saving's
+    // fsync waits for the disk in both the save and the plain write.
+    KelmarBench::TRatioPairs pairs{{"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/1/real_time"},
+                                   {"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/0/real_time"},
+                                   {"BM_LoadFromFile/0/real_time", "BM_PlainRead/0/real_time"},
+                                   {"BM_SiteToJson/real_time", "BM_PlainWrite/0/real_time"},
+                                   {"BM_JsonParseOnly/real_time", "BM_PlainRead/0/real_time"},
+                                   {"BM_ListSites/0/real_time", "BM_PlainReadHeads/0/real_time"},
+                                   {"BM_ListSites/1/real_time", "BM_PlainReadHeads/1/real_time"}};
+    for (const int scale : {1, 4, 16}) {
+        const std::string n = std::to_string(scale);
+        pairs.push_back({"BM_SaveToFile/" + n + "/min_time:3.000/real_time",
+                         "BM_PlainWrite/" + std::to_string(100 + scale) + "/real_time"});
+        pairs.push_back({"BM_LoadFromFile/" + n + "/real_time", "BM_PlainRead/" + n + "/real_time"});
+    }
+    for (const int scale : {4, 16}) {
+        const std::string n = std::to_string(scale);
+        pairs.push_back({"BM_SaveToFile/" + n + "/min_time:3.000/real_time", "BM_SaveToFile/1/min_time:3.000/real_time"});
+        pairs.push_back({"BM_LoadFromFile/" + n + "/real_time", "BM_LoadFromFile/1/real_time"});
+        pairs.push_back({"BM_PlainRead/" + n + "/real_time", "BM_PlainRead/1/real_time"});
+    }
+    return RunWithRatios(argc, argv, pairs, TRatioClock::Cpu);
 }

@@ -9,8 +9,7 @@
 #include "ssh/childprocess.h"
 #include "ssh/plinksession.h"
 
-// The simulated stack launcher of the tests, compiled into this program (QtCore only).
-#include "tests/support/simswitch.cpp"
+// The simulated stack launcher the tests use (its library needs only QtCore).
 #include "tests/support/simssh.h"
 
 #include <QCoreApplication>

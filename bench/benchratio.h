@@ -14,6 +14,10 @@ namespace KelmarBench {
 // Pairs of (measured name, baseline name), names as Google Benchmark prints them ("BM_X/4").
 using TRatioPairs = std::vector<std::pair<std::string, std::string>>;
 
-int RunWithRatios(int argc, char **argv, const TRatioPairs &Pairs);
+// Which time the ratios compare: wall time, or CPU time (steadier on a loaded machine for work
+// that does not wait on other processes).
+enum class TRatioClock { Real, Cpu };
+
+int RunWithRatios(int argc, char **argv, const TRatioPairs &Pairs, TRatioClock Clock = TRatioClock::Real);
 
 } // namespace KelmarBench

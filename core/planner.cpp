@@ -27,8 +27,40 @@ public:
     void Add(int Vid, TPortKey Port) { FPairs.emplace_back(Vid, Port); }
     void Finish()
     {
-        std::sort(FPairs.begin(), FPairs.end());
-        FPairs.erase(std::unique(FPairs.begin(), FPairs.end()), FPairs.end());
+        if (FPairs.empty())
+            return;
+        // A counting sort by VLAN (the ids span a small range) keeps this linear on a large
+        // stack; each VLAN's ports arrive in the order of the wishes, mostly ascending already.
+        const auto [lowest, highest] = std::minmax_element(
+            FPairs.cbegin(), FPairs.cend(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        const qint64 low = lowest->first;
+        const qint64 span = qint64(highest->first) - low + 1;
+        if (span > qint64(FPairs.size()) + 4096) {
+            std::sort(FPairs.begin(), FPairs.end());
+            FPairs.erase(std::unique(FPairs.begin(), FPairs.end()), FPairs.end());
+            return;
+        }
+        std::vector<std::size_t> start(std::size_t(span) + 1, 0);
+        for (const auto &p : FPairs)
+            ++start[std::size_t(p.first - low) + 1];
+        for (std::size_t v = 0; v < std::size_t(span); ++v)
+            start[v + 1] += start[v];
+        std::vector<std::pair<int, TPortKey>> sorted(FPairs.size());
+        std::vector<std::size_t> next(start.cbegin(), start.cend() - 1);
+        for (const auto &p : FPairs)
+            sorted[next[std::size_t(p.first - low)]++] = p;
+        std::size_t kept = 0;
+        for (std::size_t v = 0; v < std::size_t(span); ++v) {
+            const auto first = sorted.begin() + std::ptrdiff_t(start[v]);
+            const auto last = sorted.begin() + std::ptrdiff_t(start[v + 1]);
+            if (!std::is_sorted(first, last))
+                std::sort(first, last);
+            for (auto it = first; it != last; ++it)
+                if (kept == 0 || sorted[kept - 1] != *it)
+                    sorted[kept++] = *it;
+        }
+        sorted.resize(kept);
+        FPairs = std::move(sorted);
     }
 
     // Walks the VLANs ascending; Take hands out the ports of the VLAN at the cursor.
@@ -94,6 +126,53 @@ void AppendMemberLines(QStringList &Commands, const QString &Prefix, const TPort
         Commands.append(Prefix + u' ' + ranges);
 }
 
+// VLAN changes on a port in dual mode and VLAN or name changes on a member port of a LAG:
+// the switch refuses such lines (a member's VLANs and name belong to its LAG). Each refused
+// wish gets one message; Kept receives the other wishes. False when nothing is refused.
+bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired, QStringList &Errors,
+                             QList<TDesiredPort> &Kept)
+{
+    if (State.LagOfPort.isEmpty() && State.DualMode.isEmpty())
+        return false;
+    bool refused = false;
+    for (qsizetype i = 0; i < Desired.size(); ++i) {
+        const TDesiredPort &wish = Desired[i];
+        const int lag = State.LagOf(wish.Port);
+        const bool dualMode = State.IsDualMode(wish.Port);
+        bool refuse = false;
+        if (lag >= 0 || dualMode) {
+            // The planner's view: a port without untagged VLAN counts as in the default VLAN.
+            const int untagged = State.UntaggedOf(wish.Port);
+            const int curU = untagged > 0 ? untagged : State.DefaultVlan;
+            const TVlanIds curT = State.TaggedOf(wish.Port);
+            const int newU = wish.Untagged >= 1 ? wish.Untagged : curU;
+            TVlanIds newT = wish.SetTagged ? wish.Tagged : curT;
+            if (!wish.SetTagged)
+                newT.removeAll(newU);
+            std::sort(newT.begin(), newT.end());
+            newT.erase(std::unique(newT.begin(), newT.end()), newT.end());
+            const bool vlansChange = newU != curU || newT != curT;
+            const bool nameChanges = wish.SetName && PortNameForCli(wish.Name) != State.PortName(wish.Port);
+            if (lag >= 0 && (vlansChange || nameChanges)) {
+                Errors.append(u"%1: Port ist Mitglied von lag%2 – VLANs und Name gehören zur LAG und können "
+                              u"nicht am einzelnen Port geändert werden"_s.arg(PortToStr(wish.Port)).arg(lag));
+                refuse = true;
+            } else if (dualMode && vlansChange) {
+                Errors.append(u"%1: Port im Dual-Mode (untagged VLAN %2) – VLAN-Änderungen an diesem Port können "
+                              u"nicht geplant werden"_s.arg(PortToStr(wish.Port)).arg(curU));
+                refuse = true;
+            }
+        }
+        if (refuse && !refused) {
+            refused = true;
+            Kept = Desired.mid(0, i);
+        } else if (!refuse && refused) {
+            Kept.append(wish);
+        }
+    }
+    return refused;
+}
+
 } // namespace
 
 QString QuoteVlanName(const QString &Name)
@@ -105,6 +184,9 @@ QString QuoteVlanName(const QString &Name)
 TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired,
                          const QList<TVlanSpec> &Specs, QStringList &Commands, QStringList &Errors)
 {
+    // Refused wishes are reported and left out; all other wishes plan as they would alone.
+    if (QList<TDesiredPort> kept; RefuseLockedPortChanges(State, Desired, Errors, kept))
+        return PlanChanges(State, kept, Specs, Commands, Errors);
     Commands.clear();
     const int D = State.DefaultVlan;
 

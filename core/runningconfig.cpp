@@ -6,6 +6,9 @@
 
 #include <QRegularExpression>
 #include <QVarLengthArray>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace Kelmar {
 
@@ -107,22 +110,117 @@ TPortKeys ParseMemberPorts(const QString &Text)
     return keys;
 }
 
+namespace {
+
+// "module 1 icx7150-c12-poe-port-management-module": the model is the first two parts; a
+// later "poe" part makes a PoE model of a name that does not say so itself (C12 -> C12P).
+QString ModelOfModule(const QRegularExpressionMatch &M)
+{
+    QString model = M.captured(1).toUpper();
+    const QStringView base = M.capturedView(1);
+    const qsizetype dash = base.indexOf(u'-');
+    if (dash < 0 || base.mid(dash + 1).contains(u'p', Qt::CaseInsensitive))
+        return model;
+    for (const QStringView part : M.capturedView(2).split(u'-', Qt::SkipEmptyParts))
+        if (part.compare(u"poe"_s, Qt::CaseInsensitive) == 0 || part.compare(u"hpoe"_s, Qt::CaseInsensitive) == 0)
+            return model + u'P';
+    return model;
+}
+
+// Port lists of lines the switch has always written itself (LAG blocks, "no untagged",
+// interface headers): a list that cannot be read leaves the line without effect.
+template <typename Sink>
+bool TryMemberPorts(QStringView Text, std::vector<TPortKey> &Keys, Sink &&sink)
+{
+    Keys.clear();
+    try {
+        ForEachMemberPort(Text, [&](TPortKey k) { Keys.push_back(k); });
+    } catch (const EKelmarError &) {
+        Keys.clear();
+        return false;
+    }
+    for (TPortKey k : Keys)
+        sink(k);
+    return !Keys.empty();
+}
+
+// What the blocks say that only the whole configuration can settle: the default VLAN may
+// be named after the blocks, and interface stanzas follow the VLAN blocks.
+void Settle(TSwitchState &State, const QHash<TPortKey, int> &DualModeLines,
+            const QList<std::pair<int, TPortKey>> &NoUntaggedLines)
+{
+    const int D = State.DefaultVlan;
+    for (const auto &[vid, port] : NoUntaggedLines) {
+        if (vid == D)
+            State.NoUntagged.Include(port);
+        else if (const auto it = State.Vlans.find(vid); it != State.Vlans.end())
+            it->Untagged.Remove(port);
+    }
+
+    // A port in dual mode is listed as tagged in the VLAN it carries untagged.
+    for (auto it = DualModeLines.cbegin(); it != DualModeLines.cend(); ++it) {
+        const TPortKey port = it.key();
+        const int vid = it.value() > 0 ? it.value() : D;
+        State.DualMode.insert(port, vid);
+        State.NoUntagged.Remove(port);
+        const auto vlan = State.Vlans.find(vid);
+        if (vlan == State.Vlans.end() || !vlan->Tagged.Has(port))
+            continue;
+        vlan->Tagged.Remove(port);
+        if (vid != D)
+            vlan->Untagged.Include(port);
+    }
+
+    bool knowsDeploy = false;
+    for (const TLagInfo &lag : std::as_const(State.Lags))
+        knowsDeploy = knowsDeploy || lag.Deployed || lag.PrimaryPort != 0;
+    for (TLagInfo &lag : State.Lags) {
+        std::sort(lag.Ports.begin(), lag.Ports.end());
+        lag.Ports.erase(std::unique(lag.Ports.begin(), lag.Ports.end()), lag.Ports.end());
+        if (!knowsDeploy)
+            lag.Deployed = true;
+        State.KnownPorts.Include(LagKeyBase + lag.Number);
+        for (TPortKey p : std::as_const(lag.Ports)) {
+            State.LagOfPort.insert(p, lag.Number);
+            State.KnownPorts.Include(p);
+        }
+    }
+}
+
+} // namespace
+
 std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
 {
     using RE = QRegularExpression;
-    static const RE moduleRe(u"^module\\s+1\\s+(icx[0-9a-z]+(?:-[0-9a-z]+)?)"_s, RE::CaseInsensitiveOption);
+    static const RE moduleRe(u"^module\\s+1\\s+(icx[0-9a-z]+(?:-[0-9a-z]+)?)((?:-[0-9a-z]+)*)"_s,
+                             RE::CaseInsensitiveOption);
     static const RE memberRe(u"^(tagged|untagged)\\s+(.*)$"_s, RE::CaseInsensitiveOption);
+    static const RE noUntaggedRe(u"^no\\s+untagged\\s+(.*)$"_s, RE::CaseInsensitiveOption);
     static const RE portNameRe(u"^port-name\\s+(.*)$"_s, RE::CaseInsensitiveOption);
+    static const RE dualModeRe(u"^dual-mode(?:\\s+(\\d+))?\\s*$"_s, RE::CaseInsensitiveOption);
     static const RE defaultVlanRe(u"^default-vlan-id\\s+(\\d+)"_s, RE::CaseInsensitiveOption);
     static const RE vlanRe(u"^vlan\\s+(\\d+)(?:\\s+name\\s+(.+?))?(?:\\s+by\\s+port)?$"_s, RE::CaseInsensitiveOption);
     static const RE unitRe(u"^stack\\s+unit\\s+(\\d+)"_s, RE::CaseInsensitiveOption);
-    static const RE interfaceRe(u"^interface\\s+(ethernet|lag)\\s+(\\S+)"_s, RE::CaseInsensitiveOption);
+    static const RE interfaceRe(u"^interface\\s+((?:ethernet|lag)\\s+\\S.*)$"_s, RE::CaseInsensitiveOption);
+    static const RE lagRe(u"^lag\\s+(\"(?:[^\"]|\"\")*\"|\\S+)\\s+(?:dynamic|static|keep-alive)\\s+id\\s+(\\d+)"_s,
+                          RE::CaseInsensitiveOption);
+    static const RE lagPortsRe(u"^ports\\s+(.*)$"_s, RE::CaseInsensitiveOption);
+    static const RE lagPortNameRe(u"^port-name\\s+(.+?)\\s+(?:ethernet|ethe|eth)\\s+(\\S+)\\s*$"_s,
+                                  RE::CaseInsensitiveOption);
+    static const RE primaryPortRe(u"^primary-port\\s+(?:(?:ethernet|ethe|eth)\\s+)?(\\S+)\\s*$"_s,
+                                  RE::CaseInsensitiveOption);
+    static const RE deployRe(u"^deploy\\s*$"_s, RE::CaseInsensitiveOption);
 
     auto state = std::make_unique<TSwitchState>();
     TVlanInfo *vlan = nullptr;
-    bool inInterface = false;
-    TPortKey interfacePort = 0;
+    int vlanId = 0;
+    TLagInfo *lag = nullptr;
+    // The ports of the open interface stanza: one, or every port of a range stanza.
+    std::vector<TPortKey> interfacePorts;
+    std::vector<TPortKey> scratch;
     int unit = 0;
+    QHash<TPortKey, int> dualModeLines;                 // port -> VLAN, 0 for the default VLAN
+    QList<std::pair<int, TPortKey>> noUntaggedLines;    // (VLAN, port)
 
     // Each pattern below is tried only on lines that begin with its first word, which
     // keeps the reader a single cheap pass over long configurations.
@@ -149,7 +247,7 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             if (unit >= 1) {
                 if (StartsWithWord(trimmed, u"module"))
                     if (const auto m = moduleRe.match(trimmed); m.hasMatch())
-                        state->UnitModels[unit] = m.captured(1).toUpper();
+                        state->UnitModels[unit] = ModelOfModule(m);
             } else if (vlan) {
                 if (StartsWithWord(trimmed, u"tagged") || StartsWithWord(trimmed, u"untagged")) {
                     if (const auto m = memberRe.match(trimmed); m.hasMatch()) {
@@ -160,17 +258,54 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                             state->KnownPorts.Include(key);
                         });
                     }
+                } else if (StartsWithWord(trimmed, u"no")) {
+                    if (const auto m = noUntaggedRe.match(trimmed); m.hasMatch())
+                        TryMemberPorts(m.capturedView(1), scratch,
+                                       [&](TPortKey key) { noUntaggedLines.append({vlanId, key}); });
                 }
-            } else if (inInterface) {
-                if (StartsWithWord(trimmed, u"port-name"))
-                    if (const auto m = portNameRe.match(trimmed); m.hasMatch())
-                        state->PortNames.insert(interfacePort, Unquote(TrimControlView(m.capturedView(1)).toString()));
+            } else if (!interfacePorts.empty()) {
+                if (StartsWithWord(trimmed, u"port-name")) {
+                    if (const auto m = portNameRe.match(trimmed); m.hasMatch()) {
+                        const QString name = Unquote(TrimControlView(m.capturedView(1)).toString());
+                        for (TPortKey p : interfacePorts)
+                            state->PortNames.insert(p, name);
+                    }
+                } else if (StartsWithWord(trimmed, u"dual-mode")) {
+                    if (const auto m = dualModeRe.match(trimmed); m.hasMatch()) {
+                        const int vid = m.capturedStart(1) >= 0 ? StrToIntOrThrow(m.capturedView(1)) : 0;
+                        for (TPortKey p : interfacePorts)
+                            dualModeLines.insert(p, vid);
+                    }
+                }
+            } else if (lag) {
+                if (StartsWithWord(trimmed, u"ports")) {
+                    if (const auto m = lagPortsRe.match(trimmed); m.hasMatch())
+                        TryMemberPorts(m.capturedView(1), scratch, [&](TPortKey key) { lag->Ports.append(key); });
+                } else if (StartsWithWord(trimmed, u"port-name")) {
+                    if (const auto m = lagPortNameRe.match(trimmed); m.hasMatch()) {
+                        try {
+                            state->PortNames.insert(ParsePort(m.capturedView(2)),
+                                                    Unquote(m.captured(1)));
+                        } catch (const EConfigError &) {
+                        }
+                    }
+                } else if (StartsWithWord(trimmed, u"primary-port")) {
+                    if (const auto m = primaryPortRe.match(trimmed); m.hasMatch()) {
+                        try {
+                            lag->PrimaryPort = ParsePort(m.capturedView(1));
+                        } catch (const EConfigError &) {
+                        }
+                    }
+                } else if (deployRe.match(trimmed).hasMatch()) {
+                    lag->Deployed = true;
+                }
             }
             continue;
         }
 
         vlan = nullptr;
-        inInterface = false;
+        lag = nullptr;
+        interfacePorts.clear();
         unit = 0;
 
         switch (line.front().toLower().unicode()) {
@@ -183,7 +318,8 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             while (end > 0 && line[end - 1].unicode() <= 32)
                 --end;
             if (const auto m = vlanRe.match(line.left(end)); m.hasMatch()) {
-                vlan = &state->Vlans[StrToIntOrThrow(m.capturedView(1))];
+                vlanId = StrToIntOrThrow(m.capturedView(1));
+                vlan = &state->Vlans[vlanId];
                 if (m.capturedStart(2) >= 0)
                     vlan->Name = Unquote(TrimControlView(m.capturedView(2)).toString());
             }
@@ -197,21 +333,27 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             }
             break;
         case u'i':
-            if (const auto m = interfaceRe.match(line); m.hasMatch()) {
-                const bool isLag = m.capturedView(1).compare(u"lag"_s, Qt::CaseInsensitive) == 0;
-                try {
-                    interfacePort = isLag ? ParsePort(QString(u"lag"_s).append(m.capturedView(2))) : ParsePort(m.capturedView(2));
-                } catch (const EConfigError &) {
+            // "interface ethernet 1/1/1 to 1/1/47": the stanza's lines hold for every port.
+            if (const auto m = interfaceRe.match(line); m.hasMatch())
+                TryMemberPorts(m.capturedView(1), interfacePorts,
+                               [&](TPortKey key) { state->KnownPorts.Include(key); });
+            break;
+        case u'l':
+            if (const auto m = lagRe.match(line); m.hasMatch()) {
+                bool ok = false;
+                const int number = StrToInt(m.capturedView(2), &ok);
+                if (!ok || number > 9999)
                     break;
-                }
-                inInterface = true;
-                state->KnownPorts.Include(interfacePort);
+                lag = &state->Lags[number];
+                lag->Number = number;
+                lag->Name = Unquote(m.captured(1));
             }
             break;
         default:
             break;
         }
     }
+    Settle(*state, dualModeLines, noUntaggedLines);
     return state;
 }
 

@@ -10,7 +10,7 @@ int TSwitchState::UntaggedOf(TPortKey P) const
     for (auto it = Vlans.cbegin(); it != Vlans.cend(); ++it)
         if (it.key() != DefaultVlan && it.value().Untagged.Has(P))
             return it.key();
-    return DefaultVlan;
+    return NoUntagged.Has(P) ? 0 : DefaultVlan;
 }
 
 TVlanIds TSwitchState::TaggedOf(TPortKey P) const
@@ -51,7 +51,7 @@ TPortKeys TSwitchState::UntaggedMembers(int Vid) const
     const TPortVlanIndex index = BuildPortVlanIndex();
     TPortKeys result;
     for (TPortKey p : AllPorts())
-        if (index.Untagged.value(p, DefaultVlan) == Vid)
+        if (UntaggedOf(index, p) == Vid)
             result.append(p);
     return result;
 }

@@ -18,6 +18,19 @@ struct TVlanInfo {
     bool operator==(const TVlanInfo &) const = default;
 };
 
+// A link aggregation group as its "lag NAME dynamic|static|keep-alive id N" block defines it.
+struct TLagInfo {
+    int Number = 0;
+    QString Name;             // without quotes
+    TPortKeys Ports;          // member ports, ascending
+    TPortKey PrimaryPort = 0; // 0 when the block names none
+    // Older firmware activates a LAG with "deploy"; newer firmware has no such step, and
+    // every LAG of its configurations counts as deployed.
+    bool Deployed = false;
+
+    bool operator==(const TLagInfo &) const = default;
+};
+
 // Untagged and tagged VLANs of every member port, built in one pass over the VLANs,
 // for callers that ask about many ports at once.
 struct TPortVlanIndex {
@@ -34,7 +47,23 @@ public:
     TPortStatusMap PortStatus;
     QMap<int, QString> UnitModels; // stack unit -> model in upper case, empty when unknown
 
+    QMap<int, TLagInfo> Lags;       // by LAG number
+    QHash<TPortKey, int> LagOfPort; // member port -> LAG number
+    // Ports in dual mode -> the VLAN they carry untagged beside their tagged VLANs. The reader
+    // has already moved such a port from that VLAN's Tagged set into its Untagged set.
+    QHash<TPortKey, int> DualMode;
+    // Ports taken out of the default VLAN by "no untagged": without another untagged VLAN
+    // they carry only tagged VLANs, and UntaggedOf reports 0 for them.
+    TKeySet NoUntagged;
+
+    // The VLAN P carries untagged: another VLAN than the default one when there is one,
+    // else 0 for a port without untagged VLAN (NoUntagged), else DefaultVlan.
     int UntaggedOf(TPortKey P) const;
+    // The same answer from an index built by BuildPortVlanIndex.
+    int UntaggedOf(const TPortVlanIndex &Index, TPortKey P) const
+    {
+        return Index.Untagged.value(P, NoUntagged.Has(P) ? 0 : DefaultVlan);
+    }
     TVlanIds TaggedOf(TPortKey P) const;
     QString PortName(TPortKey P) const { return PortNames.value(P); }
     QString VlanName(int Vid) const;
@@ -43,6 +72,11 @@ public:
     TPortKeys UntaggedMembers(int Vid) const;
     TPortKeys TaggedMembers(int Vid) const;
 
+    // The LAG number of a member port; -1 when P is no member of a LAG.
+    int LagOf(TPortKey P) const { return LagOfPort.value(P, -1); }
+    bool IsDualMode(TPortKey P) const { return DualMode.contains(P); }
+
+    // Untagged lists only VLANs other than the default VLAN, as the planner compares them.
     TPortVlanIndex BuildPortVlanIndex() const;
 
     // Merges a "show interfaces brief" text: listed ports get their new status.

@@ -58,21 +58,53 @@ qint64 IpToNumber(const QString &Text)
 
 bool ParseDevicePort(const QString &Text, TPortKey &Port)
 {
-    static const QRegularExpression lagPort(u"^(?:lg|lag)(\\d+)$"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression physicalPort(u"^\\d+/\\d+/\\d+$"_s);
-    try {
-        const QRegularExpressionMatch lag = lagPort.match(Text);
-        if (lag.hasMatch()) {
-            Port = ParsePort(u"lag"_s + lag.captured(1));
-            return true;
+    // A pattern's end also matches before one final line feed.
+    QStringView text(Text);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return ParseDevicePortView(text, Port);
+}
+
+// Hand-written for speed: the tables name a port on every line. Accepts lg<N> and lag<N>
+// (any letter case, at most four digits) and <unit>/<module>/<port> (one to three digits
+// each, none of them 0), as ParsePort does.
+bool ParseDevicePortView(QStringView Text, TPortKey &Port)
+{
+    const auto isDigit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+    const auto lower = [](QChar c) { return char16_t(c.unicode() | 0x20); };
+    const qsizetype n = Text.size();
+    qsizetype pos = 0;
+    if (n >= 3 && lower(Text[0]) == u'l' && (lower(Text[1]) == u'g' || (lower(Text[1]) == u'a' && lower(Text[2]) == u'g'))) {
+        pos = lower(Text[1]) == u'g' ? 2 : 3;
+        const qsizetype digits = n - pos;
+        if (digits < 1 || digits > 4)
+            return false;
+        qint64 number = 0;
+        for (; pos < n; ++pos) {
+            if (!isDigit(Text[pos]))
+                return false;
+            number = number * 10 + (Text[pos].unicode() - u'0');
         }
-        if (physicalPort.match(Text).hasMatch()) {
-            Port = ParsePort(Text);
-            return true;
-        }
-    } catch (const std::exception &) {
+        Port = LagKeyBase + number;
+        return true;
     }
-    return false;
+    qint64 parts[3] = {0, 0, 0};
+    for (int part = 0; part < 3; ++part) {
+        const qsizetype start = pos;
+        while (pos < n && isDigit(Text[pos])) {
+            if (pos - start == 3)
+                return false;
+            parts[part] = parts[part] * 10 + (Text[pos++].unicode() - u'0');
+        }
+        if (pos == start || parts[part] == 0)
+            return false;
+        if (part < 2 && (pos >= n || Text[pos++] != u'/'))
+            return false;
+    }
+    if (pos != n)
+        return false;
+    Port = parts[0] * 1000000 + parts[1] * 1000 + parts[2];
+    return true;
 }
 
 QString StripQuotes(const QString &Text)

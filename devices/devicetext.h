@@ -19,6 +19,8 @@ qint64 IpToNumber(const QString &Text);
 // A port as the device tables print it: 1/1/5, lg2, lag2. False for anything else
 // (management ports, ve interfaces, invalid numbers).
 bool ParseDevicePort(const QString &Text, TPortKey &Port);
+// The same for a piece of a line, without copying it.
+bool ParseDevicePortView(QStringView Text, TPortKey &Port);
 
 // Trimmed, with one enclosing double quote removed at each end, trimmed again.
 QString StripQuotes(const QString &Text);

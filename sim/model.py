@@ -138,7 +138,7 @@ class Vlan:
 _MODULE_PORTS_RES = (
     re.compile(r"-(\d+)-?port"),        # icx7400-xgf-4port-40g, icx7150-2-copper-port
     re.compile(r"-(\d+)x\d+g"),         # icx7400-4x10gf
-    re.compile(r"^icx\d+-(\d+)"),       # icx7450-48p-poe-management-module
+    re.compile(r"^icx\d+-[a-z]?(\d+)"), # icx7450-48p-poe-management-module, icx7150-c12-poe-...
 )
 
 
@@ -205,6 +205,8 @@ _UNIT_RE = re.compile(r"^stack\s+unit\s+(\d+)", re.I)
 _MODULE_RE = re.compile(r"^module\s+(\d+)\s+(\S+)", re.I)
 _LAG_RE = re.compile(r'^lag\s+(?:"[^"]*"|\S+)\s+(?:dynamic|static|keep-alive)\s+id\s+(\d+)', re.I)
 _IFACE_RE = re.compile(r"^interface\s+(ethernet|lag)\s+(\S+)", re.I)
+# "interface ethernet 1/1/1 to 1/1/47": kept as it stands, its lines hold for every port.
+_IFACE_RANGE_RE = re.compile(r"^interface\s+(ethernet\s+\S+\s+to\s+\S+.*)$", re.I)
 _MEMBER_RE = re.compile(r"^(tagged|untagged)\s+(.*)$", re.I)
 _PORTNAME_RE = re.compile(r"^port-name\s+(.*)$", re.I)
 _DEFAULT_RE = re.compile(r"^default-vlan-id\s+(\d+)", re.I)
@@ -324,6 +326,13 @@ class Model:
                 if not items or items[-1][0] != "vlans":
                     items.append(("vlans",))
                 kind, cur = "vlan", vlan
+                continue
+            m = _IFACE_RANGE_RE.match(line)
+            if m:
+                self.known.update(parse_member_text(m.group(1)))
+                block = ("raw", [line])
+                items.append(block)
+                kind = "raw"
                 continue
             m = _IFACE_RE.match(line)
             if m:
@@ -748,6 +757,10 @@ class Configurator:
         model = self.model
         for k in keys:
             pt = port_text(k)
+            lag = model.lag_of(k)
+            if lag is not None:
+                # A member's VLANs belong to its LAG.
+                raise ConfigError("Error - Port %s is a member of LAG %d, configure the LAG instead" % (pt, lag))
             if tagged and neg and k not in vlan.tagged:
                 raise ConfigError("Error - Port %s is not a tagged member of VLAN %d" % (pt, vid))
             if not tagged and neg and vid != model.default_vlan and model.untagged_of.get(k) != vid:

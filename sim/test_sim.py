@@ -19,6 +19,7 @@ from model import (Configurator, Cursor, Model, lag_key, parse_port_text,  # noq
                    ranges_to_cli)
 
 DEMO = os.path.join(HERE, "stacks", "demo", "running-config.txt")
+LEGACY = os.path.join(HERE, "stacks", "legacy", "running-config.txt")
 
 SMALL = """Current configuration:
 !
@@ -207,6 +208,52 @@ class ConfigLines(unittest.TestCase):
             self.assertEqual(cur.suffix(m), suffix)
         _, leave = conf.apply(cur, "exit")
         self.assertTrue(leave)
+
+
+class LegacyStack(unittest.TestCase):
+    """Older firmware: LAG blocks with primary port and deploy whose VLANs are named on the
+    member ports, dual-mode and range stanzas, "no untagged" under the default VLAN."""
+
+    def setUp(self):
+        with open(LEGACY, encoding="utf-8") as f:
+            self.text = f.read()
+        self.model = Model.from_text(self.text)
+
+    def test_dump_keeps_the_forms(self):
+        dump = self.model.dump()
+        self.assertEqual(Model.from_text(dump).dump(), dump)
+        for expected in ('lag "trunk1" dynamic id 3\n ports ethernet 1/1/23 ethernet 2/1/12\n'
+                         ' primary-port 1/1/23\n deploy\n port-name "Core A" ethernet 1/1/23\n',
+                         'interface ethernet 1/1/5 to 1/1/8\n dual-mode  20\n inline power\n',
+                         'interface ethernet 1/1/9\n port-name AP-Flur\n dual-mode\n',
+                         'vlan 1 name DEFAULT-VLAN by port\n no untagged ethe 1/1/19 to 1/1/20\n',
+                         ' tagged ethe 1/1/5 to 1/1/8 ethe 1/1/23 ethe 2/1/12 \n'):
+            self.assertIn(expected, dump)
+        self.assertNotIn("interface ethernet 1/1/5\n", dump)
+
+    def test_units_and_lags(self):
+        self.assertEqual(self.model.units[2][1].ports, 12)     # icx7150-c12-poe
+        self.assertEqual(self.model.units[1][1].ports, 24)
+        self.assertEqual(self.model.lags, {3: {P("1/1/23"), P("2/1/12")}, 4: {P("1/1/21"), P("1/1/22")}})
+        for port in ("1/1/6", "1/1/8"):
+            self.assertTrue(self.model.port_exists(P(port)))
+        brief = outputs.interfaces_brief(self.model)
+        self.assertRegex(brief, r"\n2/1/12 +\S+ +\S+ +\S+ +\S+ +3 ")
+
+    def test_vlan_lines_on_lag_members_refused(self):
+        for lines in (["vlan 30", "no tagged ethe 2/1/12"], ["vlan 20", "untagged ethe 1/1/22"],
+                      ["vlan 99", "tagged ethe 1/1/9 ethe 1/1/21"]):
+            with self.subTest(lines=lines):
+                m = Model.from_text(self.text)
+                before = m.dump()
+                answers, _ = apply_all(m, lines)
+                self.assertRegex(answers[-1], r"^Error - Port \d+/\d+/\d+ is a member of LAG [34], configure the LAG instead$")
+                self.assertEqual(m.dump(), before)
+        m = Model.from_text(self.text)
+        answers, _ = apply_all(m, ["vlan 99", "tagged ethe 1/1/10", "exit", "interface ethernet 2/1/12",
+                                   "exit"])
+        self.assertEqual(answers, [""] * 5)
+        self.assertEqual(m.tagged_vlans(P("1/1/10")), [99])
 
 
 class Outputs(unittest.TestCase):

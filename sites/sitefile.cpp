@@ -4,6 +4,7 @@
 
 #include "core/textcodec.h"
 #include "core/textutil.h"
+#include "sites/jsonlongstrings.h"
 #include "sites/jsonwriter.h"
 
 #include <QDir>
@@ -260,13 +261,18 @@ QString NumberText(const QJsonValue &V)
     return QString::number(V.toDouble(), 'g', QLocale::FloatingPointShortest);
 }
 
+// The long string values of the document being read (see SiteFromJson).
+thread_local const TJsonLongStrings *LongStrings = nullptr;
+
+QString StringOf(const QJsonValue &V) { return LongStrings ? LongStrings->Resolve(V.toString()) : V.toString(); }
+
 // A text field: strings as they are, numbers and Booleans as their JSON text, else Default.
 QString TextOf(const QJsonObject &O, QLatin1StringView Key, const QString &Default = QString())
 {
     const QJsonValue v = O.value(Key);
     switch (v.type()) {
     case QJsonValue::String:
-        return v.toString();
+        return StringOf(v);
     case QJsonValue::Double:
         return NumberText(v);
     case QJsonValue::Bool:
@@ -295,7 +301,7 @@ int NumberOf(const QJsonObject &O, QLatin1StringView Key, int Default)
         return IntegerOf(v, value) ? value : Default;
     if (v.isString()) {
         bool ok = false;
-        value = StrToInt(v.toString(), &ok);
+        value = StrToInt(StringOf(v), &ok);
         return ok ? value : Default;
     }
     return Default;
@@ -502,11 +508,19 @@ std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileN
         bytes = repaired;
     }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &error);
+    TJsonLongStrings longStrings;
+    const QJsonDocument doc = longStrings.Parse(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw ESiteError(u"\"%1\" ist keine gültige Standort-Datei."_s.arg(QFileInfo(FileName).fileName()));
     auto site = std::make_unique<TSite>();
-    FillSite(*site, doc.object());
+    LongStrings = &longStrings;
+    try {
+        FillSite(*site, doc.object());
+    } catch (...) {
+        LongStrings = nullptr;
+        throw;
+    }
+    LongStrings = nullptr;
     site->FileName = FileName;
     return site;
 }

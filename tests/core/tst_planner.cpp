@@ -56,6 +56,46 @@ interface ethernet 1/1/2
 !
 )"_s;
 
+// Older firmware's LAG 3 (members 1/1/21 and 2/1/21, named in the VLAN blocks), a newer
+// LAG 1 (members 1/2/3-4, the VLAN blocks name lag 1), 1/1/5 in dual mode with VLAN 20
+// untagged and 10 tagged, 1/1/17 tagged-only, 1/1/1-3 untagged in 10.
+const QString LockedConfig = uR"(lag "trunk1" dynamic id 3
+ ports ethernet 1/1/21 ethernet 2/1/21
+ primary-port 1/1/21
+ deploy
+!
+lag uplink dynamic id 1
+ ports ethe 1/2/3 to 1/2/4
+!
+vlan 1 name DEFAULT-VLAN by port
+ no untagged ethe 1/1/17
+!
+vlan 10 name Clients by port
+ tagged ethe 1/1/5 ethe 1/1/17 ethe 1/1/21 ethe 2/1/21 lag 1
+ untagged ethe 1/1/1 to 1/1/3
+!
+vlan 20 by port
+ tagged ethe 1/1/5 ethe 1/1/21 ethe 2/1/21 lag 1
+!
+interface ethernet 1/1/5
+ dual-mode  20
+!
+interface ethernet 1/1/21
+ port-name Core A
+!
+)"_s;
+
+// The same configuration as a reader that knows neither LAG blocks, dual mode nor
+// "no untagged" sees it.
+QString WithoutLockedForms(QString config)
+{
+    static const QRegularExpression lagBlocks(u"lag [^\n]*id \\d+\n(?: [^\n]*\n)*!\n"_s);
+    config.remove(lagBlocks);
+    config.remove(u" no untagged ethe 1/1/17\n"_s);
+    config.remove(u" dual-mode  20\n"_s);
+    return config;
+}
+
 TDesiredPort Port(TPortKey port, int untagged)
 {
     TDesiredPort w;
@@ -340,6 +380,107 @@ private Q_SLOTS:
         QTest::newRow("a refused wish adds no missing VLAN")
             << B << TWishes{PortT(P(1, 1, 5), 77, {77})} << none << QStringList{}
             << QStringList{u"1/1/5: VLAN 77 kann nicht gleichzeitig untagged und tagged sein"_s} << TPortKeys{};
+    }
+
+    void lockedPorts_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<TWishes>("wishes");
+        QTest::addColumn<TSpecs>("specs");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<TPortKeys>("changed");
+        const QString L = LockedConfig;
+        const TSpecs none;
+        const QStringList ok;
+        const QString dualMode = u"1/1/5: Port im Dual-Mode (untagged VLAN 20) – VLAN-Änderungen an diesem Port können "
+                                 u"nicht geplant werden"_s;
+        const auto member = [](const QString &port, int lag) {
+            return u"%1: Port ist Mitglied von lag%2 – VLANs und Name gehören zur LAG und können nicht am einzelnen "
+                   u"Port geändert werden"_s.arg(port).arg(lag);
+        };
+
+        QTest::newRow("dual mode: other untagged VLAN") << L << TWishes{Port(P(1, 1, 5), 10)} << none << QStringList{}
+                                                        << QStringList{dualMode} << TPortKeys{};
+        QTest::newRow("dual mode: back to the default VLAN") << L << TWishes{PortT(P(1, 1, 5), 1, {10, 20})} << none
+                                                             << QStringList{} << QStringList{dualMode} << TPortKeys{};
+        QTest::newRow("dual mode: other tagged VLANs") << L << TWishes{PortT(P(1, 1, 5), 0, {})} << none << QStringList{}
+                                                       << QStringList{dualMode} << TPortKeys{};
+        QTest::newRow("dual mode: name only")
+            << L << TWishes{Named(PortT(P(1, 1, 5), 20, {10}), u"Telefon"_s)} << none
+            << QStringList{u"interface ethernet 1/1/5"_s, u"port-name Telefon"_s, u"exit"_s} << ok << TPortKeys{P(1, 1, 5)};
+        QTest::newRow("dual mode: wish as read") << L << TWishes{PortT(P(1, 1, 5), 20, {10})} << none << QStringList{}
+                                                 << ok << TPortKeys{};
+        QTest::newRow("older LAG member: tagged VLANs")
+            << L << TWishes{PortT(P(2, 1, 21), 0, {10})} << none << QStringList{} << QStringList{member(u"2/1/21"_s, 3)}
+            << TPortKeys{};
+        QTest::newRow("older LAG member: name") << L << TWishes{Named(Port(P(1, 1, 21), 0), u"Core B"_s)} << none
+                                                << QStringList{} << QStringList{member(u"1/1/21"_s, 3)} << TPortKeys{};
+        QTest::newRow("newer LAG member: untagged") << L << TWishes{Port(P(1, 2, 4), 10)} << none << QStringList{}
+                                                    << QStringList{member(u"1/2/4"_s, 1)} << TPortKeys{};
+        QTest::newRow("LAG members as read, same VLANs in another order")
+            << L << TWishes{Named(PortT(P(1, 1, 21), 1, {20, 10}), u"Core A"_s), PortT(P(1, 2, 3), 0, {})} << none
+            << QStringList{} << ok << TPortKeys{P(1, 1, 21)};
+        QTest::newRow("the LAG itself plans as before")
+            << L << TWishes{Named(PortT(Lag(1), 0, {10}), u"Uplink"_s)} << none
+            << QStringList{u"vlan 20"_s, u"no tagged lag 1"_s, u"exit"_s, u"interface lag 1"_s, u"port-name Uplink"_s,
+                           u"exit"_s}
+            << ok << TPortKeys{Lag(1)};
+        QTest::newRow("tagged-only and untouched ports as read")
+            << L << TWishes{PortT(P(1, 1, 17), 0, {10}), Port(P(1, 1, 1), 0)} << none << QStringList{} << ok << TPortKeys{};
+        QTest::newRow("tagged-only port gets an untagged VLAN")
+            << L << TWishes{PortT(P(1, 1, 17), 20, {10})} << none
+            << QStringList{u"vlan 20"_s, u"untagged ethe 1/1/17"_s, u"exit"_s} << ok << TPortKeys{P(1, 1, 17)};
+        QTest::newRow("refusals each once, the others planned and listed")
+            << L
+            << TWishes{Port(P(1, 1, 1), 20), Port(P(1, 1, 5), 1), Named(Port(P(2, 1, 21), 0), u"x"_s), PortT(P(1, 1, 2), 0, {77})}
+            << none << QStringList{}
+            << QStringList{dualMode, member(u"2/1/21"_s, 3),
+                           u"VLAN(s) existieren nicht: 77 - bitte in der VLAN-Verwaltung anlegen"_s}
+            << TPortKeys{P(1, 1, 1), P(1, 1, 2)};
+    }
+    void lockedPorts() { plan(); }
+
+    // Wishes that leave the locked ports alone plan byte for byte as they did before the
+    // reader knew LAG blocks, dual mode and "no untagged"; the locked ports' wishes as read
+    // add nothing.
+    void lockedFormsLeaveOtherPortsAlone_data()
+    {
+        QTest::addColumn<TWishes>("wishes");
+        QTest::addColumn<TSpecs>("specs");
+        QTest::newRow("moves and names")
+            << TWishes{Port(P(1, 1, 1), 20), PortT(P(1, 1, 2), 1, {10, 20}), Named(Port(P(1, 1, 3), 0), u"Drucker"_s)}
+            << TSpecs{};
+        QTest::newRow("new and renamed VLANs") << TWishes{PortT(P(1, 1, 9), 30, {10})}
+                                               << TSpecs{Create(30, u"Neu A"_s), TVlanSpec{10, u"Clients 2"_s, false}};
+        QTest::newRow("LAG itself") << TWishes{PortT(Lag(1), 10, {20})} << TSpecs{};
+    }
+    void lockedFormsLeaveOtherPortsAlone()
+    {
+        QFETCH(TWishes, wishes);
+        QFETCH(TSpecs, specs);
+        QStringList before, beforeErrors;
+        PlanChanges(Parse(WithoutLockedForms(LockedConfig)), wishes, specs, before, beforeErrors);
+        QCOMPARE(beforeErrors, QStringList());
+        QVERIFY(!before.isEmpty());
+
+        const TSwitchState state = Parse(LockedConfig);
+        QVERIFY(!state.LagOfPort.isEmpty() && !state.DualMode.isEmpty() && !state.NoUntagged.IsEmpty());
+        QStringList now, nowErrors;
+        PlanChanges(state, wishes, specs, now, nowErrors);
+        QCOMPARE(nowErrors, QStringList());
+        QCOMPARE(now, before);
+
+        // The window wishes every port: the locked ones as read.
+        TWishes all = wishes;
+        for (TPortKey p : {P(1, 1, 5), P(1, 1, 21), P(2, 1, 21), P(1, 2, 3), P(1, 2, 4), P(1, 1, 17)}) {
+            const int untagged = state.UntaggedOf(p);
+            all.append(Named(PortT(p, untagged, state.TaggedOf(p)), state.PortName(p)));
+        }
+        QStringList withAll, withAllErrors;
+        PlanChanges(state, all, specs, withAll, withAllErrors);
+        QCOMPARE(withAllErrors, QStringList());
+        QCOMPARE(withAll, before);
     }
 
     void plan()

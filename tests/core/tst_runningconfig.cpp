@@ -50,7 +50,8 @@ private Q_SLOTS:
         QCOMPARE(s->PortName(P(1, 1, 5)), u"Server-01"_s);
         QCOMPARE(s->PortName(P(1, 2, 3)), u"trunk to core"_s);
         QCOMPARE(s->PortName(Lag(2)), u"Storage Bond"_s);
-        QCOMPARE(s->PortNames.size(), 5); // LAG member names and the management port do not count
+        QCOMPARE(s->PortName(P(1, 2, 1)), u"Core-Uplink"_s); // named in its LAG block
+        QCOMPARE(s->PortNames.size(), 6); // the management port does not count
 
         // Default VLAN members: every known port without another untagged VLAN.
         const TPortKeys defaults = s->UntaggedMembers(1);
@@ -129,12 +130,13 @@ private Q_SLOTS:
     {
         const auto s = ParseRunningConfig(u"interface ethernet 1/1/x\n port-name lost\n"
                                           u"interface lag 3\n port-name Uplink\n"
-                                          u"interface ethernet 1/1/8 to 1/1/9\n port-name first only\n"
+                                          u"interface ethernet 1/1/8 to 1/1/9\n port-name both\n"
                                           u"interface ve 5\n port-name nope\n"
                                           u"stack unit 1\n  module 2 icx7150-2-copper\n"
                                           u"stack unit 3\n  module 1 icx7150-48p-4x-poe\n"_s);
-        QCOMPARE(s->PortNames, (QHash<TPortKey, QString>{{Lag(3), u"Uplink"_s}, {P(1, 1, 8), u"first only"_s}}));
-        QCOMPARE(s->KnownPorts, (TKeySet{Lag(3), P(1, 1, 8)}));
+        QCOMPARE(s->PortNames,
+                 (QHash<TPortKey, QString>{{Lag(3), u"Uplink"_s}, {P(1, 1, 8), u"both"_s}, {P(1, 1, 9), u"both"_s}}));
+        QCOMPARE(s->KnownPorts, (TKeySet{Lag(3), P(1, 1, 8), P(1, 1, 9)}));
         QCOMPARE(s->UnitModels, (QMap<int, QString>{{1, u""_s}, {3, u"ICX7150-48P"_s}}));
     }
 
@@ -181,6 +183,193 @@ private Q_SLOTS:
         } catch (const EKelmarError &e) {
             QCOMPARE(e.Message(), message);
         }
+    }
+
+    // Older firmware: LAGs with primary port and "deploy" whose VLANs are named on the member
+    // ports, dual-mode stanzas (one a range), "no untagged" under the default VLAN, module
+    // suffixes; the capture has CR LF line ends and every line padded to a fixed width.
+    void legacyStack()
+    {
+        const auto s = Fixture("legacy-running-config.txt");
+        QCOMPARE(s->UnitModels, (QMap<int, QString>{{1, u"ICX7150-24P"_s}, {2, u"ICX7150-C12P"_s}}));
+        QCOMPARE(s->VlanName(415), u"WLAN Gast"_s);
+
+        // Dual mode: untagged in the VLAN of the stanza, tagged in the others.
+        for (int port = 5; port <= 8; ++port) {
+            QCOMPARE(s->UntaggedOf(P(1, 1, port)), 20);
+            QCOMPARE(s->TaggedOf(P(1, 1, port)), TVlanIds{30});
+            QCOMPARE(s->DualMode.value(P(1, 1, port)), 20);
+        }
+        QCOMPARE(s->UntaggedOf(P(1, 1, 9)), 1); // "dual-mode" alone: the default VLAN
+        QCOMPARE(s->TaggedOf(P(1, 1, 9)), TVlanIds{415});
+        QVERIFY(s->IsDualMode(P(1, 1, 9)));
+        QVERIFY(!s->IsDualMode(P(1, 1, 1)));
+        QCOMPARE(s->UntaggedMembers(20), (TPortKeys{P(1, 1, 1), P(1, 1, 2), P(1, 1, 3), P(1, 1, 4), P(1, 1, 5),
+                                                     P(1, 1, 6), P(1, 1, 7), P(1, 1, 8)}));
+        QCOMPARE(s->TaggedMembers(20), (TPortKeys{P(1, 1, 21), P(2, 1, 11)}));
+
+        // "no untagged" under the default VLAN: tagged-only ports.
+        QCOMPARE(s->UntaggedOf(P(1, 1, 17)), 0);
+        QCOMPARE(s->UntaggedOf(P(1, 1, 18)), 0);
+        QCOMPARE(s->TaggedOf(P(1, 1, 17)), (TVlanIds{30, 415}));
+        const TPortKeys defaults = s->UntaggedMembers(1);
+        QVERIFY(!defaults.contains(P(1, 1, 17)));
+        QVERIFY(defaults.contains(P(1, 1, 9)));
+        QVERIFY(!defaults.contains(P(1, 1, 5)));
+        QCOMPARE(s->UntaggedOf(s->BuildPortVlanIndex(), P(1, 1, 17)), 0);
+        QCOMPARE(s->UntaggedOf(s->BuildPortVlanIndex(), P(1, 1, 6)), 20);
+
+        // LAG definitions, with the names of their member ports.
+        QCOMPARE(s->Lags.keys(), (QList<int>{3, 4}));
+        const TLagInfo &trunk = s->Lags[3];
+        QCOMPARE(trunk.Name, u"trunk1"_s);
+        QCOMPARE(trunk.Ports, (TPortKeys{P(1, 1, 21), P(2, 1, 11)}));
+        QCOMPARE(trunk.PrimaryPort, P(1, 1, 21));
+        QVERIFY(trunk.Deployed);
+        QCOMPARE(s->Lags[4].Ports, (TPortKeys{P(1, 1, 23), P(1, 1, 24)}));
+        QVERIFY(!s->Lags[4].Deployed);
+        QCOMPARE(s->LagOf(P(2, 1, 11)), 3);
+        QCOMPARE(s->LagOf(P(1, 1, 24)), 4);
+        QCOMPARE(s->LagOf(P(1, 1, 22)), -1);
+        QCOMPARE(s->LagOf(Lag(3)), -1);
+        QCOMPARE(s->PortName(P(1, 1, 21)), u"Core A"_s);
+        QCOMPARE(s->PortName(P(2, 1, 11)), u"Core B"_s);
+        QCOMPARE(s->PortName(P(1, 1, 9)), u"AP-Flur"_s);
+        // Members of older LAGs carry their VLANs themselves.
+        QCOMPARE(s->TaggedOf(P(2, 1, 11)), (TVlanIds{20, 30, 415}));
+        for (TPortKey p : {Lag(3), Lag(4), P(1, 1, 23), P(1, 1, 24), P(1, 1, 17), P(1, 1, 18)})
+            QVERIFY2(s->KnownPorts.Has(p), qPrintable(PortToStr(p)));
+    }
+
+    // Newer firmware: VLAN blocks name the LAG, a LAG used nowhere else, a range stanza; LF
+    // line ends with trailing blanks and no final line feed.
+    void newerLagStack()
+    {
+        const auto s = Fixture("lag-running-config.txt");
+        QCOMPARE(s->UnitModels, (QMap<int, QString>{{1, u"ICX7650-48ZP"_s}}));
+        QCOMPARE(s->Lags.keys(), (QList<int>{1, 2, 7}));
+        QCOMPARE(s->Lags[2].Name, u"Storage Bond"_s);
+        QCOMPARE(s->Lags[2].Ports, (TPortKeys{P(1, 1, 47), P(1, 1, 48)}));
+        for (const TLagInfo &lag : s->Lags)
+            QVERIFY(lag.Deployed); // no LAG of the configuration knows "deploy"
+        QCOMPARE(s->TaggedMembers(10), (TPortKeys{Lag(1), Lag(2)}));
+        QCOMPARE(s->LagOf(P(1, 2, 2)), 1);
+        QCOMPARE(s->LagOf(P(1, 1, 46)), 7);
+        QCOMPARE(s->PortName(P(1, 2, 1)), u"Core-Uplink"_s);
+        QCOMPARE(s->PortName(Lag(2)), u"Storage"_s);
+        for (int port = 1; port <= 4; ++port)
+            QCOMPARE(s->PortName(P(1, 1, port)), u"Büro"_s);
+        QCOMPARE(s->AllPorts(), (TPortKeys{P(1, 1, 1), P(1, 1, 2), P(1, 1, 3), P(1, 1, 4), P(1, 1, 45), P(1, 1, 46),
+                                           P(1, 1, 47), P(1, 1, 48), P(1, 2, 1), P(1, 2, 2), Lag(1), Lag(2), Lag(7)}));
+    }
+
+    void lagBlocks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<TPortKeys>("ports");
+        QTest::addColumn<TPortKey>("primary");
+        QTest::newRow("quoted name, ethernet words") << u"lag \"trunk1\" dynamic id 3\n ports ethernet 1/1/21 ethernet 2/1/21\n"_s
+                                                     << 3 << u"trunk1"_s << TPortKeys{P(1, 1, 21), P(2, 1, 21)} << TPortKey(0);
+        QTest::newRow("several ranges and lines, unsorted")
+            << u"lag core static id 12\n ports ethe 2/2/1 to 2/2/2 ethe 1/2/1\n ports ethe 1/2/2\n primary-port 1/2/1\n"_s
+            << 12 << u"core"_s << TPortKeys{P(1, 2, 1), P(1, 2, 2), P(2, 2, 1), P(2, 2, 2)} << P(1, 2, 1);
+        QTest::newRow("keep-alive, upper case") << u"LAG KA KEEP-ALIVE ID 5\n PORTS ETHE 1/1/3\n"_s << 5 << u"KA"_s
+                                                << TPortKeys{P(1, 1, 3)} << TPortKey(0);
+        QTest::newRow("crlf, trailing blanks") << u"lag x dynamic id 6  \r\n ports ethe 1/1/7 to 1/1/8  \r\n!\r\n"_s
+                                               << 6 << u"x"_s << TPortKeys{P(1, 1, 7), P(1, 1, 8)} << TPortKey(0);
+        QTest::newRow("unreadable ports line skipped") << u"lag y dynamic id 8\n ports ethe 1/1/x\n ports ethe 1/1/9\n"_s
+                                                       << 8 << u"y"_s << TPortKeys{P(1, 1, 9)} << TPortKey(0);
+    }
+    void lagBlocks()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QFETCH(QString, name);
+        QFETCH(TPortKeys, ports);
+        QFETCH(TPortKey, primary);
+        const auto s = ParseRunningConfig(text);
+        QCOMPARE(s->Lags.keys(), QList<int>{number});
+        QCOMPARE(s->Lags[number].Name, name);
+        QCOMPARE(s->Lags[number].Ports, ports);
+        QCOMPARE(s->Lags[number].PrimaryPort, primary);
+        QCOMPARE(s->Lags[number].Deployed, primary == 0); // a primary port without "deploy": not deployed
+        for (TPortKey p : ports)
+            QCOMPARE(s->LagOf(p), number);
+        QVERIFY(s->KnownPorts.Has(Lag(number)));
+    }
+
+    void dualModeAndNoUntagged_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TPortKey>("port");
+        QTest::addColumn<int>("untagged");
+        QTest::addColumn<TVlanIds>("tagged");
+        QTest::addColumn<int>("dualMode"); // -1: not in dual mode
+        const QString vlans = u"vlan 10 by port\n tagged ethe 1/1/1 to 1/1/4 \nvlan 20 by port\n tagged ethe 1/1/1 to 1/1/4\n!\n"_s;
+        QTest::newRow("two blanks before the VLAN") << vlans + u"interface ethernet 1/1/2\n dual-mode  20\n"_s
+                                                    << P(1, 1, 2) << 20 << TVlanIds{10} << 20;
+        QTest::newRow("stanza before the VLAN blocks") << u"interface ethernet 1/1/2\n dual-mode 10\n!\n"_s + vlans
+                                                       << P(1, 1, 2) << 10 << TVlanIds{20} << 10;
+        QTest::newRow("alone: default VLAN") << vlans + u"interface ethernet 1/1/3\n dual-mode\n"_s << P(1, 1, 3) << 1
+                                             << TVlanIds{10, 20} << 1;
+        QTest::newRow("alone with default-vlan-id") << u"default-vlan-id 4000\n"_s + vlans + u"interface ethernet 1/1/3\n dual-mode \n"_s
+                                                    << P(1, 1, 3) << 4000 << TVlanIds{10, 20} << 4000;
+        QTest::newRow("range stanza, crlf") << vlans + u"interface ethernet 1/1/1 to 1/1/4\r\n dual-mode  10\r\n"_s
+                                            << P(1, 1, 4) << 10 << TVlanIds{20} << 10;
+        QTest::newRow("range stanza across modules ignored")
+            << vlans + u"interface ethernet 1/1/1 to 1/2/4\n dual-mode  10\n"_s << P(1, 1, 1) << 1 << TVlanIds{10, 20} << -1;
+        QTest::newRow("no untagged under the default VLAN")
+            << u"vlan 1 name DEFAULT-VLAN by port\n no untagged ethe 1/1/1 to 1/1/2 \n!\n"_s + vlans << P(1, 1, 2) << 0
+            << TVlanIds{10, 20} << -1;
+        QTest::newRow("no untagged under default-vlan-id")
+            << u"vlan 4095 name DEFAULT-VLAN by port\n no untagged ethe 1/1/1\n!\ndefault-vlan-id 4095\n"_s + vlans
+            << P(1, 1, 1) << 0 << TVlanIds{10, 20} << -1;
+        QTest::newRow("no untagged under another VLAN")
+            << u"vlan 30 by port\n untagged ethe 1/1/5 to 1/1/6\n no untagged ethe 1/1/6\n"_s << P(1, 1, 6) << 1 << TVlanIds{} << -1;
+        QTest::newRow("other VLAN wins over no untagged")
+            << u"vlan 1 by port\n no untagged ethe 1/1/5\nvlan 30 by port\n untagged ethe 1/1/5\n"_s << P(1, 1, 5) << 30
+            << TVlanIds{} << -1;
+        QTest::newRow("dual-mode default wins over no untagged")
+            << u"vlan 1 by port\n no untagged ethe 1/1/5\nvlan 30 by port\n tagged ethe 1/1/5\n"
+               u"interface ethernet 1/1/5\n dual-mode\n"_s << P(1, 1, 5) << 1 << TVlanIds{30} << 1;
+    }
+    void dualModeAndNoUntagged()
+    {
+        QFETCH(QString, text);
+        QFETCH(TPortKey, port);
+        QFETCH(int, untagged);
+        QFETCH(TVlanIds, tagged);
+        QFETCH(int, dualMode);
+        const auto s = ParseRunningConfig(text);
+        QCOMPARE(s->UntaggedOf(port), untagged);
+        QCOMPARE(s->UntaggedOf(s->BuildPortVlanIndex(), port), untagged);
+        QCOMPARE(s->TaggedOf(port), tagged);
+        QCOMPARE(s->DualMode.value(port, -1), dualMode);
+        QCOMPARE(s->UntaggedMembers(untagged).contains(port), true);
+    }
+
+    void moduleSuffixes_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("C12 with PoE") << u"icx7150-c12-poe-port-management-module"_s << u"ICX7150-C12P"_s;
+        QTest::newRow("C12 without PoE") << u"icx7150-c12-port-management-module"_s << u"ICX7150-C12"_s;
+        QTest::newRow("24 with PoE") << u"icx7150-24-poe-port-management-module"_s << u"ICX7150-24P"_s;
+        QTest::newRow("48ZP keeps its P") << u"icx7150-48zp-poe-port-management-module"_s << u"ICX7150-48ZP"_s;
+        QTest::newRow("48P-4X") << u"icx7150-48p-4x-poe"_s << u"ICX7150-48P"_s;
+        QTest::newRow("48PF") << u"icx7150-48pf-poe-port-management-module"_s << u"ICX7150-48PF"_s;
+        QTest::newRow("fibre, no PoE") << u"icx7450-48f-management-module"_s << u"ICX7450-48F"_s;
+        QTest::newRow("high-power PoE, upper case") << u"ICX7250-48-HPOE-PORT-MANAGEMENT-MODULE"_s << u"ICX7250-48P"_s;
+        QTest::newRow("no model part") << u"icx6430"_s << u"ICX6430"_s;
+    }
+    void moduleSuffixes()
+    {
+        QFETCH(QString, module);
+        QFETCH(QString, model);
+        const auto s = ParseRunningConfig(u"stack unit 1\n  module 1 "_s + module + u"  \r\n"_s);
+        QCOMPARE(s->UnitModels.value(1), model);
     }
 
     void unquote_data()

@@ -38,6 +38,15 @@ private Q_SLOTS:
                                                   << u"cc4e.246d.8d00 vlan=1 ip= type=Static"_s;
         QTest::newRow("action column") << u"cc4e.246d.8d00  1/1/3  Dynamic  forward  10"_s << u"1/1/3"_s
                                        << u"cc4e.246d.8d00 vlan=10 ip= type=Dynamic"_s;
+        // "show mac-address all": an Action column after the VLAN column.
+        QTest::newRow("action after vlan") << u"cc4e.246d.8d00  1/1/3             Dynamic       10    forward"_s
+                                           << u"1/1/3"_s << u"cc4e.246d.8d00 vlan=10 ip= type=Dynamic"_s;
+        QTest::newRow("action after vlan, padded") << u"cc4e.246d.8d00  lg61  Static  4094  drop  \t "_s
+                                                   << u"lag61"_s << u"cc4e.246d.8d00 vlan=4094 ip= type=Static"_s;
+        QTest::newRow("age, vlan, action") << u"1c6a.7a00.1001  1/1/2  120  30  forward"_s << u"1/1/2"_s
+                                           << u"1c6a.7a00.1001 vlan=30 ip= type="_s;
+        QTest::newRow("action without vlan") << u"cc4e.246d.8d00  1/1/3  Dynamic  forward"_s << u"1/1/3"_s
+                                             << u"cc4e.246d.8d00 vlan=0 ip= type=Dynamic"_s;
         QTest::newRow("no vlan") << u"cc4e.246d.8d00  1/1/3  Dynamic"_s << u"1/1/3"_s
                                  << u"cc4e.246d.8d00 vlan=0 ip= type=Dynamic"_s;
         QTest::newRow("vlan does not fit") << u"cc4e.246d.8d00  1/1/3  Dynamic  99999999999"_s << u"1/1/3"_s

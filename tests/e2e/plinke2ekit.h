@@ -28,13 +28,6 @@ inline KelmarTest::TSimOptions BaseOptions()
     return o;
 }
 
-// The session parameters with the program's own login settle (the rows that prove it).
-inline Kelmar::TSshParams WithProgramSettle(Kelmar::TSshParams P)
-{
-    P.SettleMs = Kelmar::TSshParams{}.SettleMs;
-    return P;
-}
-
 } // namespace PlinkE2E
 
 // Opens the session; a failure shows the session's own message.

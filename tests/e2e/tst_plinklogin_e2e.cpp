@@ -56,7 +56,7 @@ private Q_SLOTS:
 
         QStringList log;
         // The banner rows need the program's settle; the others log in just the same with a short one.
-        const TSshParams params = inband ? WithProgramSettle(ParamsFor(sim)) : ParamsFor(sim);
+        const TSshParams params = inband ? ProgramParamsFor(sim) : ParamsFor(sim);
         TPlinkSession session(params, [&log](const QString &line) { log << line; });
         OPEN_SESSION(session);
         QCOMPARE(session.Prompt(), Hostname + u'#');
@@ -105,7 +105,7 @@ private Q_SLOTS:
         USE_SHARED_SIM(sim, FSim);
         QVERIFY(sim.SetFault(u"fail-password"_s, failPassword ? u"1"_s : u"0"_s));
         QVERIFY(sim.SetOption(u"inband-login"_s, inband ? u"1"_s : u"0"_s));
-        TSshParams p = inband ? WithProgramSettle(ParamsFor(sim)) : ParamsFor(sim);
+        TSshParams p = inband ? ProgramParamsFor(sim) : ParamsFor(sim);
         p.User = user;
         p.Password = password;
         TPlinkSession session(p, {});

@@ -81,6 +81,10 @@ private Q_SLOTS:
         QTest::newRow("latin and euro upper-case hex") << u"\u0080üÄß€"_s << QByteArray("\"\\u0080\\u00FC\\u00C4\\u00DF\\u20AC\"");
         QTest::newRow("beyond the BMP as surrogates") << u"😀"_s << QByteArray("\"\\uD83D\\uDE00\"");
         QTest::newRow("empty") << u""_s << QByteArray("\"\"");
+        // Long plain runs go four units at a time; the odd units at every place of a block.
+        QTest::newRow("specials inside plain runs")
+            << u"abc\"defgh\\ijkl\u001Fmnopü123~    \u007F  \u0100x"_s
+            << QByteArray("\"abc\\\"defgh\\\\ijkl\\u001Fmnop\\u00FC123~    \x7F  \\u0100x\"");
     }
     void escapes()
     {

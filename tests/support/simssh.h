@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -36,6 +35,15 @@ inline Kelmar::TSshParams ParamsFor(const TSimSwitch &Sim)
     p.EnablePassword = Sim.Options().EnablePassword;
     p.HostKey = Sim.Fingerprint();
     p.SettleMs = TestSettleMs;
+    return p;
+}
+
+// The same with the program's own login settle: for what measures or proves the login as
+// the program does it (banners in bursts, benchmarks of a whole read or apply).
+inline Kelmar::TSshParams ProgramParamsFor(const TSimSwitch &Sim)
+{
+    Kelmar::TSshParams p = ParamsFor(Sim);
+    p.SettleMs = Kelmar::TSshParams{}.SettleMs;
     return p;
 }
 
@@ -88,6 +96,9 @@ inline TCaught CatchSsh(const std::function<void()> &Call)
 }
 
 } // namespace KelmarTest
+
+// The macros below are for test files, which include <QTest> themselves; benchmarks use only
+// the functions above and link no QtTest.
 
 // Starts a sim named `sim` in the calling test function; a failed start fails the test.
 #define START_SIM(sim, options)                                                                    \

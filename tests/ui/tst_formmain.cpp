@@ -257,14 +257,14 @@ private Q_SLOTS:
         TWindowKit kit({path});
         TFormMain &w = *kit.Window;
         QVERIFY(kit.User.Messages.isEmpty());
-        QCOMPARE(w.Rows().size(), 18);
+        QCOMPARE(w.Rows().size(), 20); // the LAG's member ports 1/2/1 and 2/2/1 included
         QCOMPARE(w.Vlans().size(), 5);
-        QCOMPARE(kit.LogLines().last(), u"Config-Datei geladen: %1 (18 Ports, 5 VLANs)"_s.arg(path));
+        QCOMPARE(kit.LogLines().last(), u"Config-Datei geladen: %1 (20 Ports, 5 VLANs)"_s.arg(path));
         QVERIFY(w.Source().startsWith(u"Datei two-unit-config.txt, "_s));
         QVERIFY(!w.Source().contains(u"offline"_s));
         QString status = w.lblSource->text();
         status.replace(QRegularExpression(u"\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d"_s), u"T"_s);
-        QCOMPARE(status, u"Stack Stack 1  |  Quelle: Datei two-unit-config.txt, T  |  18 Ports, 5 VLANs, Default-VLAN 1  |  "
+        QCOMPARE(status, u"Stack Stack 1  |  Quelle: Datei two-unit-config.txt, T  |  20 Ports, 5 VLANs, Default-VLAN 1  |  "
                          u"Port-Status: nicht abgefragt"_s);
     }
 

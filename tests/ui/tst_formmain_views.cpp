@@ -91,7 +91,7 @@ private Q_SLOTS:
         for (const TUnitEntry &e : w.UnitModel()->Entries())
             texts << e.Caption + u" / "_s + e.Detail;
         QCOMPARE(texts, (QStringList{u"Alle Switche / 41 Ports, 10 up"_s, u"Switch 1  ICX7150-24P / 26 Ports, 6 up"_s,
-                                     u"Switch 2  ICX7150-C12 / 14 Ports, 4 up"_s, u"Switch 3 / 0 Ports, 0 up"_s,
+                                     u"Switch 2  ICX7150-C12P / 14 Ports, 4 up"_s, u"Switch 3 / 0 Ports, 0 up"_s,
                                      u"LAGs / 1 Ports, 0 up"_s}));
         QCOMPARE(w.lbUnits->currentIndex().row(), 0);
         QCOMPARE(w.UnitModel()->index(1).data(Qt::SizeHintRole).toSize().height(), 40);
@@ -110,7 +110,7 @@ private Q_SLOTS:
         w.SetUnitFilter(2);
         QCOMPARE(w.UnitFilter(), 2);
         QCOMPARE(w.PortModel()->rowCount(), 14);
-        QCOMPARE(w.Tabs->tabText(0), u"Ports – Switch 2  ICX7150-C12 (2 geändert gesamt)"_s);
+        QCOMPARE(w.Tabs->tabText(0), u"Ports – Switch 2  ICX7150-C12P (2 geändert gesamt)"_s);
         w.SetUnitFilter(0);
         QCOMPARE(kit.TablePorts(), QList<TPortKey>{Lag(1)});
         // The filter survives a refresh.
@@ -379,19 +379,67 @@ private Q_SLOTS:
         QVERIFY(w.FFace->Ports().isEmpty());
     }
 
+    // Older firmware's forms: a deployed and an idle LAG whose VLANs are named on their member
+    // ports, dual-mode ports, a tagged-only port; CR LF line ends.
+    void lockedPortsShown()
+    {
+        TWindowKit kit;
+        TFormMain &w = *kit.Window;
+        const QString config = u"stack unit 1\r\n  module 1 icx7150-c12-poe-port-management-module\r\n!\r\n"
+                               u"lag \"trunk1\" dynamic id 3\r\n ports ethernet 1/1/11 to 1/1/12\r\n primary-port 1/1/11\r\n"
+                               u" deploy\r\n port-name Core B ethernet 1/1/12\r\n!\r\n"
+                               u"lag spare static id 4\r\n ports ethe 1/1/9 to 1/1/10\r\n primary-port 1/1/9\r\n!\r\n"
+                               u"vlan 1 name DEFAULT-VLAN by port\r\n no untagged ethe 1/1/7 \r\n!\r\n"
+                               u"vlan 20 name Daten by port\r\n tagged ethe 1/1/1 to 1/1/2 ethe 1/1/11 to 1/1/12 \r\n"
+                               u" untagged ethe 1/1/3\r\n!\r\n"
+                               u"vlan 30 name Voice by port\r\n tagged ethe 1/1/1 to 1/1/2 ethe 1/1/7 ethe 1/1/11 to 1/1/12\r\n!\r\n"
+                               u"interface ethernet 1/1/1 to 1/1/2\r\n dual-mode  20\r\n!\r\nend\r\n"_s;
+        w.ShowState(ParseRunningConfig(config), u"x"_s, false);
+
+        QCOMPARE(Cell(w, P(1, 1, 1), pcPort), u"1/1/1 (Dual-Mode)"_s);
+        QCOMPARE(Cell(w, P(1, 1, 1), pcIstU), u"20 (Daten)"_s);
+        QCOMPARE(Cell(w, P(1, 1, 1), pcIstT), u"30"_s);
+        QCOMPARE(Cell(w, P(1, 1, 2), pcSollU), u"20 (Daten)"_s);
+        QCOMPARE(Cell(w, P(1, 1, 11), pcPort), u"1/1/11 (lag3)"_s);
+        QCOMPARE(Cell(w, P(1, 1, 12), pcIstName), u"Core B"_s);
+        QCOMPARE(Cell(w, P(1, 1, 10), pcPort), u"1/1/10 (lag4, nicht aktiv)"_s);
+        QCOMPARE(Cell(w, P(1, 1, 3), pcPort), u"1/1/3"_s);
+        QCOMPARE(Cell(w, Lag(4), pcPort), u"lag4"_s); // a LAG named in no VLAN block has its row
+        QCOMPARE(Cell(w, P(1, 1, 7), pcIstU), u"nur tagged"_s);
+        QCOMPARE(Cell(w, P(1, 1, 7), pcSollU), u"nur tagged"_s);
+        QVERIFY(!kit.Row(P(1, 1, 7)).Changed());
+
+        // Who carries which VLAN untagged, as the VLAN table will count it from the rows.
+        QMap<int, QList<TPortKey>> untagged;
+        for (const TPortRow &row : w.Rows())
+            untagged[row.SollU].append(row.Port);
+        QCOMPARE(untagged.value(20), (QList<TPortKey>{P(1, 1, 1), P(1, 1, 2), P(1, 1, 3)}));
+        QCOMPARE(untagged.value(0), QList<TPortKey>{P(1, 1, 7)});
+        QVERIFY(!untagged.value(1).contains(P(1, 1, 1)) && !untagged.value(1).contains(P(1, 1, 7)));
+
+        w.SetUnitFilter(1);
+        QCOMPARE(w.Tabs->tabText(0), u"Ports – Switch 1  ICX7150-C12P"_s);
+        QCOMPARE(FacePort(w, P(1, 1, 12))->Info,
+                 u"1/1/12  „Core B“  ·  Mitglied von lag3 „trunk1“  ·  untagged 1 (DEFAULT-VLAN)  ·  tagged 20 30"_s);
+        QCOMPARE(FacePort(w, P(1, 1, 9))->Info, u"1/1/9  ·  Mitglied von lag4 „spare“ (nicht aktiv)  ·  untagged 1 (DEFAULT-VLAN)"_s);
+        QCOMPARE(FacePort(w, P(1, 1, 2))->Info, u"1/1/2  ·  Dual-Mode  ·  untagged 20 (Daten)  ·  tagged 30"_s);
+        QCOMPARE(FacePort(w, P(1, 1, 7))->Info, u"1/1/7  ·  nur tagged  ·  tagged 30"_s);
+        QVERIFY(FacePort(w, P(1, 1, 12))->Tagged);
+    }
+
     void frontViewPlaceholdersFromModel()
     {
         TWindowKit kit({FixturePath(u"two-unit-config.txt"_s)}); // no status
         TFormMain &w = *kit.Window;
         w.SetUnitFilter(1);
         const TFacePorts &ports = w.FFace->Ports();
-        QCOMPARE(ports.size(), 24); // ICX7150-24P: module 1 shows 24 ports, module 2 has no known port
+        QCOMPARE(ports.size(), 25); // ICX7150-24P: module 1 shows 24 ports, module 2 its LAG member 1/2/1
         QCOMPARE(std::count_if(ports.cbegin(), ports.cend(), [](const TFacePort &p) { return p.Placeholder; }), 13);
         QVERIFY(FacePort(w, P(1, 1, 11))->Placeholder);
         QCOMPARE(FacePort(w, P(1, 1, 1))->Link, TFaceLink::flUnknown);
         QVERIFY(!w.FFace->HasStatus());
         w.SetUnitFilter(2);
-        QCOMPARE(w.FFace->Ports().size(), 12); // ICX7150-C12
+        QCOMPARE(w.FFace->Ports().size(), 13); // ICX7150-C12P, and the LAG member 2/2/1
     }
 
     void selectionInStep()

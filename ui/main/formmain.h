@@ -10,6 +10,9 @@
 //                           LoadDeviceTables, DevicesAt, DeviceCount
 //   formmain_devicesview.cpp  devices view: devices at the selected port, device search,
 //                           showing a port in the table, device list export
+//   formmain_multistack.cpp  all stacks of the site: cached states of the other stacks, VLAN
+//                           names of the site, connection parameters and readiness of any
+//                           stack, preview and apply across all stacks
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
@@ -29,6 +32,7 @@
 #include "sites/sitemodel.h"
 #include "ssh/plinksession.h"
 #include "ui/main/portrows.h"
+#include "ui/main/stackstatecache.h"
 #include "ui/switchface/switchface.h"
 
 #include <QHash>
@@ -266,6 +270,23 @@ public:
     void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
     // ==== end of dialogs ====
 
+    // ==== all stacks of the site (formmain_multistack.cpp) ====
+    // The parsed state of any stack of the site (FState for the selected one); null without
+    // a readable configuration. Owned by the window.
+    const TSwitchState *StackState(const TSiteStack *Stack);
+    // VLAN id -> name over the site: other stacks in site order (first wins), then the
+    // selected stack's planned names.
+    QHash<int, QString> CollectVlanNames();
+    // Connection parameters of any stack, without asking the user.
+    TSshParams SshParamsOf(const TSiteStack &Stack);
+    // True when the stack can be applied unattended; otherwise Reason says why not.
+    bool StackReadiness(const TSiteStack &Stack, QString &Reason);
+    void DoMultiPreview();
+    void DoMultiApply();
+    // Stack id -> command text of the last all-stacks preview (stacks ready to apply only).
+    const QMap<QString, QString> &MultiPending() const { return FMultiPending; }
+    // ==== end of all stacks ====
+
 protected:
     void closeEvent(QCloseEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
@@ -337,6 +358,14 @@ private:
     int FSearchFrom = 0;
 
     void ConnectDevicesViewControls();
+
+    // all stacks
+    void ConnectMultiStackControls();
+    void ApplyJob(const QString &StackId, const TSshParams &P, const QList<TDesiredPort> &Desired,
+                  const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem);
+    void MultiApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
+    TStackStateCache FStackStates;
+    QMap<QString, QString> FMultiPending;
 
     // ==== sites, switch actions and reading ====
     void ConnectSiteAndActionControls();

@@ -151,6 +151,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectSiteAndActionControls();
     ConnectApplyControls();
     ConnectDevicesViewControls();
+    ConnectMultiStackControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
@@ -673,6 +674,7 @@ void TFormMain::SaveSettings()
 void TFormMain::SetSite(std::unique_ptr<TSite> Site, TSiteStack *Stack)
 {
     FStack = nullptr;
+    FStackStates.Clear(); // cached states belong to the site that was open
     FSite = std::move(Site);
     FStack = FSite ? Stack : nullptr;
 }

@@ -361,6 +361,16 @@ QString TFormMain::FaceInfo(const TPortRow &Row) const
     QString info = PortToStr(Row.Port);
     if (!Row.IstName.isEmpty())
         info += u"  „"_s + Row.IstName + u"“"_s;
+    if (const int lag = FState->LagOf(Row.Port); lag >= 0) {
+        const TLagInfo lagInfo = FState->Lags.value(lag);
+        info += u"  ·  Mitglied von lag%1"_s.arg(lag);
+        if (!lagInfo.Name.isEmpty())
+            info += u" „"_s + lagInfo.Name + u"“"_s;
+        if (!lagInfo.Deployed)
+            info += u" (nicht aktiv)"_s;
+    }
+    if (FState->IsDualMode(Row.Port))
+        info += u"  ·  Dual-Mode"_s;
     const auto status = FState->PortStatus.constFind(Row.Port);
     if (status != FState->PortStatus.cend()) {
         if (status->IsUp())
@@ -374,11 +384,11 @@ QString TFormMain::FaceInfo(const TPortRow &Row) const
         if (!status->Trunk.isEmpty() && status->Trunk.compare(u"None"_s, Qt::CaseInsensitive) != 0)
             info += u"  ·  LAG "_s + status->Trunk;
     }
-    info += u"  ·  untagged "_s + VlanLabel(Row.IstU);
+    info += Row.IstU < 1 ? u"  ·  "_s + NoUntaggedText() : u"  ·  untagged "_s + VlanLabel(Row.IstU);
     if (!Row.IstT.isEmpty())
         info += u"  ·  tagged "_s + VlanListToStr(Row.IstT);
     if (Row.Changed()) {
-        info += u"  ·  Soll: untagged "_s + VlanLabel(Row.SollU);
+        info += Row.SollU < 1 ? u"  ·  Soll: "_s + NoUntaggedText() : u"  ·  Soll: untagged "_s + VlanLabel(Row.SollU);
         if (!Row.SollT.isEmpty())
             info += u", tagged "_s + VlanListToStr(Row.SollT);
         if (Row.SollName != Row.IstName)

@@ -25,7 +25,7 @@ TPortRow TFormMain::NewRow(TPortKey Port, const TPortVlanIndex *Index) const
     TPortRow row;
     row.Port = Port;
     if (Index) {
-        row.IstU = Index->Untagged.value(Port, FState->DefaultVlan);
+        row.IstU = FState->UntaggedOf(*Index, Port);
         row.IstT = Index->Tagged.value(Port);
     } else {
         row.IstU = FState->UntaggedOf(Port);
@@ -207,7 +207,8 @@ QString TFormMain::VlanLabel(int Vid) const
 void TFormMain::RefreshAll()
 {
     // The group rule (group VLANs over their ports' plans) runs first once groups are shown.
-    FPending.clear(); // the last preview is void
+    FPending.clear(); // the last previews are void
+    FMultiPending.clear();
     RefreshUnitList();
     RefreshPortGrid();
     // The VLAN table refreshes here once it is shown.

@@ -73,6 +73,24 @@ bool SameSpeed(double A, double B)
     return std::abs(A - B) <= std::max(1e-12, 1e-12 * std::max(std::abs(A), std::abs(B)));
 }
 
+QString NoUntaggedText()
+{
+    return u"nur tagged"_s;
+}
+
+QString PortMarks(const TSwitchState &State, TPortKey Port)
+{
+    QStringList marks;
+    const int lag = State.LagOf(Port);
+    if (lag >= 0) {
+        const TLagInfo info = State.Lags.value(lag);
+        marks << (info.Deployed ? u"lag%1"_s.arg(lag) : u"lag%1, nicht aktiv"_s.arg(lag));
+    }
+    if (State.IsDualMode(Port))
+        marks << u"Dual-Mode"_s;
+    return marks.join(u", "_s);
+}
+
 namespace {
 
 template <typename T> int Cmp(const T &A, const T &B) { return A < B ? -1 : (B < A ? 1 : 0); }
@@ -150,8 +168,10 @@ QString TPortTableModel::CellText(int RowIndex, int Column) const
 {
     const TPortRow &row = FSource.Rows->at(RowIndex);
     switch (Column) {
-    case pcPort:
-        return PortToStr(row.Port);
+    case pcPort: {
+        const QString marks = FSource.State ? PortMarks(*FSource.State, row.Port) : QString();
+        return marks.isEmpty() ? PortToStr(row.Port) : u"%1 (%2)"_s.arg(PortToStr(row.Port), marks);
+    }
     case pcLink: {
         const TPortStatus *s = StatusOf(row);
         return s ? s->Link : QString();
@@ -161,6 +181,8 @@ QString TPortTableModel::CellText(int RowIndex, int Column) const
         return s ? s->SpeedText() : QString();
     }
     case pcIstU: {
+        if (row.IstU < 1)
+            return NoUntaggedText();
         const QString name = FSource.State ? FSource.State->VlanName(row.IstU) : QString();
         return name.isEmpty() ? QString::number(row.IstU) : u"%1 (%2)"_s.arg(row.IstU).arg(name);
     }
@@ -169,6 +191,8 @@ QString TPortTableModel::CellText(int RowIndex, int Column) const
     case pcIstName:
         return row.IstName;
     case pcSollU:
+        if (row.SollU < 1)
+            return NoUntaggedText();
         return FSource.VlanLabel ? FSource.VlanLabel(row.SollU) : QString::number(row.SollU);
     case pcSollT:
         return VlanListToStr(row.SollT);

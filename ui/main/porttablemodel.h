@@ -42,6 +42,13 @@ double SpeedMbit(const TPortStatus &Status);
 // Speeds compare equal within a relative tolerance of 1e-12 (at least 1e-12).
 bool SameSpeed(double A, double B);
 
+// Shown for a port without untagged VLAN (only tagged VLANs) instead of a VLAN.
+QString NoUntaggedText();
+// What sets a port apart on the switch, for the port column and the front view: its LAG
+// ("lag3", with ", nicht aktiv" while the LAG is not deployed) and "Dual-Mode"; empty for
+// other ports.
+QString PortMarks(const TSwitchState &State, TPortKey Port);
+
 // What the model reads; all pointers belong to the window and outlive the model's use.
 struct TPortTableSource {
     const QList<TPortRow> *Rows = nullptr;

@@ -1,0 +1,310 @@
+// Preview and apply across all stacks of the open site: the cached states of the stacks that
+// are not selected, the VLAN names of the site, connection parameters and readiness of any
+// stack, the all-stacks preview, and the apply run that takes one stack after the other
+// through the same checked apply sequence as a single stack.
+#include "ui/main/formmain.h"
+
+#include "core/errors.h"
+#include "sites/datetime.h"
+#include "ssh/applytoswitch.h"
+#include "ssh/ssherror.h"
+#include "ui/main/userinteraction.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+
+const QString NoMultiPreviewMessage =
+    u"Bitte zuerst \"Vorschau – alle Stacks\" ausführen (nach jeder Änderung erneut)."_s;
+
+// One stack of an apply run, filled on the window's thread before the run starts.
+struct TApplyJob {
+    QString StackId;
+    QString Name;
+    TSshParams P;
+    QList<TDesiredPort> Desired;
+    QList<TVlanSpec> Specs;
+    QString Cmds;
+};
+
+int LineCount(const QString &Text)
+{
+    return int(Text.split(u"\r\n"_s, Qt::SkipEmptyParts).size());
+}
+
+// The action word of a VLAN spec against the stack's state; empty for none.
+QString VlanAction(const TVlanSpec &Spec, const TSwitchState &State)
+{
+    const bool has = State.Vlans.contains(Spec.Vid);
+    if (Spec.Delete)
+        return has ? u"löschen"_s : QString();
+    if (!has && Spec.Vid != State.DefaultVlan)
+        return u"neu"_s;
+    if (!Spec.Name.isEmpty() && has && Spec.Name != State.Vlans.value(Spec.Vid).Name)
+        return u"umbenennen"_s;
+    return {};
+}
+
+} // namespace
+
+void TFormMain::ConnectMultiStackControls()
+{
+    for (QPushButton *b : {btnMultiPreview, btnMultiApply})
+        b->setEnabled(true);
+    for (QAction *a : {miMultiPreview, miMultiApply})
+        a->setEnabled(true);
+    connect(btnMultiPreview, &QPushButton::clicked, this, [this] { RunCommand([this] { DoMultiPreview(); }); });
+    connect(miMultiPreview, &QAction::triggered, this, [this] { RunCommand([this] { DoMultiPreview(); }); });
+    connect(btnMultiApply, &QPushButton::clicked, this, [this] { RunCommand([this] { DoMultiApply(); }); });
+    connect(miMultiApply, &QAction::triggered, this, [this] { RunCommand([this] { DoMultiApply(); }); });
+}
+
+const TSwitchState *TFormMain::StackState(const TSiteStack *Stack)
+{
+    if (!Stack)
+        return nullptr;
+    if (Stack == FStack)
+        return FState.get();
+    return FStackStates.Get(*Stack, [this](const QString &Line) { Log(Line); });
+}
+
+QHash<int, QString> TFormMain::CollectVlanNames()
+{
+    QHash<int, QString> names;
+    if (FSite) {
+        for (const auto &stack : FSite->Stacks) {
+            if (stack.get() == FStack)
+                continue;
+            const TSwitchState *state = StackState(stack.get());
+            if (!state)
+                continue;
+            for (auto it = state->Vlans.cbegin(); it != state->Vlans.cend(); ++it) {
+                if (!it->Name.isEmpty() && !names.contains(it.key()))
+                    names.insert(it.key(), it->Name);
+            }
+        }
+    }
+    for (const TVlanPlan &plan : std::as_const(FVlans)) {
+        if (!plan.Name.isEmpty() && !plan.Delete)
+            names.insert(plan.Vid, plan.Name);
+    }
+    return names;
+}
+
+TSshParams TFormMain::SshParamsOf(const TSiteStack &Stack)
+{
+    TSshParams p;
+    p.PlinkPath = FSettingsFile.Settings().SshClient;
+    p.Host = Stack.Host.trimmed();
+    p.Port = Stack.SshPort;
+    p.User = Stack.User;
+    p.Password = &Stack == FStack ? edPassword->text() : FSettingsFile.LoginPasswordFor(Stack.Id);
+    p.EnablePassword = FSettingsFile.EnablePasswordFor(Stack.Id);
+    p.HostKey = Stack.HostKey;
+    p.SettleMs = FLoginSettleMs;
+    return p;
+}
+
+bool TFormMain::StackReadiness(const TSiteStack &Stack, QString &Reason)
+{
+    const TSshParams p = SshParamsOf(Stack);
+    if (p.Host.isEmpty())
+        Reason = u"keine IP eingetragen"_s;
+    else if (p.Password.isEmpty())
+        Reason = u"kein Passwort gespeichert – den Stack einmal auswählen und das Passwort eingeben"_s;
+    else if (Stack.HostKey.isEmpty() || Stack.HostKeyHost.compare(p.Host, Qt::CaseInsensitive) != 0)
+        Reason = u"Hostkey noch nicht bestätigt – den Stack einmal auswählen und \"Vom Switch lesen\""_s;
+    else
+        Reason.clear();
+    return Reason.isEmpty();
+}
+
+void TFormMain::DoMultiPreview()
+{
+    CheckNotBusy();
+    RequireStack();
+    SaveSiteNow();
+    FMultiPending.clear();
+    const QHash<int, QString> names = CollectVlanNames();
+    int ready = 0, skipped = 0, failed = 0;
+    Log(QString());
+    Log(u"=== Vorschau – alle Stacks des Standorts „%1“ ==="_s.arg(FSite->Name));
+    const auto log = [this](const QString &Line) { Log(Line); };
+    for (const auto &stackPtr : FSite->Stacks) {
+        const TSiteStack &stack = *stackPtr;
+        const QString name = stack.DisplayName();
+        const TSwitchState *state = StackState(&stack);
+        if (!state) {
+            bool planned = !stack.PendingPorts.isEmpty() || !stack.PendingVlans.isEmpty();
+            for (const auto &group : FSite->Groups) {
+                if (group->Configured() && !group->PortsOn(stack.Id).isEmpty())
+                    planned = true;
+            }
+            if (planned) {
+                Log(u"Stack \"%1\": noch keine Konfiguration gelesen – übersprungen (Stack wählen, \"Vom Switch lesen\")."_s
+                        .arg(name));
+                ++skipped;
+            }
+            continue;
+        }
+        const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
+        QStringList commands, errors;
+        const TPortChanges changes = PlanChanges(*state, desired.Desired, desired.Specs, commands, errors);
+        if (!errors.isEmpty()) {
+            Log(u"Stack \"%1\": FEHLER"_s.arg(name));
+            for (const QString &e : std::as_const(errors))
+                Log(u"  FEHLER: "_s + e);
+            ++failed;
+        } else if (!commands.isEmpty()) {
+            Log(QString());
+            Log(u"--- Stack \"%1\" (%2): %3 Port(s), %4 Befehl(e)"_s.arg(name, stack.Host)
+                    .arg(changes.size())
+                    .arg(commands.size()));
+            for (const TVlanSpec &spec : desired.Specs) {
+                const QString action = VlanAction(spec, *state);
+                if (!action.isEmpty())
+                    Log(u"  VLAN "_s + QString::number(spec.Vid).leftJustified(5) + u' ' + action.leftJustified(11)
+                        + u' ' + spec.Name);
+            }
+            LogChangeList(changes, state, log);
+            Log(u"  Befehle (configure terminal):"_s);
+            for (const QString &c : std::as_const(commands))
+                Log(u"    "_s + c);
+            QString reason;
+            if (StackReadiness(stack, reason)) {
+                FMultiPending.insert(stack.Id, commands.join(u"\r\n"_s) + u"\r\n"_s);
+                ++ready;
+            } else {
+                Log(u"  ACHTUNG: "_s + reason + u" – wird bei \"Anwenden – alle Stacks\" übersprungen."_s);
+                ++skipped;
+            }
+        } else {
+            Log(u"Stack \"%1\": keine Änderungen."_s.arg(name));
+        }
+    }
+    Log(QString());
+    Log(u"Zusammenfassung: %1 Stack(s) bereit zum Anwenden, %2 übersprungen, %3 mit Fehlern."_s.arg(ready)
+            .arg(skipped)
+            .arg(failed));
+    if (ready > 0)
+        Log(u"Mit \"Anwenden – alle Stacks\" ausführen (Stand der Switche wird vorher je Stack erneut geprüft)."_s);
+    if (failed > 0)
+        FUser.ShowError(u"Die Vorschau enthält Fehler - siehe Protokoll."_s);
+}
+
+void TFormMain::DoMultiApply()
+{
+    CheckNotBusy();
+    RequireStack();
+    if (FMultiPending.isEmpty()) {
+        FUser.ShowMessage(NoMultiPreviewMessage);
+        return;
+    }
+    SaveSiteNow();
+    const QHash<int, QString> names = CollectVlanNames();
+    QList<TApplyJob> jobs;
+    QString list;
+    for (const auto &stackPtr : FSite->Stacks) {
+        const TSiteStack &stack = *stackPtr;
+        const auto pending = FMultiPending.constFind(stack.Id);
+        if (pending == FMultiPending.cend())
+            continue;
+        const TSwitchState *state = StackState(&stack);
+        if (!state)
+            continue;
+        const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
+        // The apply sequence compares against its own text form of the command list.
+        const QString cmds = CommandText(pending->split(u"\r\n"_s, Qt::SkipEmptyParts));
+        jobs.append(TApplyJob{stack.Id, stack.DisplayName(), SshParamsOf(stack), desired.Desired, desired.Specs, cmds});
+        list += u"  • %1 (%2): %3 Befehle\r\n"_s.arg(stack.DisplayName(), stack.Host).arg(LineCount(*pending));
+    }
+    if (jobs.isEmpty())
+        return;
+    const bool writeMem = cbWriteMem->isChecked();
+    const QString note = writeMem ? u"Je Stack wird vorher der Stand geprüft und ein Backup angelegt, danach gespeichert (write memory)."_s
+                                  : u"Es wird NICHT gespeichert (write memory ist aus)."_s;
+    if (!FUser.Confirm(u"Änderungen auf %1 Stack(s) ausführen?\r\n\r\n%2\r\n%3"_s.arg(jobs.size()).arg(list, note), false))
+        return;
+    RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name), [this, jobs, writeMem] {
+        int applied = 0, failedCount = 0;
+        QString failures;
+        for (const TApplyJob &job : jobs) {
+            Log(QString());
+            Log(u"--- Stack \"%1\" (%2) ---"_s.arg(job.Name, job.P.Host));
+            try {
+                ApplyJob(job.StackId, job.P, job.Desired, job.Specs, job.Cmds, writeMem);
+                ++applied;
+            } catch (const EKelmarError &e) {
+                failures += u"\r\n"_s + job.Name + u": "_s + e.Message();
+                Log(u"FEHLER Stack \"%1\": %2"_s.arg(job.Name, e.Message()));
+                ++failedCount;
+            } catch (const std::exception &e) {
+                failures += u"\r\n"_s + job.Name + u": "_s + QString::fromUtf8(e.what());
+                Log(u"FEHLER Stack \"%1\": %2"_s.arg(job.Name, QString::fromUtf8(e.what())));
+                ++failedCount;
+            }
+        }
+        Log(QString());
+        Log(u"Fertig: %1 Stack(s) angewendet, %2 mit Fehler."_s.arg(applied).arg(failedCount));
+        if (failedCount > 0)
+            throw ESshError(u"%1 von %2 Stack(s) wurden nicht angewendet:%3"_s.arg(failedCount).arg(jobs.size()).arg(failures));
+    });
+}
+
+// Runs on the worker: one stack through the apply sequence; site and window updates queued.
+void TFormMain::ApplyJob(const QString &StackId, const TSshParams &P, const QList<TDesiredPort> &Desired,
+                         const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem)
+{
+    const TLogProc log = [this](const QString &Line) { Log(Line); };
+    const TBackupProc backup = [this, StackId](const QString &Text) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, StackId, Text] {
+                if (TSiteStack *stack = FSite ? FSite->StackById(StackId) : nullptr) {
+                    stack->AddBackup(NowDateTime(), Text);
+                    ScheduleSiteSave();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    auto result = std::make_shared<TApplyResult>(ApplyToSwitch(P, Desired, Specs, Cmds, WriteMem, backup, log));
+    QMetaObject::invokeMethod(
+        this, [this, result, StackId, host = P.Host] { MultiApplyDone(StackId, host, *result); }, Qt::QueuedConnection);
+}
+
+void TFormMain::MultiApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result)
+{
+    TSiteStack *stack = FSite ? FSite->StackById(StackId) : nullptr;
+    if (!stack)
+        return;
+    const TDateTime now = NowDateTime();
+    const QString source =
+        u"Switch "_s + Host + u" (nach Änderung, "_s + DateTimeToQDateTime(now).toString(u"dd.MM.yyyy hh:mm"_s) + u")"_s;
+    stack->ConfigText = Result.ConfigText;
+    stack->ConfigTime = now;
+    stack->ConfigSource = source;
+    if (Result.StatusError.isEmpty()) {
+        stack->StatusText = Result.BriefText;
+        stack->StatusTime = now;
+    } else if (!stack->StatusText.isEmpty()) {
+        Result.NewState->ApplyInterfacesBrief(stack->StatusText);
+    }
+    stack->PendingPorts.clear();
+    stack->PendingVlans.clear();
+    if (stack == FStack) {
+        ShowState(std::move(Result.NewState), source, false);
+    } else {
+        // The new configuration time makes the cache parse the stack anew on its next use.
+        FStackStates.Drop(StackId);
+    }
+    SaveSiteNow();
+}
+
+} // namespace Kelmar
