@@ -211,7 +211,7 @@ void TFormMain::RefreshAll()
     FMultiPending.clear();
     RefreshUnitList();
     RefreshPortGrid();
-    // The VLAN table refreshes here once it is shown.
+    RefreshVlanGrid();
     RefreshFrontView();
     // Bulk-edit selectors and the group table refresh here.
     ScheduleSiteSave();
