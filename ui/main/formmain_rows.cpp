@@ -213,7 +213,8 @@ void TFormMain::RefreshAll()
     RefreshPortGrid();
     RefreshVlanGrid();
     RefreshFrontView();
-    // Bulk-edit selectors and the group table refresh here.
+    RefreshBulkControls();
+    // The group table refreshes here.
     ScheduleSiteSave();
 }
 
