@@ -4,6 +4,7 @@
 // plink's failure texts become German messages (ESshError, EHostKeyUnknown).
 #pragma once
 
+#include "ssh/canceltoken.h"
 #include "ssh/ssherror.h"
 
 #include <QRegularExpression>
@@ -32,6 +33,7 @@ struct TSshParams {
     // Quiet time after a login prompt or question before it counts: a banner that merely
     // looks like one is followed by more output within it.
     int SettleMs = 700;
+    std::shared_ptr<TCancelToken> Cancel; // the user's cancel; none: the action runs to its end
 };
 
 // Receives one log line; may be empty (no logging). Called on the thread that drives the session.
