@@ -133,7 +133,7 @@ void BM_ApplyToSwitch(benchmark::State &state)
                 verified = now;
         };
         clock.start();
-        const TApplyResult result = ApplyToSwitch(ParamsFor(env.Sim), PlanWishes(env.Next), {}, CommandText(preview),
+        const TApplyResult result = ApplyToSwitch(ProgramParamsFor(env.Sim), PlanWishes(env.Next), {}, CommandText(preview),
                                                   true, {}, log, env.Backups.Path());
         const qint64 end = clock.nsecsElapsed();
         benchmark::DoNotOptimize(result.NewState.get());
@@ -164,7 +164,7 @@ void BM_ExecuteCommandsOnly(benchmark::State &state)
         state.PauseTiming();
         const QStringList preview = env.Preview();
         state.ResumeTiming();
-        TPlinkSession session(ParamsFor(env.Sim), {});
+        TPlinkSession session(ProgramParamsFor(env.Sim), {});
         session.Open();
         session.Execute(Cli::ConfigureTerminal, Cli::ConfigCommandTimeoutMs);
         for (const QString &line : preview)

@@ -180,7 +180,8 @@ void BM_ThreeSingleApplies(benchmark::State &state)
         }
         state.ResumeTiming();
         for (int i = 0; i < Stacks; ++i) {
-            TSshParams p = ParamsFor(*env.Sims[i]);
+            // The program's own login settle, as the window uses it.
+            TSshParams p = ProgramParamsFor(*env.Sims[i]);
             const TApplyResult r = ApplyToSwitch(p, DesiredNames(env.Round), {}, expected[i], false, {}, {},
                                                  env.Folder.FilePath(u"backups"_s));
             benchmark::DoNotOptimize(r.NewState.get());

@@ -156,7 +156,7 @@ TBenchEnv &Env()
 void BM_ReadStack(benchmark::State &state)
 {
     TBenchEnv &env = Env();
-    const TSshParams p = ParamsFor(*env.Sim);
+    const TSshParams p = ProgramParamsFor(*env.Sim);
     TPhases &phases = env.Session;
     qsizetype ports = 0;
     for (auto _ : state) {
@@ -194,7 +194,7 @@ void BM_ReadStack(benchmark::State &state)
 void BM_RawReadStack(benchmark::State &state)
 {
     TBenchEnv &env = Env();
-    const TSshParams p = ParamsFor(*env.Sim);
+    const TSshParams p = ProgramParamsFor(*env.Sim);
     TPhases &phases = env.Raw;
     qsizetype bytes = 0;
     for (auto _ : state) {

@@ -29,6 +29,26 @@ function(kelmar_test label)
     KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     KELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KELMAR_VERSION="${PROJECT_VERSION}")
+  if(label STREQUAL "e2e")
+    # One CTest entry per test class, so that "ctest -j" runs the slow classes side by side.
+    set(names)
+    foreach(source ${sources})
+      if(source MATCHES "/tst_[^/]*\\.cpp$")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+        file(STRINGS ${source} lines REGEX "^KELMAR_TEST\\(")
+        foreach(line ${lines})
+          string(REGEX REPLACE "^KELMAR_TEST\\(([A-Za-z0-9_]+)\\).*" "\\1" class "${line}")
+          list(APPEND names ${class})
+        endforeach()
+      endif()
+    endforeach()
+    foreach(class ${names})
+      add_test(NAME ${target}.${class} COMMAND ${target} -class ${class})
+      set_tests_properties(${target}.${class} PROPERTIES LABELS ${label}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    endforeach()
+    return()
+  endif()
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES LABELS ${label}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")

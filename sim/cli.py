@@ -14,6 +14,9 @@ MORE_PROMPT = "--More--, next page: Space, next line: Return key, quit: Control-
 # Erases the paging prompt on a terminal: carriage return, clear line.
 MORE_ERASE = "\r\x1b[K"
 MASKED = "********"
+# With split_more on, a prompt cut at this position or later waits for the client's key
+# before its rest is written, as if the rest were held up on the way.
+MORE_WORD = len("--More--")
 
 
 class Faults:
@@ -25,6 +28,7 @@ class Faults:
         self.slow_ms = 0
         self.ignore_line = 0
         self.fail_password = False
+        self.hold_output = 0
         self.refuse_write_memory = False
         self.stall_on_line = 0
 
@@ -41,6 +45,7 @@ class SimState:
         self.start_privileged = opts.start_privileged
         self.inband_login = opts.inband_login
         self.page_lines = max(1, opts.page_lines)
+        self.split_more = False     # paging prompts written in two pieces, see CliSession.paged
         self.faults = Faults()
         self.texts = {}             # "status"/"mac"/"arp"/"lldp" -> fixed output text
         self.log = []
@@ -66,6 +71,8 @@ class CliSession:
         self.skip_page = False
         self.lines_received = 0
         self.config_lines = 0
+        self.split_more = state.split_more
+        self.more_prompts = 0
         f = state.faults
         self.slow_ms = f.slow_ms
         self.drop_after = f.drop_after_lines
@@ -73,6 +80,7 @@ class CliSession:
         self.ignore_on = f.ignore_line
         self.fail_password = f.fail_password
         self.stall_on = f.stall_on_line
+        self.hold_output = f.hold_output
 
     # ------------------------------------------------------------ output
 
@@ -170,6 +178,22 @@ class CliSession:
                 if echo:
                     echo_buf.append(b)
             # other control characters (tab, escape, ...) are dropped
+
+    async def wait_for_input(self):
+        """Waits until the client has typed something, without taking it."""
+        while self.pos >= len(self.inbuf):
+            await self.flush()
+            self.inbuf = bytearray()
+            self.pos = 0
+            try:
+                data = await self.proc.stdin.read(65536)
+            except Exception as e:
+                if type(e).__name__ == "TerminalSizeChanged":
+                    continue
+                raise EOFError() from e
+            if not data:
+                raise EOFError()
+            self.inbuf += data
 
     async def read_key(self):
         return await self._next_byte()
@@ -364,6 +388,13 @@ class CliSession:
             pos = toks[1][1]
             self.emit("Invalid input -> %s\nType ? for a list\n" % line[pos:])
             return
+        if self.hold_output > 0:
+            # Only the first bytes, then nothing until the client types again (a stalled
+            # switch for time-out tests); the rest of the output is dropped.
+            self.emit_raw(text.replace("\n", "\r\n").encode("utf-8")[:self.hold_output])
+            await self.wait_for_input()
+            self.emit("\n")
+            return
         await self.paged(text)
 
     async def paged(self, text):
@@ -377,11 +408,29 @@ class CliSession:
         i = page
         self.emit("\n".join(lines[:i]) + "\n")
         while i < len(lines):
-            self.emit(MORE_PROMPT)
-            key = await self.read_key()
+            key = await self.more_prompt()
             self.emit(MORE_ERASE)
             if key in (0x03, ord("q"), ord("Q")):
                 return
             step = 1 if key in (0x0d, 0x0a) else page
             self.emit("\n".join(lines[i:i + step]) + "\n")
             i += step
+
+    async def more_prompt(self):
+        """Writes the paging prompt and returns the key that answers it. With split_more
+        the n-th prompt of the session comes in two pieces cut after its n-th character
+        (cycling through every position), the way a network may deliver it."""
+        if not self.split_more:
+            self.emit(MORE_PROMPT)
+            return await self.read_key()
+        self.more_prompts += 1
+        cut = 1 + (self.more_prompts - 1) % (len(MORE_PROMPT) - 1)
+        self.emit(MORE_PROMPT[:cut])
+        if cut >= MORE_WORD:
+            key = await self.read_key()
+            self.emit(MORE_PROMPT[cut:])
+            return key
+        await self.flush()
+        await asyncio.sleep(0.02)
+        self.emit(MORE_PROMPT[cut:])
+        return await self.read_key()

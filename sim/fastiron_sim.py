@@ -112,7 +112,8 @@ class SimServer(asyncssh.SSHServer):
 class Simulator:
     def __init__(self, opts):
         self.opts = opts
-        model = Model.from_text(read_text(opts.config), opts.hostname)
+        self.start_config = read_text(opts.config)
+        model = Model.from_text(self.start_config, opts.hostname)
         self.state = SimState(model, Configurator(model), opts)
         f = self.state.faults
         f.fail_password = opts.fail_password
@@ -127,6 +128,7 @@ class Simulator:
             if path:
                 self.state.texts[name] = read_text(path).replace("\r", "")
         self.key = load_host_key(opts.host_key)
+        self.start_key = self.key
         self.acceptor = None
         self.control_cursor = Cursor()
         self.out_lock = threading.Lock()
@@ -169,6 +171,20 @@ class Simulator:
                 return
         self.loop.call_soon_threadsafe(self.done.set)
 
+    def reset(self):
+        """Back to the start: the configuration and host key the sim started with, the
+        login options of its command line, no faults, empty log, no writes. Sessions
+        still open keep what they had."""
+        opts = self.opts
+        model = Model.from_text(self.start_config, opts.hostname)
+        fresh = SimState(model, Configurator(model), opts)
+        fresh.texts = self.state.texts
+        self.state.__dict__.update(fresh.__dict__)
+        self.control_cursor = Cursor()
+        if self.key is not self.start_key:
+            self.key = self.start_key
+            self.acceptor.update(server_host_keys=[self.key])
+
     async def control(self, line):
         st = self.state
         cmd, _, arg = line.strip().partition(" ")
@@ -187,20 +203,31 @@ class Simulator:
             if answer:
                 return ["ERR " + " / ".join(answer.split("\n"))]
             return ["OK"]
+        if cmd == "reset":
+            self.reset()
+            return ["OK"]
         if cmd == "set":
             name, _, value = arg.partition(" ")
+            if name == "enable-password":
+                st.enable_password = value.strip()
+                return ["OK"]
             try:
                 number = int(value.strip())
             except ValueError:
                 return ["ERR bad value %r" % value]
             attr = {"error-on-line": "error_on_line", "drop-after-lines": "drop_after_lines",
                     "slow-ms": "slow_ms", "ignore-line": "ignore_line",
-                    "fail-password": "fail_password",
+                    "fail-password": "fail_password", "hold-output": "hold_output",
                     "refuse-write-memory": "refuse_write_memory",
                     "stall-on-line": "stall_on_line"}.get(name)
             if attr is None:
                 if name == "page-lines" and number > 0:
                     st.page_lines = number
+                    return ["OK"]
+                flag = {"split-more": "split_more", "start-privileged": "start_privileged",
+                        "inband-login": "inband_login"}.get(name)
+                if flag is not None:
+                    setattr(st, flag, bool(number))
                     return ["OK"]
                 return ["ERR unknown fault %r" % name]
             flag = attr in ("fail_password", "refuse_write_memory")

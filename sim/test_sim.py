@@ -286,12 +286,14 @@ class FakeStream:
     def __init__(self):
         self.queue = asyncio.Queue()
         self.data = bytearray()
+        self.writes = []
 
     async def read(self, n):
         return await self.queue.get()
 
     def write(self, data):
         self.data += data
+        self.writes.append(bytes(data))
 
     async def drain(self):
         pass
@@ -352,6 +354,30 @@ class Session(unittest.TestCase):
         body = cleaned[cleaned.index("Current configuration:"):cleaned.index("end\r\n") + 5]
         self.assertEqual(body, plain[plain.index("Current configuration:"):plain.index("end\r\n") + 5])
         self.assertEqual(paged_proc.exit_status, 0)
+
+    def test_split_paging_prompt_cut_at_every_position(self):
+        prompt = "--More--, next page: Space, next line: Return key, quit: Control-c"
+        state = make_state(page_lines=1)
+        state.split_more = True
+        proc = asyncio.run(converse(state, [b"show running-config\r"] + [b" "] * len(prompt) + [b"q"]))
+        # Every piece that ends inside the prompt ends at another position.
+        cuts = set()
+        for piece in proc.stdout.writes:
+            text = piece.decode()
+            for cut in range(1, len(prompt)):
+                if text.endswith(prompt[:cut]) and not text.endswith(prompt):
+                    cuts.add(cut)
+        self.assertEqual(cuts, set(range(1, len(prompt))))
+        # Joined, the pieces are the whole prompt each time.
+        out = proc.stdout.data.decode()
+        self.assertEqual(out.count(prompt + "\r\x1b[K"), len(prompt) + 1)  # one per key, "q" included
+
+    def test_hold_output_until_the_client_types(self):
+        proc = asyncio.run(converse(make_state(), [b"skip-page-display\r", b"show running-config\r"],
+                                    {"hold_output": 30}))
+        out = proc.stdout.data.decode()
+        shown = out[out.index("show running-config\r\n") + len("show running-config\r\n"):]
+        self.assertEqual(shown, "Current configuration:\r\n!\r\nver 08.0.95"[:30])
 
     def test_echo_and_prompts(self):
         proc = asyncio.run(converse(make_state(start_privileged=False),
@@ -416,6 +442,32 @@ class Session(unittest.TestCase):
                 self.assertIn("write memory\r\nWrite startup-config done.\r\n", out)
                 self.assertNotEqual(state.saved_config, startup)
                 self.assertEqual(state.saved_config, state.model.dump())
+
+
+class Control(unittest.TestCase):
+    def test_reset_brings_back_the_start(self):
+        import fastiron_sim
+        sim = fastiron_sim.Simulator(fastiron_sim.parse_args(["--config", DEMO, "--error-on-line", "2"]))
+        start = sim.state.model.dump()
+        run = lambda line: asyncio.run(sim.control(line))  # noqa: E731
+        self.assertEqual(run("config-line vlan 3999 name Rest by port"), ["OK"])
+        for line in ("set drop-after-lines 3", "set hold-output 10", "set split-more 1",
+                     "set start-privileged 1", "set enable-password X", "set page-lines 2"):
+            self.assertEqual(run(line), ["OK"], line)
+        sim.state.log.append("show arp")
+        sim.state.writes = 2
+        self.assertNotEqual(sim.state.model.dump(), start)
+
+        self.assertEqual(run("reset"), ["OK"])
+        st = sim.state
+        self.assertEqual(st.model.dump(), start)
+        self.assertEqual(st.saved_config, start)
+        self.assertEqual((st.log, st.writes, st.split_more, st.start_privileged, st.enable_password,
+                          st.page_lines), ([], 0, False, False, "", 40))
+        f = st.faults
+        self.assertEqual((f.error_on_line, f.drop_after_lines, f.hold_output, f.fail_password), (0, 0, 0, False))
+        # The configuration mode of the control channel starts afresh too.
+        self.assertEqual(run("config-line untagged ethe 1/1/7"), ["ERR Invalid input -> untagged ethe 1/1/7 / Type ? for a list"])
 
 
 if __name__ == "__main__":

@@ -541,9 +541,9 @@ std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileN
 
 void TSite::SaveToFile(const QString &AFileName)
 {
-    // Without a name the temporary file would land in the working folder and never be renamed.
-    if (AFileName.isEmpty())
-        throw ESiteError(u"Die Standort-Datei \"\" kann nicht geschrieben werden: "_s + SystemMessage(ENOENT));
+    // Without a name the temporary file would land in the current folder and stay there.
+    if (AFileName.trimmed().isEmpty())
+        throw ESiteError(u"Der Standort hat keinen Dateinamen und kann nicht gespeichert werden."_s);
     const QByteArray data = SiteToJson(*this, NowDateTime());
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
     RemoveLeftoverSiteTemps(AFileName);

@@ -25,7 +25,6 @@ namespace {
 constexpr qsizetype TailLength = 400;
 constexpr qsizetype NoCipherTailLength = 300;
 constexpr auto PollInterval = 30ms;
-constexpr auto SettleTime = 700ms;
 constexpr int LoginWaits = 6;
 constexpr int EnableWaits = 5;
 constexpr int CloseWaitMs = 2000;
@@ -291,6 +290,7 @@ void TPlinkSession::StartProcess()
         std::lock_guard guard(FLock);
         FBuffer.clear();
         FExited = false;
+        FInPagingPrompt = false;
     }
     FProcess = std::move(process);
     FReader = std::thread([this] { ReaderLoop(); });
@@ -322,11 +322,22 @@ void TPlinkSession::ReaderLoop()
 
 void TPlinkSession::AppendOutput(const QString &Piece)
 {
-    const QString clean = CleanOutput(Piece);
-    if (clean.isEmpty())
-        return;
     {
         std::lock_guard guard(FLock);
+        QStringView rest(Piece);
+        if (FInPagingPrompt) {
+            // The rest of a paging prompt that came in pieces belongs to the prompt line, up
+            // to where the switch erases that line (carriage return, backspace) or ends it.
+            qsizetype end = 0;
+            while (end < rest.size() && rest[end] != u'\r' && rest[end] != u'\n' && rest[end] != QChar(8))
+                ++end;
+            if (end < rest.size())
+                FInPagingPrompt = false;
+            rest = rest.mid(end);
+        }
+        const QString clean = CleanOutput(rest.toString());
+        if (clean.isEmpty())
+            return;
         FBuffer.append(clean);
         FReceived += quint64(clean.size());
     }
@@ -361,6 +372,7 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
         const QRegularExpressionMatch more = moreRe.match(tail);
         if (more.hasMatch()) {
             FBuffer.chop(more.capturedLength());
+            FInPagingPrompt = true;
             lock.unlock();
             WriteRaw(Cli::MoreAnswer);
             lock.lock();
@@ -379,7 +391,8 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
             // A match followed by more output within the settle time does not count
             // (a banner line that merely looks like a prompt or question).
             const quint64 seen = FReceived;
-            FArrived.wait_for(lock, SettleTime, [&] { return FReceived != seen || FExited; });
+            FArrived.wait_for(lock, std::chrono::milliseconds(qMax(0, FParams.SettleMs)),
+                              [&] { return FReceived != seen || FExited; });
             if (FReceived != seen)
                 continue;
         }

@@ -30,6 +30,9 @@ struct TSshParams {
     QString Password;       // login password
     QString EnablePassword; // password for "enable"; empty = use Password
     QString HostKey;        // stored host key fingerprint ("SHA256:..."); empty = none stored
+    // Quiet time after a login prompt or question before it counts: a banner that merely
+    // looks like one is followed by more output within it.
+    int SettleMs = 700;
     std::shared_ptr<TCancelToken> Cancel; // the user's cancel; none: the action runs to its end
 };
 
@@ -115,6 +118,7 @@ private:
     QString FBuffer;                    // output received and not yet consumed
     quint64 FReceived = 0;              // grows with every piece of output appended
     bool FExited = false;               // the output pipe has ended (plink has exited)
+    bool FInPagingPrompt = false;       // answered a "--More--" line whose rest may still come
     QRegularExpression FPromptRe;       // the switch prompt after login
     QString FPrompt;
     int FLinesSent = 0;

@@ -412,9 +412,12 @@ private Q_SLOTS:
                 default: bytes.insert(pos, "9999999999 to ", 3 + int(rng.bounded(12))); break;
                 }
             }
-            if (round % 10 == 0)
-                bytes = QByteArray(int(rng.bounded(400)), Qt::Uninitialized), rng.fillRange(
-                    reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            if (round % 10 == 0) {
+                // Every byte from the seeded generator, so a failing round reproduces.
+                bytes = QByteArray(int(rng.bounded(400)), '\0');
+                for (char &b : bytes)
+                    b = char(rng.bounded(256));
+            }
             try {
                 const auto s = ParseRunningConfig(BytesToText(bytes));
                 QVERIFY(s != nullptr);

@@ -165,6 +165,8 @@ QStringList FilesIn(const QString &Dir)
 
 class TestApplyE2E : public QObject {
     Q_OBJECT
+    TSharedSim FSim{SimOptions};
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -180,7 +182,7 @@ private Q_SLOTS:
     void appliesPlan()
     {
         QFETCH(bool, writeMem);
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         TTempFolder backups;
         const TPlan plan = MainPlan();
         QStringList errors;
@@ -277,7 +279,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, changeLines);
         QFETCH(QString, message);
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         TTempFolder backups;
         const TPlan plan = MainPlan();
         QStringList errors;
@@ -325,13 +327,14 @@ private Q_SLOTS:
     void switchReportsError()
     {
         QFETCH(int, errorLine);
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         TTempFolder backups;
         const TPlan plan = MainPlan();
         QStringList errors;
         const QStringList commands = Preview(sim, plan, &errors);
         QCOMPARE(errors, QStringList());
         const int failing = errorLine > 0 ? errorLine : int(commands.size());
+        QVERIFY(failing >= 1 && failing <= commands.size());
         QVERIFY(sim.SetFault(u"error-on-line"_s, QString::number(failing)));
         const QString before = SimConfig(sim);
 
@@ -366,7 +369,7 @@ private Q_SLOTS:
     void connectionDropped()
     {
         QFETCH(bool, duringCommands);
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         TTempFolder backups;
         const TPlan plan = MainPlan();
         QStringList errors;
@@ -382,6 +385,8 @@ private Q_SLOTS:
         QVERIFY2(run.Message.startsWith(u"Verbindung beendet: "_s), qPrintable(run.Message));
         QCOMPARE(sim.Writes(), 0);
         const QStringList received = sim.DumpLog(); // the connection ended: no "exit" of the close
+        QVERIFY(!received.isEmpty());
+        QVERIFY(commands.size() > 1);
         QCOMPARE(received.last(), duringCommands ? commands.at(1) : Cli::ShowRunningConfig);
         QVERIFY(!received.contains(Cli::WriteMemory));
         QCOMPARE(ApplyLog(run.Log).contains(CheckingLine), !duringCommands);
@@ -401,7 +406,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, ignored);
         QFETCH(int, left);
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         TTempFolder backups;
         const TPlan plan = MainPlan();
         QStringList errors;
@@ -416,6 +421,7 @@ private Q_SLOTS:
                  u"Nach dem Anwenden weichen noch %1 Befehle ab - NICHT gespeichert. Bitte prüfen."_s.arg(left));
         QCOMPARE(sim.Writes(), 0);
         const QStringList received = Received(sim);
+        QVERIFY(!received.isEmpty());
         QCOMPARE(received.last(), Cli::ShowRunningConfig);
         QVERIFY(!received.contains(Cli::WriteMemory));
         QVERIFY(ApplyLog(run.Log).endsWith(CheckingLine));
@@ -425,7 +431,7 @@ private Q_SLOTS:
     // A backup that cannot be written ends the apply before "configure terminal".
     void backupUnwritable()
     {
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         TTempFolder temp;
         const QString blocked = temp.WriteFile(u"backups"_s, u"a file, not a folder"_s);
         QVERIFY(!blocked.isEmpty());
@@ -445,7 +451,7 @@ private Q_SLOTS:
     // Nothing planned: the sequence still reads, verifies and stores.
     void emptyPlan()
     {
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         TTempFolder backups;
         const TApplyRun run = RunApply(sim, TPlan(), QString(), false, backups.Path());
         QVERIFY2(!run.SshError && !run.OtherError, qPrintable(run.Message));

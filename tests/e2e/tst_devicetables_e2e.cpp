@@ -36,35 +36,45 @@ const QStringList &Commands()
     return commands;
 }
 
-// The lines a freshly opened session sends before its first command, learnt from the sim.
-int LinesOfOpen(TSimSwitch &Sim)
+// The lines a freshly opened session sends before its first command, learnt from the sim;
+// -1 with *Error filled when the session cannot be opened.
+int LinesOfOpen(TSimSwitch &Sim, QString *Error)
 {
     Sim.ClearLog();
     TPlinkSession session(ParamsFor(Sim), {});
-    session.Open();
+    const TCaught c = CatchSsh([&] { session.Open(); });
+    if (c.Raised) {
+        *Error = c.Message;
+        return -1;
+    }
     return int(Sim.DumpLog().size());
 }
 
 } // namespace
 
+// Opens the session; a failure fails the test with the session's own message.
+#define OPEN_SESSION(session)                                                                      \
+    do {                                                                                           \
+        const TCaught opened_ = CatchSsh([&] { (session).Open(); });                               \
+        QVERIFY2(!opened_.Raised, qPrintable(opened_.Message));                                    \
+    } while (false)
+
 class TDeviceTablesE2E : public QObject {
     Q_OBJECT
+    TSharedSim FSim{DemoOptions};
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (DefaultPlinkPath().isEmpty())
-            QSKIP("plink is not installed");
+        KELMAR_REQUIRE_PLINK_AND_SIM();
     }
 
     // All three tables come back as the switch printed them, in order, each announced.
     void ReadsTheThreeTables()
     {
-        TSimSwitch sim(DemoOptions());
-        QString error;
-        QVERIFY2(sim.Start(&error), qPrintable(error + sim.ErrorOutput()));
+        USE_SHARED_SIM(sim, FSim);
         TPlinkSession session(ParamsFor(sim), {});
-        session.Open();
+        OPEN_SESSION(session);
         sim.ClearLog();
 
         QStringList log;
@@ -98,14 +108,14 @@ private Q_SLOTS:
     void FailingCommandLeavesItsTableEmpty()
     {
         QFETCH(int, FailingIndex);
-        TSimSwitch sim(DemoOptions());
+        USE_SHARED_SIM(sim, FSim);
         QString error;
-        QVERIFY2(sim.Start(&error), qPrintable(error + sim.ErrorOutput()));
-        const int openLines = LinesOfOpen(sim);
+        const int openLines = LinesOfOpen(sim, &error);
+        QVERIFY2(openLines > 0, qPrintable(error));
         QVERIFY(sim.SetFault(u"drop-after-lines"_s, QString::number(openLines + FailingIndex + 1)));
 
         TPlinkSession session(ParamsFor(sim), {});
-        session.Open();
+        OPEN_SESSION(session);
         QStringList log;
         TDeviceTexts texts;
         try {

@@ -99,6 +99,7 @@ struct TApplyKit {
         SiteFile = SiteFileName(sites, site.Name, QString());
         site.SaveToFile(SiteFile);
         Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
+        Window->SetLoginSettleMs(TestSettleMs);
         Window->edPassword->setText(Sim.Options().Password);
         return *Window;
     }
@@ -196,6 +197,8 @@ QByteArray ReadBytes(const QString &FileName)
 
 class TestFormMainApplyE2E : public QObject {
     Q_OBJECT
+    TSharedSim FSim{SimOptions};
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -213,7 +216,7 @@ private Q_SLOTS:
     void previewThenApply()
     {
         QFETCH(bool, writeMem);
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         const QString startup = SavedConfig(sim);
         TApplyKit kit;
         TFormMain &w = kit.Open(sim);
@@ -309,7 +312,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, changeLines);
         QFETCH(bool, refused);
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         TApplyKit kit;
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
@@ -369,7 +372,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(int, value);
         QFETCH(QString, message);
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         const QString startup = SavedConfig(sim);
         TApplyKit kit;
         TFormMain &w = kit.Open(sim);
@@ -418,7 +421,7 @@ private Q_SLOTS:
     // change: done, with a warning; the new state is shown, the last status read stays.
     void statusReadAfterApplyDrops()
     {
-        START_SIM(sim, SimOptions());
+        USE_SHARED_SIM(sim, FSim);
         TApplyKit kit;
         TFormMain &w = kit.Open(sim);
         w.cbWriteMem->setChecked(true);

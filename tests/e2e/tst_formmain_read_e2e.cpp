@@ -10,6 +10,7 @@
 #include "ui/main/demostack.h"
 #include "ui/main/formmain.h"
 #include "ui/main/userinteraction.h"
+#include "runfolder.h"
 #include "scripteduser.h"
 #include "simssh.h"
 #include "testregistry.h"
@@ -34,7 +35,7 @@ namespace {
 const QString DemoDir = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/");
 
 
-TSimOptions DemoOptions(bool FixedStatus)
+TSimOptions DemoOptions(bool FixedStatus = true)
 {
     TSimOptions o;
     o.ConfigFile = DemoDir + u"running-config.txt"_s;
@@ -76,6 +77,7 @@ struct TReadKit {
         SiteFile = SiteFileName(Sites(), site.Name, QString());
         site.SaveToFile(SiteFile);
         Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
+        Window->SetLoginSettleMs(TestSettleMs);
         Window->edPassword->setText(Password);
         return *Window;
     }
@@ -101,6 +103,8 @@ QString DemoText(const QString &Name)
 
 class TestFormMainReadE2E : public QObject {
     Q_OBJECT
+    TSharedSim FSim{[] { return DemoOptions(); }};
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -109,7 +113,7 @@ private Q_SLOTS:
 
     void readShowsAndStoresTheStack()
     {
-        START_SIM(sim, DemoOptions(true));
+        USE_SHARED_SIM(sim, FSim);
         TReadKit kit;
         TFormMain &w = kit.Open(sim, true, sim.Options().Password);
         QVERIFY(!w.State());
@@ -160,9 +164,8 @@ private Q_SLOTS:
                                .arg(devices.size())),
                  1);
 
-        // the window as the user sees it after the read, and its log, under the build folder
-        const QString shots = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(shots));
+        // the window as the user sees it after the read, and its log
+        const QString shots = ScreenshotFolder();
         w.resize(1300, 860);
         const QImage shot = w.grab().toImage();
         QVERIFY(!shot.isNull());
@@ -244,9 +247,8 @@ private Q_SLOTS:
     // configuration and status are still stored and shown.
     void deviceTablesFailing()
     {
-        TSimOptions options = DemoOptions(true);
-        options.DropAfterLines = 5; // enable, skip-page-display, two shows, then "show mac-address"
-        START_SIM(sim, options);
+        USE_SHARED_SIM(sim, FSim);
+        QVERIFY(sim.SetFault(u"drop-after-lines"_s, u"5"_s)); // enable, skip-page-display, two shows, then "show mac-address"
         TReadKit kit;
         TFormMain &w = kit.Open(sim, true, sim.Options().Password);
         w.btnReadSwitch->click();
@@ -268,7 +270,7 @@ private Q_SLOTS:
 
     void unknownHostKeyConfirmedThenRead()
     {
-        START_SIM(sim, DemoOptions(true));
+        USE_SHARED_SIM(sim, FSim);
         TReadKit kit;
         TFormMain &w = kit.Open(sim, false, sim.Options().Password);
         kit.User.ConfirmAnswers = {true};
@@ -293,7 +295,7 @@ private Q_SLOTS:
 
     void changedHostKeyWarns()
     {
-        START_SIM(sim, DemoOptions(true));
+        USE_SHARED_SIM(sim, FSim);
         TReadKit kit;
         TFormMain &w = kit.Open(sim, true, sim.Options().Password);
         const QString oldKey = sim.Fingerprint();
@@ -329,7 +331,7 @@ private Q_SLOTS:
 
     void wrongPasswordOneLineOneBox()
     {
-        START_SIM(sim, DemoOptions(true));
+        USE_SHARED_SIM(sim, FSim);
         TReadKit kit;
         TFormMain &w = kit.Open(sim, true, u"falsch"_s);
         w.btnReadSwitch->click();
@@ -375,6 +377,7 @@ private Q_SLOTS:
         ini.Save();
         TScriptedUser user;
         TFormMain w(user, {}, settings);
+        w.SetLoginSettleMs(TestSettleMs);
         demo.HandOver(w);
         QCOMPARE(w.Stack()->Id, demo.StackId());
         QCOMPARE(w.edPassword->text(), demo.Password());

@@ -103,6 +103,7 @@ struct TMultiKit {
         SiteFile = SiteFileName(sites, site.Name, QString());
         site.SaveToFile(SiteFile);
         Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
+        Window->SetLoginSettleMs(TestSettleMs);
         for (int i = 0; i < 3; ++i)
             Window->SettingsFile().SetPassword(Ids[i], Sims[i]->Options().Password);
         Window->edPassword->setText(Sims[0]->Options().Password);
@@ -121,14 +122,18 @@ struct TMultiKit {
 
 class TestMultiStackE2E : public QObject {
     Q_OBJECT
+    TSharedSim FSimA{[] { return SimOptions(u"Pw-A 1"_s); }};
+    TSharedSim FSimB{[] { return SimOptions(u"Pw-B 2"_s); }};
+    TSharedSim FSimC{[] { return SimOptions(u"Pw-C 3"_s); }};
+
 private Q_SLOTS:
     void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
 
     void oneStackFailsOthersApplyThenSecondRunSendsRest()
     {
-        START_SIM(simA, SimOptions(u"Pw-A 1"_s));
-        START_SIM(simB, SimOptions(u"Pw-B 2"_s));
-        START_SIM(simC, SimOptions(u"Pw-C 3"_s));
+        USE_SHARED_SIM(simA, FSimA);
+        USE_SHARED_SIM(simB, FSimB);
+        USE_SHARED_SIM(simC, FSimC);
         TMultiKit kit;
         TFormMain &w = kit.Open({&simA, &simB, &simC});
         QCOMPARE(w.Stack()->Id, kit.Ids[0]);
@@ -150,6 +155,7 @@ private Q_SLOTS:
         WAIT_IDLE(kit);
         const QString log = kit.LogText();
         QVERIFY2(log.contains(u"Fertig: 2 Stack(s) angewendet, 1 mit Fehler."_s), qPrintable(log));
+        QVERIFY(!kit.User.Messages.isEmpty());
         QVERIFY2(kit.User.Messages.last().startsWith(u"error: 1 von 3 Stack(s) wurden nicht angewendet:\r\nB: "_s),
                  qPrintable(kit.User.Messages.last()));
         QVERIFY(UntaggedIn(simA.DumpConfig(), 30, u"1/1/20"_s));
@@ -186,9 +192,9 @@ private Q_SLOTS:
 
     void notReadyStackSkippedAndChangedStackRefused()
     {
-        START_SIM(simA, SimOptions(u"Pw-A 1"_s));
-        START_SIM(simB, SimOptions(u"Pw-B 2"_s));
-        START_SIM(simC, SimOptions(u"Pw-C 3"_s));
+        USE_SHARED_SIM(simA, FSimA);
+        USE_SHARED_SIM(simB, FSimB);
+        USE_SHARED_SIM(simC, FSimC);
         TMultiKit kit;
         TFormMain &w = kit.Open({&simA, &simB, &simC});
         w.SettingsFile().SetPassword(kit.Ids[2], QString()); // C: no password known
@@ -220,19 +226,21 @@ private Q_SLOTS:
         QCOMPARE(simB.DumpConfig(), bBefore);
         QCOMPARE(simC.DumpConfig(), cBefore);
         QVERIFY(simC.DumpLog().isEmpty()); // never contacted
+        QVERIFY(!kit.User.Messages.isEmpty());
         QVERIFY(kit.User.Messages.last().contains(u"B: Die Konfiguration auf dem Switch weicht von der Vorschau ab"_s));
     }
 
     // Without a fresh preview the apply refuses; any change of plans voids the preview.
     void applyNeedsFreshPreview()
     {
-        START_SIM(simA, SimOptions(u"Pw-A 1"_s));
-        START_SIM(simB, SimOptions(u"Pw-B 2"_s));
-        START_SIM(simC, SimOptions(u"Pw-C 3"_s));
+        USE_SHARED_SIM(simA, FSimA);
+        USE_SHARED_SIM(simB, FSimB);
+        USE_SHARED_SIM(simC, FSimC);
         TMultiKit kit;
         TFormMain &w = kit.Open({&simA, &simB, &simC});
         const QString refusal = u"info: Bitte zuerst \"Vorschau – alle Stacks\" ausführen (nach jeder Änderung erneut)."_s;
         w.btnMultiApply->click();
+        QVERIFY(!kit.User.Messages.isEmpty());
         QCOMPARE(kit.User.Messages.last(), refusal);
         w.btnMultiPreview->click();
         QCOMPARE(w.MultiPending().size(), 3);
@@ -240,6 +248,7 @@ private Q_SLOTS:
         w.RefreshAll();
         QVERIFY(w.MultiPending().isEmpty());
         w.btnMultiApply->click();
+        QVERIFY(!kit.User.Messages.isEmpty());
         QCOMPARE(kit.User.Messages.last(), refusal);
         QVERIFY(simA.DumpLog().isEmpty() && simB.DumpLog().isEmpty() && simC.DumpLog().isEmpty());
     }

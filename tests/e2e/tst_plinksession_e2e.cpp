@@ -1,5 +1,8 @@
 // The plink session end to end: real plink, real SSH, the simulated stack on 127.0.0.1.
+// Commands, pages, host keys, time-outs, dropped connections and the password's way to
+// plink (logging in: tst_plinklogin_e2e.cpp).
 #include "core/switchcli.h"
+#include "plinke2ekit.h"
 #include "ssh/plinksession.h"
 #include "ui/main/formmain.h"
 #include "simssh.h"
@@ -17,20 +20,10 @@
 
 using namespace Kelmar;
 using namespace KelmarTest;
+using namespace PlinkE2E;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString Hostname = u"ICX7450-STACK"_s;
-
-TSimOptions BaseOptions()
-{
-    TSimOptions o;
-    o.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/small-config.txt");
-    o.Password = u"Login-Pw1"_s;
-    o.StartPrivileged = true;
-    return o;
-}
 
 // Every process's command line, NUL separators as blanks, by process id.
 QMap<qint64, QByteArray> AllCommandLines()
@@ -51,107 +44,55 @@ QMap<qint64, QByteArray> AllCommandLines()
 
 } // namespace
 
-// Opens the session; a failure shows the session's own message.
-#define OPEN_SESSION(session)                                                                      \
-    do {                                                                                           \
-        const TCaught opened_ = CatchSsh([&] { (session).Open(); });                               \
-        QVERIFY2(!opened_.Raised, qPrintable(opened_.Message));                                    \
-    } while (false)
-
 class TestPlinkSessionE2E : public QObject {
     Q_OBJECT
+    TSharedSim FSim{BaseOptions};
+
 private Q_SLOTS:
     void initTestCase()
     {
         KELMAR_REQUIRE_PLINK_AND_SIM();
     }
 
-    // SSH password or in-band questions after a banner; ">" leads to "enable".
-    void login_data()
-    {
-        QTest::addColumn<bool>("privileged");
-        QTest::addColumn<bool>("inband");
-        QTest::addColumn<QString>("simEnablePassword");
-        QTest::addColumn<QStringList>("received");
-        const QString masked = u"********"_s;
-        QTest::newRow("ssh password, privileged at once")
-            << true << false << QString() << QStringList{Cli::SkipPageDisplay};
-        QTest::newRow("user mode, enable password")
-            << false << false << u"Enable-Pw2"_s << QStringList{Cli::Enable, masked, Cli::SkipPageDisplay};
-        QTest::newRow("user mode, login password for enable")
-            << false << false << QString() << QStringList{Cli::Enable, masked, Cli::SkipPageDisplay};
-        // The banner's first burst ends in a line of "#": the Settle rule must not take it for a prompt.
-        QTest::newRow("in-band questions after banner, privileged")
-            << true << true << QString() << QStringList{u"admin"_s, masked, Cli::SkipPageDisplay};
-        QTest::newRow("in-band questions after banner, then enable")
-            << false << true << u"Enable-Pw2"_s
-            << QStringList{u"admin"_s, masked, Cli::Enable, masked, Cli::SkipPageDisplay};
-    }
-    void login()
-    {
-        QFETCH(bool, privileged);
-        QFETCH(bool, inband);
-        QFETCH(QString, simEnablePassword);
-        QFETCH(QStringList, received);
-        TSimOptions o = BaseOptions();
-        o.StartPrivileged = privileged;
-        o.InbandLogin = inband;
-        o.EnablePassword = simEnablePassword;
-        START_SIM(sim, o);
-
-        QStringList log;
-        TPlinkSession session(ParamsFor(sim), [&log](const QString &line) { log << line; });
-        OPEN_SESSION(session);
-        QCOMPARE(session.Prompt(), Hostname + u'#');
-        QCOMPARE(sim.DumpLog(), received);
-        QCOMPARE(log.size(), 2);
-        QCOMPARE(log.last(), u"Verbunden, Prompt: "_s + Hostname + u'#');
-        // The session works after login.
-        QCOMPARE(session.Execute(Cli::ConfigureTerminal, Cli::ConfigCommandTimeoutMs), QString());
-        QCOMPARE(session.Execute(Cli::End, Cli::ConfigCommandTimeoutMs), QString());
-    }
-
-    void enableRefused()
-    {
-        TSimOptions o = BaseOptions();
-        o.StartPrivileged = false;
-        o.EnablePassword = u"Enable-Right"_s;
-        START_SIM(sim, o);
-        TSshParams p = ParamsFor(sim);
-        p.EnablePassword = u"Enable-Wrong"_s;
-        TPlinkSession session(p, {});
-        const TCaught c = CatchSsh([&] { session.Open(); });
-        QVERIFY(c.Raised && !c.HostKeyError);
-        QCOMPARE(c.Message, u"Enable fehlgeschlagen - Enable-Passwort prüfen."_s);
-    }
-
-    // Paged output arrives as one result, identical to the unpaged one.
+    // Paged output arrives as one result, identical to the unpaged one, also when the
+    // paging prompt comes in two pieces (cut at every position of the prompt in turn).
     void pagesAssembled_data()
     {
         QTest::addColumn<int>("pageLines");
         QTest::addColumn<bool>("paging");
-        QTest::newRow("unpaged") << 0 << false;
-        QTest::newRow("pages of 5 lines") << 5 << true;
-        QTest::newRow("pages of 17 lines") << 17 << true;
+        QTest::addColumn<bool>("split");
+        QTest::newRow("unpaged") << 0 << false << false;
+        QTest::newRow("pages of 5 lines") << 5 << true << false;
+        QTest::newRow("pages of 17 lines") << 17 << true << false;
+        QTest::newRow("prompt cut at every position") << 1 << true << true;
     }
     void pagesAssembled()
     {
         QFETCH(int, pageLines);
         QFETCH(bool, paging);
-        TSimOptions o = BaseOptions();
-        o.PageLines = pageLines;
-        START_SIM(sim, o);
+        QFETCH(bool, split);
+        USE_SHARED_SIM(sim, FSim);
+        if (pageLines > 0)
+            QVERIFY(sim.SetFault(u"page-lines"_s, QString::number(pageLines)));
+        QVERIFY(sim.SetFault(u"split-more"_s, split ? u"1"_s : u"0"_s));
         TPlinkSession session(ParamsFor(sim), {});
         OPEN_SESSION(session);
         if (paging) // paging is on again only for this test; the program never asks for it
             session.Execute(u"page-display"_s, Cli::ShowRunningConfigTimeoutMs);
-        const QString out = session.Execute(Cli::ShowRunningConfig, Cli::ShowRunningConfigTimeoutMs);
         QString expected = sim.DumpConfig();
         while (expected.endsWith(u'\n'))
             expected.chop(1);
-        QVERIFY(!out.contains(u"--More--"_s));
-        QVERIFY(!out.contains(u'\r'));
-        QCOMPARE(out, expected);
+        // The prompt has 66 characters: two one-line-paged outputs cut it at each of its positions.
+        const int rounds = split ? 2 : 1;
+        QVERIFY(!split || rounds * expected.count(u'\n') >= 66);
+        QString out;
+        for (int round = 0; round < rounds; ++round) {
+            out = session.Execute(Cli::ShowRunningConfig, Cli::ShowRunningConfigTimeoutMs);
+            QVERIFY(!out.contains(u"--More--"_s));
+            QVERIFY(!out.contains(u"Control-c"_s));
+            QVERIFY(!out.contains(u'\r'));
+            QCOMPARE(out, expected);
+        }
         QVERIFY(out.count(u'\n') + 1 > 2 * pageLines); // at least three pages when paged
         // The prompt is still recognised after the pages.
         QCOMPARE(session.Execute(Cli::ConfigureTerminal, Cli::ConfigCommandTimeoutMs), QString());
@@ -161,7 +102,7 @@ private Q_SLOTS:
     // Echo and prompt only give an empty result, in every configuration mode.
     void echoAndPromptOnly()
     {
-        START_SIM(sim, BaseOptions());
+        USE_SHARED_SIM(sim, FSim);
         TPlinkSession session(ParamsFor(sim), {});
         OPEN_SESSION(session);
         const QStringList lines{Cli::ConfigureTerminal, u"vlan 77 name Test77 by port"_s,
@@ -178,9 +119,38 @@ private Q_SLOTS:
         QVERIFY(!answer.contains(Hostname));
     }
 
+    // One sim serves the class: "reset" brings back its start however a test left it.
+    void simResetRestoresTheStart()
+    {
+        USE_SHARED_SIM(sim, FSim);
+        const QString startConfig = sim.DumpConfig();
+        const QString startKey = sim.Fingerprint();
+        QVERIFY(startConfig.contains(u"hostname"_s) || startConfig.contains(u"vlan"_s));
+        {
+            TPlinkSession session(ParamsFor(sim), {});
+            OPEN_SESSION(session);
+            session.Execute(Cli::WriteMemory, Cli::WriteMemoryTimeoutMs);
+        }
+        QVERIFY(sim.ConfigLine(u"vlan 3999 name Rest by port"_s));
+        QVERIFY(sim.ConfigLine(Cli::End));
+        QVERIFY(sim.SetFault(u"drop-after-lines"_s, u"1"_s));
+        QVERIFY(sim.SetOption(u"start-privileged"_s, u"0"_s));
+        QVERIFY(!sim.RotateHostKey().isEmpty());
+        QVERIFY(sim.Writes() == 1 && !sim.DumpLog().isEmpty() && sim.DumpConfig() != startConfig);
+
+        QVERIFY(sim.Reset());
+        QCOMPARE(sim.Fingerprint(), startKey);
+        QCOMPARE(sim.DumpConfig(), startConfig);
+        QCOMPARE(sim.Writes(), 0);
+        QCOMPARE(sim.DumpLog(), QStringList());
+        TPlinkSession session(ParamsFor(sim), {});
+        OPEN_SESSION(session); // the old key again, no drop, privileged at once
+        QCOMPARE(sim.DumpLog(), QStringList{Cli::SkipPageDisplay});
+    }
+
     void probeHostKey()
     {
-        START_SIM(sim, BaseOptions());
+        USE_SHARED_SIM(sim, FSim);
         const TSshParams p = ParamsFor(sim);
         QCOMPARE(ProbeHostKey(p), sim.Fingerprint());
         const QString rotated = sim.RotateHostKey();
@@ -192,7 +162,7 @@ private Q_SLOTS:
 
     void unknownHostKey()
     {
-        START_SIM(sim, BaseOptions());
+        USE_SHARED_SIM(sim, FSim);
         TSshParams p = ParamsFor(sim);
         p.HostKey.clear();
         TPlinkSession session(p, {});
@@ -207,7 +177,7 @@ private Q_SLOTS:
 
     void changedHostKey()
     {
-        START_SIM(sim, BaseOptions());
+        USE_SHARED_SIM(sim, FSim);
         const TSshParams p = ParamsFor(sim);
         const QString stored = p.HostKey;
         const QString offered = sim.RotateHostKey();
@@ -222,59 +192,29 @@ private Q_SLOTS:
         QVERIFY(sim.DumpLog().isEmpty());
     }
 
-    void loginRefused_data()
-    {
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<bool>("failPassword");
-        QTest::addColumn<bool>("inband");
-        QTest::addColumn<QString>("message");
-        const QString denied = u"Anmeldung fehlgeschlagen (Benutzer/Passwort prüfen)."_s;
-        QTest::newRow("wrong password") << u"admin"_s << u"Wrong-Pw"_s << false << false << denied;
-        QTest::newRow("wrong user") << u"nobody"_s << u"Login-Pw1"_s << false << false << denied;
-        QTest::newRow("every password refused") << u"admin"_s << u"Login-Pw1"_s << true << false << denied;
-        QTest::newRow("in-band questions repeated")
-            << u"admin"_s << u"Wrong-Pw"_s << false << true << u"Anmeldung am CLI fehlgeschlagen."_s;
-    }
-    void loginRefused()
-    {
-        QFETCH(QString, user);
-        QFETCH(QString, password);
-        QFETCH(bool, failPassword);
-        QFETCH(bool, inband);
-        QFETCH(QString, message);
-        TSimOptions o = BaseOptions();
-        o.FailPassword = failPassword;
-        o.InbandLogin = inband;
-        START_SIM(sim, o);
-        TSshParams p = ParamsFor(sim);
-        p.User = user;
-        p.Password = password;
-        TPlinkSession session(p, {});
-        const TCaught c = CatchSsh([&] { session.Open(); });
-        QVERIFY(c.Raised && !c.HostKeyError);
-        QCOMPARE(c.Message, message);
-    }
 
     void timeoutShowsLastOutput()
     {
-        TSimOptions o = BaseOptions();
-        START_SIM(sim, o);
+        USE_SHARED_SIM(sim, FSim);
         TPlinkSession session(ParamsFor(sim), {});
         OPEN_SESSION(session);
-        // A slow stack for a new session (the open one keeps its pace): the configuration
-        // trickles in 256-byte pieces.
-        QVERIFY(sim.SetFault(u"slow-ms"_s, u"150"_s));
+        // A stalled stack for a new session (the open one is unaffected): the configuration
+        // stops after its first 300 bytes and nothing more comes until the session types
+        // again, however slow the machine is. The wait is only for those bytes to arrive.
+        QVERIFY(sim.SetFault(u"hold-output"_s, u"300"_s));
         TPlinkSession slow(ParamsFor(sim), {});
         OPEN_SESSION(slow);
         const QString prefix = u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s;
-        const TCaught c = CatchSsh([&] { slow.Execute(Cli::ShowRunningConfig, 400); });
+        const TCaught c = CatchSsh([&] { slow.Execute(Cli::ShowRunningConfig, 3000); });
         QVERIFY(c.Raised && !c.HostKeyError);
         QVERIFY2(c.Message.startsWith(prefix), qPrintable(c.Message));
         const QString tail = c.Message.mid(prefix.size());
         QVERIFY(!tail.isEmpty() && tail.size() <= 400);
-        const QString received = Cli::ShowRunningConfig + u'\n' + sim.DumpConfig();
-        QVERIFY2(received.contains(tail), qPrintable(tail));
+        // Exactly what came: the echo and the first 300 bytes the switch wrote (CR LF line ends).
+        QString config = sim.DumpConfig();
+        const QByteArray written = config.replace(u'\n', u"\r\n"_s).toUtf8().left(300);
+        const QString received = Cli::ShowRunningConfig + u'\n' + QString::fromUtf8(written).remove(u'\r');
+        QCOMPARE(tail, received.right(400));
         // The first session is unaffected.
         QCOMPARE(session.Execute(Cli::ConfigureTerminal, Cli::ConfigCommandTimeoutMs), QString());
         QCOMPARE(session.Execute(Cli::End, Cli::ConfigCommandTimeoutMs), QString());
@@ -316,9 +256,8 @@ private Q_SLOTS:
 
     void droppedConnection()
     {
-        TSimOptions o = BaseOptions();
-        o.DropAfterLines = 2; // "skip-page-display", then the next line
-        START_SIM(sim, o);
+        USE_SHARED_SIM(sim, FSim);
+        QVERIFY(sim.SetFault(u"drop-after-lines"_s, u"2"_s)); // "skip-page-display", then the next line
         TPlinkSession session(ParamsFor(sim), {});
         OPEN_SESSION(session);
         const TCaught c = CatchSsh([&] { session.Execute(Cli::ShowArp, Cli::ShowArpTimeoutMs); });
@@ -339,9 +278,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, dropFirst);
         QFETCH(int, exitLines);
-        TSimOptions o = BaseOptions();
-        o.DropAfterLines = dropFirst ? 2 : 0;
-        START_SIM(sim, o);
+        USE_SHARED_SIM(sim, FSim);
+        QVERIFY(sim.SetFault(u"drop-after-lines"_s, dropFirst ? u"2"_s : u"0"_s));
         TPlinkSession session(ParamsFor(sim), {});
         OPEN_SESSION(session);
         if (dropFirst) {
@@ -354,8 +292,11 @@ private Q_SLOTS:
         QCOMPARE(session.ProcessId(), qint64(-1));
         session.Close(); // a second Close does nothing
         QCOMPARE(session.LinesSent() - before, exitLines);
-        if (!dropFirst)
-            QCOMPARE(sim.DumpLog().last(), Cli::Exit);
+        if (!dropFirst) {
+            const QStringList received = sim.DumpLog();
+            QVERIFY(!received.isEmpty());
+            QCOMPARE(received.last(), Cli::Exit);
+        }
     }
 
     // Values that would make a broken or unsafe command line never start a process.
@@ -519,10 +460,9 @@ private Q_SLOTS:
     // The password reaches plink through a pipe: no command line and no log line holds it.
     void passwordNeverOnCommandLine()
     {
-        TSimOptions o = BaseOptions();
-        o.Password = u"Pw-7Qx93-zzK"_s;
-        START_SIM(sim, o);
+        USE_SHARED_SIM(sim, FSim);
         const TSshParams p = ParamsFor(sim);
+        QCOMPARE(p.Password, LoginPassword());
         QStringList log;
         TPlinkSession session(p, [&log](const QString &line) { log << line; });
         OPEN_SESSION(session);
@@ -540,6 +480,7 @@ private Q_SLOTS:
             if (it.key() != sim.ProcessId())
                 QVERIFY2(!it.value().contains(secret), it.value().constData());
 
+        QVERIFY(!log.isEmpty());
         QCOMPARE(log.first(), u"> \"%1\" -ssh -batch -t -P %2 -l \"admin\" -hostkey \"%3\" -pw ***** 127.0.0.1"_s
                                   .arg(p.PlinkPath)
                                   .arg(p.Port)

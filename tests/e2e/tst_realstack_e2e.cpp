@@ -65,6 +65,7 @@ struct TLegacyKit {
         QDir().mkpath(sites);
         site.SaveToFile(SiteFileName(sites, site.Name, QString()));
         Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
+        Window->SetLoginSettleMs(TestSettleMs);
         Window->edPassword->setText(Sim.Options().Password);
         return *Window;
     }

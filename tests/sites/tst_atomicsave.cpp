@@ -1,6 +1,7 @@
 // Saving replaces the site file in one step: a save broken off at any point, or a process
 // killed while saving, leaves the old or the new complete file. Also the failure messages.
 #include "core/errors.h"
+#include "savesite.h"
 #include "sites/sitefile.h"
 #include "sites/sitetempfiles.h"
 #include "testregistry.h"
@@ -8,34 +9,23 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char **environ;
+
 using namespace Kelmar;
+using namespace KelmarTest;
 using namespace Qt::StringLiterals;
 
 namespace {
 
 struct EBrokenOff {};
-
-// A site whose configuration text is large enough that writing it takes a while; Tag tells versions apart.
-std::unique_ptr<TSite> MakeSite(const QString &Tag, qsizetype TextSize)
-{
-    auto site = std::make_unique<TSite>();
-    site->Name = Tag;
-    TSiteStack *s = site->AddStack(u"Kern"_s);
-    QString text;
-    text.reserve(TextSize);
-    while (text.size() < TextSize)
-        text += u"vlan %1 name Büro-%2 by port\n untagged ethe 1/1/1 to 1/1/24\n"_s.arg(text.size() % 4000).arg(Tag);
-    s->ConfigText = text;
-    return site;
-}
 
 // The name of the site stored in File, "<missing>" or "<broken: message>".
 QString StoredVersion(const QString &File)
@@ -94,47 +84,47 @@ private Q_SLOTS:
         QCOMPARE(SiteTempFiles(file), QStringList());
     }
 
+    // A separate process saves and is killed (SIGKILL, no clean-up of any kind) at each step
+    // of the save: the file holds the old or the new complete version, and the next save
+    // repairs what the killed one left behind.
+    void killedWhileSaving_data()
+    {
+        QTest::addColumn<TSaveStep>("step");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("tempLeft");
+        QTest::newRow("temp file opened") << TSaveStep::TempOpened << u"v0"_s << true;
+        QTest::newRow("half written") << TSaveStep::TempHalf << u"v0"_s << true;
+        QTest::newRow("written, not synced") << TSaveStep::TempWritten << u"v0"_s << true;
+        QTest::newRow("synced, not replaced") << TSaveStep::TempSynced << u"v0"_s << true;
+        QTest::newRow("replaced") << TSaveStep::Replaced << u"a"_s << false;
+    }
     void killedWhileSaving()
     {
+        QFETCH(TSaveStep, step);
+        QFETCH(QString, stored);
+        QFETCH(bool, tempLeft);
         QTemporaryDir dir;
         const QString file = dir.filePath(u"site.kmsite"_s);
-        auto first = MakeSite(u"v0"_s, 1500000);
-        first->SaveToFile(file);
-        // Built before forking: the child only saves.
-        auto a = MakeSite(u"a"_s, 1500000);
-        auto b = MakeSite(u"b"_s, 1700000);
-        QRandomGenerator rng(4711);
-        int tempLeft = 0;
-        QStringList seen;
-        for (int round = 0; round < 40; ++round) {
-            const pid_t child = fork();
-            QVERIFY(child >= 0);
-            if (child == 0) {
-                // Saves one version after another until it is killed.
-                for (int i = 0;; ++i) {
-                    try {
-                        (i % 2 ? b : a)->SaveToFile(file);
-                    } catch (...) {
-                        _exit(3);
-                    }
-                }
-            }
-            QThread::usleep(rng.bounded(300000));
-            QCOMPARE(::kill(child, SIGKILL), 0);
-            int status = 0;
-            QCOMPARE(::waitpid(child, &status, 0), child);
-            QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the saving child ended on its own");
-            if (!SiteTempFiles(file).isEmpty())
-                ++tempLeft;
-            const QString version = StoredVersion(file);
-            QVERIFY2(version == u"v0" || version == u"a" || version == u"b", qPrintable(version));
-            seen << version;
-        }
-        qInfo("killed 40 saves; %d left a .tmp file behind; stored versions: %s", tempLeft,
-              qPrintable(seen.join(u' ')));
-        // Some kills must have hit a save in the middle, or the test proved nothing.
-        QVERIFY(tempLeft > 0);
-        QVERIFY(seen.contains(u"a"_s) || seen.contains(u"b"_s));
+        MakeSite(u"v0"_s, 300000)->SaveToFile(file);
+
+        QByteArray program(KELMAR_SAVE_CHILD);
+        QList<QByteArray> args{program, QFile::encodeName(file), "a", "400000", QByteArray::number(int(step))};
+        std::vector<char *> argv;
+        for (QByteArray &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        QCOMPARE(::posix_spawn(&child, program.constData(), nullptr, nullptr, argv.data(), environ), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                 qPrintable(u"the saving child was not killed at the step; exit code %1"_s.arg(WEXITSTATUS(status))));
+
+        QCOMPARE(StoredVersion(file), stored);
+        QCOMPARE(!SiteTempFiles(file).isEmpty(), tempLeft);
+        auto next = MakeSite(u"b"_s, 300000);
+        next->SaveToFile(file);
+        QCOMPARE(StoredVersion(file), u"b"_s);
     }
 
     void targetCannotBeReplaced()
@@ -173,25 +163,6 @@ private Q_SLOTS:
         }
         QCOMPARE(site->FileName, u"vorher"_s);
         QCOMPARE(StoredVersion(file), u"alt"_s);
-    }
-
-    // A site without a file name is refused before anything is written (no temporary file in
-    // the working folder).
-    void emptyFileNameWritesNothing()
-    {
-        QTemporaryDir dir;
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        auto site = MakeSite(u"neu"_s, 100);
-        try {
-            site->SaveToFile(QString());
-            QFAIL("saved without a name");
-        } catch (const ESiteError &e) {
-            QCOMPARE(e.Message(), u"Die Standort-Datei \"\" kann nicht geschrieben werden: %1"_s.arg(QString::fromLocal8Bit(strerror(ENOENT))));
-        }
-        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        QVERIFY(QDir::setCurrent(before));
-        QCOMPARE(left, QStringList());
     }
 
     void temporaryFileCannotBeWritten()

@@ -4,6 +4,7 @@
 #include "sitetestkit.h"
 #include "testregistry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -340,6 +341,27 @@ private Q_SLOTS:
         const auto again = SiteFromJson(SiteToJson(*site, 0), u"case.kmsite"_s);
         QCOMPARE(again->Id, site->Id);
         QCOMPARE(again->Stacks.front()->Id, stack.Id);
+    }
+
+    // A site without a file name (one only held in memory) is refused, and no stray
+    // temporary file appears in the current folder.
+    void saveWithoutFileNameRefused()
+    {
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        auto site = MakeGoldenSite();
+        site->FileName = u"vorher"_s;
+        QString message;
+        try {
+            site->SaveToFile(QString());
+        } catch (const ESiteError &e) {
+            message = e.Message();
+        }
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(message, u"Der Standort hat keinen Dateinamen und kann nicht gespeichert werden."_s);
+        QCOMPARE(site->FileName, u"vorher"_s);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void missingFileRaisesFileError()

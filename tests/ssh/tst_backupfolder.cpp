@@ -1,5 +1,6 @@
 // Where configuration backups go, how they are named, and their bytes on disk.
 #include "core/errors.h"
+#include "pathprobe.h"
 #include "ssh/applytoswitch.h"
 #include "simswitch.h"
 #include "testregistry.h"
@@ -89,8 +90,16 @@ private Q_SLOTS:
             TEnvGuard env("KELMAR_BACKUP_DIR", QFile::encodeName(target + u"/"_s));
             QCOMPARE(BackupDirName(), QDir::cleanPath(target));
         }
-        TEnvGuard env("KELMAR_BACKUP_DIR", QByteArray());
-        QCOMPARE(BackupDirName(), BackupDirFor(QCoreApplication::applicationDirPath()));
+        // Without the variable: "backups" beside the program, created when missing (asked
+        // of a probe program standing in a temporary folder).
+        TTempFolder program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"KELMAR_BACKUP_DIR"_s);
+        QString error;
+        const QMap<QString, QString> probed = RunPathProbe(program, environment, &error);
+        QVERIFY2(probed.contains(u"backups"_s), qPrintable(error));
+        QCOMPARE(probed.value(u"backups"_s), program.FilePath(u"backups"_s));
+        QVERIFY(QFileInfo(program.FilePath(u"backups"_s)).isDir());
     }
 
     void fileName_data()

@@ -1,5 +1,6 @@
 // Building blocks of the plink session that need no switch: output cleaning, last line,
 // prompt pattern, echo/prompt stripping, parameter checks, failure classification, plink path.
+#include "pathprobe.h"
 #include "ssh/plinksession.h"
 #include "simssh.h"
 #include "testregistry.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
@@ -14,28 +16,6 @@
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Restores an environment variable when the test ends, pass or fail.
-class TEnvGuard {
-public:
-    explicit TEnvGuard(const char *Name) : FName(Name), FHad(qEnvironmentVariableIsSet(Name)), FOld(qgetenv(Name)) {}
-    ~TEnvGuard()
-    {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char *FName;
-    bool FHad;
-    QByteArray FOld;
-};
-
-} // namespace
 
 class TestPlinkSession : public QObject {
     Q_OBJECT
@@ -287,24 +267,26 @@ private Q_SLOTS:
         QTest::newRow("on PATH") << false << true;
         QTest::newRow("nowhere") << false << false;
     }
+    // The program that asks stands in a temporary folder of its own (a copy of a small probe
+    // program), so the "plink" beside it never goes beside the test programs.
     void defaultPlinkPath()
     {
         QFETCH(bool, besideProgram);
         QFETCH(bool, pathSearched);
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"plink"_s);
-        QVERIFY2(!QFile::exists(beside), "a plink beside the test program would spoil the other rows");
+        TTempFolder folder;
+        QVERIFY(folder.IsValid());
+        const QString beside = folder.FilePath(u"plink"_s);
+        if (besideProgram)
+            QVERIFY(!folder.WriteFile(u"plink"_s, QString()).isEmpty());
         const QString onPath = QStandardPaths::findExecutable(u"plink"_s);
         QVERIFY2(!onPath.isEmpty(), "plink (putty-tools) is needed");
-        TEnvGuard pathGuard("PATH");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!pathSearched)
-            qputenv("PATH", "/nonexistent");
-        QFile file(beside);
-        if (besideProgram)
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        const QString found = DefaultPlinkPath();
-        if (besideProgram)
-            QVERIFY(file.remove());
-        QCOMPARE(found, besideProgram || !pathSearched ? beside : onPath);
+            env.insert(u"PATH"_s, u"/nonexistent"_s);
+        QString error;
+        const QMap<QString, QString> probed = RunPathProbe(folder, env, &error);
+        QVERIFY2(probed.contains(u"plink"_s), qPrintable(error));
+        QCOMPARE(probed.value(u"plink"_s), besideProgram || !pathSearched ? beside : onPath);
     }
 };
 

@@ -91,7 +91,8 @@ bool TSimSwitch::Start(QString *Error, int TimeoutMs)
     // pipe would freeze the sim.
     FProcess.setStandardErrorFile(FTemp.FilePath(u"sim-stderr.txt"_s));
     FProcess.setProgram(PythonPath);
-    FProcess.setArguments(BuildArguments());
+    // -B: no compiled modules written into the source tree.
+    FProcess.setArguments(QStringList{u"-B"_s} + BuildArguments());
     FPendingOut.clear();
     FProcess.start();
     if (!FProcess.waitForStarted(TimeoutMs))
@@ -122,6 +123,10 @@ bool TSimSwitch::Start(QString *Error, int TimeoutMs)
     FKeyType = parts[2];
     FKeyBits = parts[3].toInt();
     FFingerprint = parts[4];
+    FStartOptions = FOptions;
+    FStartFingerprint = FFingerprint;
+    FStartKeyType = FKeyType;
+    FStartKeyBits = FKeyBits;
     return true;
 }
 
@@ -215,6 +220,34 @@ bool TSimSwitch::SetFault(const QString &Fault, const QString &Value)
 {
     bool ok = false;
     Command(u"set %1 %2"_s.arg(Fault, Value), &ok);
+    return ok;
+}
+
+bool TSimSwitch::SetOption(const QString &Name, const QString &Value)
+{
+    bool ok = false;
+    Command(u"set %1 %2"_s.arg(Name, Value), &ok);
+    if (!ok)
+        return false;
+    if (Name == u"start-privileged"_s)
+        FOptions.StartPrivileged = Value.toInt() != 0;
+    else if (Name == u"inband-login"_s)
+        FOptions.InbandLogin = Value.toInt() != 0;
+    else if (Name == u"enable-password"_s)
+        FOptions.EnablePassword = Value;
+    return true;
+}
+
+bool TSimSwitch::Reset()
+{
+    bool ok = false;
+    Command(u"reset"_s, &ok);
+    if (ok) {
+        FOptions = FStartOptions;
+        FFingerprint = FStartFingerprint;
+        FKeyType = FStartKeyType;
+        FKeyBits = FStartKeyBits;
+    }
     return ok;
 }
 

@@ -79,6 +79,12 @@ public:
     bool ClearLog();
     bool ConfigLine(const QString &Line);
     bool SetFault(const QString &Fault, const QString &Value);
+    // Login options for new sessions, kept in Options() too: "start-privileged" and
+    // "inband-login" (0/1), "enable-password" (empty: the login password).
+    bool SetOption(const QString &Name, const QString &Value);
+    // Back to the start (configuration, host key, login options, no faults, empty log, no
+    // writes), so one sim serves a whole test class; Options() and Fingerprint() follow.
+    bool Reset();
     // New host key for new connections; its fingerprint ("SHA256:...") or empty.
     QString RotateHostKey();
     int Writes();
@@ -90,6 +96,9 @@ private:
     QStringList BuildArguments() const;
 
     TSimOptions FOptions;
+    TSimOptions FStartOptions;
+    QString FStartFingerprint, FStartKeyType;
+    int FStartKeyBits = 0;
     TTempFolder FTemp;
     QProcess FProcess;
     QByteArray FPendingOut;

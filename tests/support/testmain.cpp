@@ -1,9 +1,25 @@
 // One main for each test executable: runs every registered test class in turn.
 // The application object is a QApplication so widget tests can run (offscreen).
+//
+// Command line: the usual Qt Test options, plus
+//   -class NAME      run only the class NAME (CTest starts one process per class this way;
+//                    the environment variable KELMAR_TEST_CLASS does the same);
+//   FUNCTION[:TAG]   test functions as Qt Test takes them; each class receives only the
+//                    functions it has, and classes without any of them do not run.
+// An exception that escapes a class is reported as that class's failure and the next class
+// still runs. Every temporary file of the run lies in one folder that a guard process
+// removes when this process ends, however it ends (see runfolder.h).
+#include "runfolder.h"
 #include "testregistry.h"
 
 #include <QApplication>
+#include <QMetaMethod>
 #include <QTest>
+
+#include <cstdio>
+#include <exception>
+#include <set>
+#include <string>
 
 namespace KelmarTest {
 std::vector<TestFactory> &registeredTests()
@@ -13,19 +29,123 @@ std::vector<TestFactory> &registeredTests()
 }
 } // namespace KelmarTest
 
+namespace {
+
+// Qt Test options followed by a value of their own.
+bool TakesValue(const std::string &Option)
+{
+    static const std::set<std::string> options{"-o", "-maxwarnings", "-eventdelay", "-keydelay", "-mousedelay",
+                                               "-seed", "-iterations", "-median", "-minimumvalue",
+                                               "-minimumtotal", "-perfcounter", "-repeat", "-platform"};
+    return options.count(Option) > 0;
+}
+
+bool HasTestFunction(const QMetaObject *Meta, const std::string &Name)
+{
+    for (int i = Meta->methodOffset(); i < Meta->methodCount(); ++i) {
+        const QMetaMethod m = Meta->method(i);
+        if (m.methodType() == QMetaMethod::Slot && m.access() == QMetaMethod::Private
+            && m.parameterCount() == 0 && m.name().toStdString() == Name)
+            return true;
+    }
+    return false;
+}
+
+struct TCommandLine {
+    std::vector<std::string> Options; // passed to every class
+    std::vector<std::string> Functions;
+    std::string OnlyClass;
+};
+
+TCommandLine Split(int Argc, char **Argv)
+{
+    TCommandLine c;
+    for (int i = 1; i < Argc; ++i) {
+        const std::string a = Argv[i];
+        if (a == "-class" && i + 1 < Argc) {
+            c.OnlyClass = Argv[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            c.Options.push_back(a);
+            if (TakesValue(a) && i + 1 < Argc)
+                c.Options.push_back(Argv[++i]);
+        } else {
+            c.Functions.push_back(a);
+        }
+    }
+    return c;
+}
+
+std::string FunctionName(const std::string &Argument)
+{
+    return Argument.substr(0, Argument.find(':'));
+}
+
+int RunOne(QObject *Test, const std::string &Program, const std::vector<std::string> &Arguments)
+{
+    std::vector<std::string> args{Program};
+    args.insert(args.end(), Arguments.begin(), Arguments.end());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const char *name = Test->metaObject()->className();
+    try {
+        return QTest::qExec(Test, int(args.size()), argv.data());
+    } catch (const std::exception &e) {
+        std::fprintf(stdout, "FAIL!  : %s: an exception escaped the test class: %s\n", name, e.what());
+    } catch (...) {
+        std::fprintf(stdout, "FAIL!  : %s: an exception of unknown type escaped the test class\n", name);
+    }
+    std::fflush(stdout);
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // Before any thread exists: the guard process is forked here.
+    KelmarTest::StartRunFolder();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    TCommandLine line = Split(argc, argv);
+    // KELMAR_TEST_CLASS=<class name> runs only that class, like -class.
+    if (line.OnlyClass.empty())
+        line.OnlyClass = qEnvironmentVariable("KELMAR_TEST_CLASS").toStdString();
+
     int failed = 0;
-    // KELMAR_TEST_CLASS=<class name> runs only that test class.
-    const QByteArray only = qgetenv("KELMAR_TEST_CLASS");
+    int ran = 0;
+    std::set<std::string> found;
     for (const auto &factory : KelmarTest::registeredTests()) {
         std::unique_ptr<QObject> test = factory();
-        if (!only.isEmpty() && only != test->metaObject()->className())
+        const QMetaObject *meta = test->metaObject();
+        if (!line.OnlyClass.empty() && line.OnlyClass != meta->className())
             continue;
-        failed += QTest::qExec(test.get(), argc, argv);
+        std::vector<std::string> args = line.Options;
+        bool any = line.Functions.empty();
+        for (const std::string &f : line.Functions) {
+            if (HasTestFunction(meta, FunctionName(f))) {
+                args.push_back(f);
+                found.insert(f);
+                any = true;
+            }
+        }
+        if (!any)
+            continue;
+        ++ran;
+        failed += RunOne(test.get(), argv[0], args) != 0 ? 1 : 0;
     }
+    for (const std::string &f : line.Functions) {
+        if (!found.count(f)) {
+            std::fprintf(stderr, "Unknown test function: %s\n", f.c_str());
+            ++failed;
+        }
+    }
+    if (ran == 0 && !line.OnlyClass.empty()) {
+        std::fprintf(stderr, "Unknown test class: %s\n", line.OnlyClass.c_str());
+        ++failed;
+    }
+    KelmarTest::FinishRunFolder();
     return failed == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // filter with "Alle"/"Keine", disabled items, the count label, toggle notifications, the VLAN
 // list's selection and disabled VLAN, the text viewer (also opened through the window), and
 // screenshots of a check-list dialog in a dark and the light skin.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/basedialog.h"
@@ -516,8 +517,7 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = KelmarTest::ScreenshotFolder();
         QMap<TAppSkin, double> lightness;
         for (TAppSkin skin : {skDark, skLight}) {
             ApplySkin(skin);

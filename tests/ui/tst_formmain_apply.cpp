@@ -1,6 +1,7 @@
 // "Vorschau" and "Anwenden" of the main window over the two-unit fixture, without a switch:
 // the preview's log and the commands it keeps, a preview with errors, the refusals of
 // "Anwenden" without a valid preview, its confirmation, and a screenshot after a preview.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/theme/appskin.h"
@@ -228,8 +229,7 @@ private Q_SLOTS:
         w.btnPreview->click();
         w.resize(1300, 860);
         w.show();
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = KelmarTest::ScreenshotFolder();
         const QPixmap shot = w.grab();
         QCOMPARE(shot.size(), w.size());
         const QString file = folder + u"/talmero-preview-dark.png"_s;

@@ -1,6 +1,7 @@
 // The devices view of the window over the two-unit fixture: devices at the selected port and
 // its refusals, the search with wrap-around, restart after an edit and the unit filter, and the
 // device list export as written to disk.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 
@@ -156,8 +157,7 @@ private Q_SLOTS:
             ApplySkin(skDark);
             Dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&Dialog));
-            const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-            QVERIFY(QDir().mkpath(folder));
+            const QString folder = KelmarTest::ScreenshotFolder();
             QVERIFY(Dialog.grab().save(folder + u"/devices-at-port-dark.png"_s));
             ApplySkin(skLight);
             Dialog.reject();

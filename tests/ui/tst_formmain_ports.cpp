@@ -3,6 +3,7 @@
 // in each mode over ports of two units followed by "Vorschau", every refusal, the port CSV
 // import and export (round trip, separators, spreadsheet files, faults without a half-import),
 // "Alles zurücksetzen", and a screenshot of the bulk controls in the dark skin.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "core/csvtext.h"
@@ -768,9 +769,7 @@ private Q_SLOTS:
 
     void screenshotOfTheBulkControls()
     {
-        const QString env = qEnvironmentVariable("KELMAR_SCREENSHOT_DIR");
-        const QString folder = env.isEmpty() ? QCoreApplication::applicationDirPath() + u"/screenshots"_s : env;
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = KelmarTest::ScreenshotFolder();
         ApplySkin(skDark);
         TWindowKit kit;
         kit.ShowFixture();

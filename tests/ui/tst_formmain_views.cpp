@@ -1,6 +1,7 @@
 // The views of the main window over the two-unit fixture: status line, unit list, port table
 // cells, sort orders and header cycle, tints, column menus, front view and the selection kept
 // in step; and screenshots of the window in a dark and the light skin.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/main/porttablemodel.h"
@@ -485,8 +486,7 @@ private Q_SLOTS:
         w.SetUnitFilter(1);
         w.SelectPort(P(1, 1, 9));
         w.show();
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = KelmarTest::ScreenshotFolder();
         for (TAppSkin skin : {skDark, skLight}) {
             w.SetSkin(skin);
             QCOMPARE(CurrentSkin(), skin);

@@ -4,6 +4,7 @@
 // reviving and undeleting, the default VLAN's rules, ports of a configured group left alone,
 // the VLAN CSV export and import (round trip, cut names, quotes, faulty rows changing
 // nothing), sorting, unit filter and saved column layout, and a screenshot of the tab.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/checklist.h"
@@ -661,8 +662,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.SetSkin(skDark);
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = KelmarTest::ScreenshotFolder();
         const QPixmap shot = w.grab();
         const QString file = folder + u"/talmero-vlans-dark.png"_s;
         QVERIFY2(shot.save(file), qPrintable(file));

@@ -2,6 +2,7 @@
 // buttons "Ja" and "Nein" (No as default); a screenshot of it is kept under the build folder.
 #include "ui/main/qttranslations.h"
 #include "ui/main/userinteraction.h"
+#include "runfolder.h"
 #include "testregistry.h"
 
 #include <QApplication>
@@ -45,8 +46,7 @@ private Q_SLOTS:
             buttons.sort();
             if (box->defaultButton())
                 defaultButton = box->defaultButton()->text();
-            const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-            QDir().mkpath(folder);
+            const QString folder = KelmarTest::ScreenshotFolder();
             screenshot = folder + u"/confirm-de.png"_s;
             saved = box->grab().save(screenshot);
             box->button(QMessageBox::No)->click();

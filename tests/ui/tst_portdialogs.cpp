@@ -1,6 +1,7 @@
 // The port dialog and the tagged-VLANs dialog on real widgets: rows and choices, the untagged
 // VLAN taken out of the tagged list as the combo changes, the group lock, results written only
 // on "OK", and screenshots of the port dialog with and without the lock in the dark skin.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/portdialog.h"
@@ -44,12 +45,6 @@ QPoint CheckBoxOf(QListWidget *List, int Row)
 {
     const QRect rect = List->visualItemRect(List->item(Row));
     return QPoint(rect.left() + 10, rect.center().y());
-}
-
-QString ScreenshotFolder()
-{
-    const QString env = qEnvironmentVariable("KELMAR_SCREENSHOT_DIR");
-    return env.isEmpty() ? QCoreApplication::applicationDirPath() + u"/screenshots"_s : env;
 }
 
 double MeanLightness(const QImage &Image)

@@ -5,6 +5,7 @@
 #include "ui/dialogs/settingsform.h"
 #include "ui/theme/appskin.h"
 #include "scripteduser.h"
+#include "runfolder.h"
 #include "testregistry.h"
 
 #include <QCheckBox>
@@ -222,8 +223,7 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = KelmarTest::ScreenshotFolder();
         for (TAppSkin skin : {skDark, skLight}) {
             ApplySkin(skin);
             QCOMPARE(CurrentSkin(), skin);

@@ -5,6 +5,7 @@
 #include "ui/dialogs/stackdialog.h"
 #include "ui/theme/appskin.h"
 #include "scripteduser.h"
+#include "runfolder.h"
 #include "testregistry.h"
 
 #include <QCoreApplication>
@@ -272,8 +273,7 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = KelmarTest::ScreenshotFolder();
         ApplySkin(skDark);
         QCOMPARE(CurrentSkin(), skDark);
         TScriptedUser user;

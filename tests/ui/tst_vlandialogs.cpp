@@ -3,6 +3,7 @@
 // keeps the dialog open), results written only on OK; the members dialog's columns, captions,
 // locks of the default VLAN and of group ports, the toggle rules, its name check and result;
 // and a screenshot of the members dialog in the dark skin.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/checklist.h"
@@ -373,8 +374,7 @@ private Q_SLOTS:
 
     void screenshotMembersDialog()
     {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = KelmarTest::ScreenshotFolder();
         ApplySkin(skDark);
         TScriptedUser user;
         QList<TVlanPortItem> items = SampleItems();

@@ -266,6 +266,8 @@ public:
     // With Cancel (the token of the connection parameters Proc uses) "Abbrechen" can stop it.
     void RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel = {});
     TSshParams CurrentSshParams();
+    // Login settle of the sessions the window opens (tests against a quiet simulated switch shorten it).
+    void SetLoginSettleMs(int Ms) { FLoginSettleMs = Ms; }
     // --- reading ---
     void DoReadSwitch();
     void DoRefreshStatus();
@@ -403,6 +405,7 @@ private:
 
     IUserInteraction &FUser;
     QStringList FArguments;
+    int FLoginSettleMs = TSshParams{}.SettleMs;
     TSettingsFile FSettingsFile;
     QList<QPushButton *> FButtons;
     QTimer *FSaveTimer = nullptr;

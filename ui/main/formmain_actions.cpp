@@ -194,6 +194,7 @@ TSshParams TFormMain::CurrentSshParams()
     p.Password = edPassword->text();
     p.EnablePassword = FSettingsFile.EnablePasswordFor(FStack->Id);
     p.HostKey = FStack->HostKey;
+    p.SettleMs = FLoginSettleMs;
     if (p.Host.isEmpty())
         throw EConfigError(u"Bitte die IP des Stacks (Active Controller) eingeben."_s);
     // "host:port" would reach plink as a host name; IPv6 addresses have several colons.

@@ -108,6 +108,7 @@ TSshParams TFormMain::SshParamsOf(const TSiteStack &Stack)
     p.Password = &Stack == FStack ? edPassword->text() : FSettingsFile.LoginPasswordFor(Stack.Id);
     p.EnablePassword = FSettingsFile.EnablePasswordFor(Stack.Id);
     p.HostKey = Stack.HostKey;
+    p.SettleMs = FLoginSettleMs;
     return p;
 }
 
