@@ -6,8 +6,7 @@
 #include "settings/inifile.h"
 #include "sites/sitefile.h"
 #include "ui/main/formmain.h"
-#include "scripteduser.h"
-#include "simssh.h"
+#include "simsitekit.h"
 #include "testregistry.h"
 
 #include <QCheckBox>
@@ -25,48 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A site with one stack pointing at the sim, backups in a folder of the test, and the window.
-struct TPortsKit {
-    TTempFolder Folder;
-    TScriptedUser User;
-    bool HadBackupDir = qEnvironmentVariableIsSet("KELMAR_BACKUP_DIR");
-    QByteArray OldBackupDir = qgetenv("KELMAR_BACKUP_DIR");
-    std::unique_ptr<TFormMain> Window; // last: goes before the folders it uses
-
-    TPortsKit() { qputenv("KELMAR_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s))); }
-    ~TPortsKit()
-    {
-        Window.reset();
-        if (HadBackupDir)
-            qputenv("KELMAR_BACKUP_DIR", OldBackupDir);
-        else
-            qunsetenv("KELMAR_BACKUP_DIR");
-    }
-
-    TFormMain &Open(const TSimSwitch &Sim)
-    {
-        const QString sites = Folder.FilePath(u"Standorte"_s);
-        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
-        ini.WriteString(u"sites"_s, u"dir"_s, sites);
-        ini.Save();
-        TSite site;
-        site.Name = u"Labor"_s;
-        TSiteStack *stack = site.AddStack(u"Sim"_s);
-        stack->Host = u"127.0.0.1"_s;
-        stack->User = Sim.Options().User;
-        stack->SshPort = Sim.Port();
-        stack->HostKey = Sim.Fingerprint();
-        stack->HostKeyHost = u"127.0.0.1"_s;
-        QDir().mkpath(sites);
-        site.SaveToFile(SiteFileName(sites, site.Name, QString()));
-        Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
-        Window->SetLoginSettleMs(TestSettleMs);
-        Window->edPassword->setText(Sim.Options().Password);
-        return *Window;
-    }
-
-    bool Idle() const { return !Window->Busy(); }
-};
+using TPortsKit = TSimSiteKit;
 
 int ChangedRows(const TFormMain &W)
 {

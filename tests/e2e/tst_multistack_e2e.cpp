@@ -7,8 +7,7 @@
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
 #include "ui/main/formmain.h"
-#include "scripteduser.h"
-#include "simssh.h"
+#include "simsitekit.h"
 #include "testregistry.h"
 
 #include <QCheckBox>
@@ -51,30 +50,11 @@ bool UntaggedIn(const QString &Config, int Vid, const QString &Port)
 // A site "Campus" with the three stacks A, B, C on the sims, each with its configuration read
 // before, and the group "Drucker" over port 1/1/20 of every stack (untagged VLAN 30); the
 // window opens it with stack A selected.
-struct TMultiKit {
-    TTempFolder Folder;
-    TScriptedUser User;
-    QString SiteFile;
+struct TMultiKit : TSimSiteKit {
     QStringList Ids;
-    QByteArray OldBackupDir = qgetenv("KELMAR_BACKUP_DIR");
-    std::unique_ptr<TFormMain> Window;
-
-    TMultiKit() { qputenv("KELMAR_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s))); }
-    ~TMultiKit()
-    {
-        Window.reset();
-        if (OldBackupDir.isEmpty())
-            qunsetenv("KELMAR_BACKUP_DIR");
-        else
-            qputenv("KELMAR_BACKUP_DIR", OldBackupDir);
-    }
 
     TFormMain &Open(const std::array<TSimSwitch *, 3> &Sims)
     {
-        const QString sites = Folder.FilePath(u"Standorte"_s);
-        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
-        ini.WriteString(u"sites"_s, u"dir"_s, sites);
-        ini.Save();
         TSite site;
         site.Name = u"Campus"_s;
         TSiteGroup *group = site.AddGroup(u"Drucker"_s);
@@ -82,11 +62,7 @@ struct TMultiKit {
         const QStringList names{u"A"_s, u"B"_s, u"C"_s};
         for (int i = 0; i < 3; ++i) {
             TSiteStack *stack = site.AddStack(names[i]);
-            stack->Host = u"127.0.0.1"_s;
-            stack->User = Sims[i]->Options().User;
-            stack->SshPort = Sims[i]->Port();
-            stack->HostKey = Sims[i]->Fingerprint();
-            stack->HostKeyHost = u"127.0.0.1"_s;
+            PointAt(*stack, *Sims[i]);
             stack->ConfigText = Sims[i]->DumpConfig();
             stack->ConfigTime = NowDateTime();
             stack->ConfigSource = u"Switch 127.0.0.1"_s;
@@ -99,18 +75,13 @@ struct TMultiKit {
         named.HasName = true;
         named.Name = u"Kasse"_s;
         site.Stacks[2]->PendingPorts.append(named);
-        QDir().mkpath(sites);
-        SiteFile = SiteFileName(sites, site.Name, QString());
-        site.SaveToFile(SiteFile);
-        Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
-        Window->SetLoginSettleMs(TestSettleMs);
+        OpenSite(site);
         for (int i = 0; i < 3; ++i)
             Window->SettingsFile().SetPassword(Ids[i], Sims[i]->Options().Password);
         Window->edPassword->setText(Sims[0]->Options().Password);
         return *Window;
     }
 
-    bool Idle() const { return !Window->Busy(); }
     QString LogText() const { return Window->Memo->toPlainText(); }
     std::unique_ptr<TSite> StoredSite() const { return TSite::LoadFromFile(SiteFile); }
     TSiteStack *Stored(TSite &Site, int I) const { return Site.StackById(Ids[I]); }

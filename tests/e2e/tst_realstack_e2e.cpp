@@ -7,8 +7,7 @@
 #include "sites/sitefile.h"
 #include "ui/main/formmain.h"
 #include "ui/main/porttablemodel.h"
-#include "scripteduser.h"
-#include "simssh.h"
+#include "simsitekit.h"
 #include "testregistry.h"
 
 #include <QDir>
@@ -29,46 +28,9 @@ const QString LegacyConfig = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/legac
 
 TPortKey P(int Unit, int Module, int Port) { return Unit * 1000000LL + Module * 1000LL + Port; }
 
-// A site folder with one stack pointing at the sim, and the window over it.
-struct TLegacyKit {
-    TTempFolder Folder;
-    TScriptedUser User;
-    bool HadBackupDir = qEnvironmentVariableIsSet("KELMAR_BACKUP_DIR");
-    QByteArray OldBackupDir = qgetenv("KELMAR_BACKUP_DIR");
-    std::unique_ptr<TFormMain> Window; // last: goes before the folders it uses
-
-    // Backups of the apply go into the test's folder.
-    TLegacyKit() { qputenv("KELMAR_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s))); }
-    ~TLegacyKit()
-    {
-        Window.reset();
-        if (HadBackupDir)
-            qputenv("KELMAR_BACKUP_DIR", OldBackupDir);
-        else
-            qunsetenv("KELMAR_BACKUP_DIR");
-    }
-
-    TFormMain &Open(const TSimSwitch &Sim)
-    {
-        const QString sites = Folder.FilePath(u"Standorte"_s);
-        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
-        ini.WriteString(u"sites"_s, u"dir"_s, sites);
-        ini.Save();
-        TSite site;
-        site.Name = u"Altbau"_s;
-        TSiteStack *stack = site.AddStack(u"Etage 2"_s);
-        stack->Host = u"127.0.0.1"_s;
-        stack->User = Sim.Options().User;
-        stack->SshPort = Sim.Port();
-        stack->HostKey = Sim.Fingerprint();
-        stack->HostKeyHost = u"127.0.0.1"_s;
-        QDir().mkpath(sites);
-        site.SaveToFile(SiteFileName(sites, site.Name, QString()));
-        Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
-        Window->SetLoginSettleMs(TestSettleMs);
-        Window->edPassword->setText(Sim.Options().Password);
-        return *Window;
-    }
+// The older-style stack's site, and the window over it.
+struct TLegacyKit : TSimSiteKit {
+    TFormMain &Open(const TSimSwitch &Sim) { return TSimSiteKit::Open(Sim, u"Altbau"_s, u"Etage 2"_s); }
 
     void Read()
     {
