@@ -25,6 +25,9 @@ public:
 // A fresh random GUID as 36 lower-case characters (8-4-4-4-12, no braces).
 QString NewId();
 
+// Equal when equal after mapping a-z to A-Z; every other character must match exactly.
+bool SameTextAscii(const QString &A, const QString &B);
+
 // A planned change of one port, kept until it is applied.
 struct TPendingPort {
     TPortKey Port = 0;

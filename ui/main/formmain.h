@@ -18,6 +18,9 @@
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
 //                           DoApply and its completion ApplyDone
 //   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
+//   formmain_groups.cpp     port groups: the group rule on the rows (ApplyGroupsToRows,
+//                           ResetPortVlans), the "Gruppen" tab, new/edit/delete group and
+//                           assigning ports to a group
 //
 // Commands of the reading, port editing, VLAN, devices view, group, multi-stack,
 // site and settings flows get their own files; until then their menu items and buttons exist
@@ -32,6 +35,7 @@
 #include "sites/sitemodel.h"
 #include "ssh/plinksession.h"
 #include "ui/main/portrows.h"
+#include "ui/main/grouptablemodel.h"
 #include "ui/main/stackstatecache.h"
 #include "ui/switchface/switchface.h"
 
@@ -64,6 +68,7 @@ class IUserInteraction;
 class TMakerLogo;
 class TPortTableModel;
 class TUnitListModel;
+struct TVlanItem;
 struct TApplyResult;
 struct TWorkerGate; // the running switch action's worker, for waiting on it (formmain_actions.cpp)
 
@@ -268,6 +273,26 @@ public:
     void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
     // ==== end of dialogs ====
 
+    // ==== port groups (formmain_groups.cpp) ====
+    // Writes the VLANs of configured groups into the rows of their ports on the selected
+    // stack and plans the VLANs they need; the number of rows set.
+    int ApplyGroupsToRows();
+    // Planned VLANs of the ports (with a row) back to their current ones; names stay.
+    void ResetPortVlans(const TPortKeys &Ports);
+    // True without a state or port status, or when the state knows the port.
+    static bool PortExists(const TSwitchState *State, TPortKey Port);
+    // The group of the selected port row (tab "Ports"), else of the group table's row.
+    TSiteGroup *SelectedGroup();
+    void RefreshGroupGrid();
+    void DoDeleteGroup();
+    // VLAN choices of the group dialog, ascending.
+    QList<TVlanItem> GroupVlanItems(const TSiteGroup *Group);
+    // Creates (Group null) or edits a group with the group dialog.
+    void EditGroup(TSiteGroup *Group);
+    void DoAssignGroup();
+    TGroupTableModel *GroupModel() const { return FGroupModel; }
+    // ==== end of port groups ====
+
     // ==== all stacks of the site (formmain_multistack.cpp) ====
     // The parsed state of any stack of the site (FState for the selected one); null without
     // a readable configuration. Owned by the window.
@@ -363,6 +388,15 @@ private:
     void MultiApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
     TStackStateCache FStackStates;
     QMap<QString, QString> FMultiPending;
+
+    // port groups
+    void ConnectGroupControls();
+    // The description of a member candidate in the group dialog.
+    QString DescribeGroupPort(const TSiteStack &Stack, TPortKey Port, const TSiteGroup *Edited);
+    bool PortVlansOf(const TSiteStack &Stack, TPortKey Port, int &Untagged, TVlanIds &Tagged);
+    void SelectGroupRow(const QString &GroupId);
+    TGroupTableModel *FGroupModel = nullptr;
+    TPortVlanIndexCache FGroupIndexes;
 
     // ==== sites, switch actions and reading ====
     void ConnectSiteAndActionControls();

@@ -152,6 +152,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectApplyControls();
     ConnectDevicesViewControls();
     ConnectMultiStackControls();
+    ConnectGroupControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
@@ -675,6 +676,7 @@ void TFormMain::SetSite(std::unique_ptr<TSite> Site, TSiteStack *Stack)
 {
     FStack = nullptr;
     FStackStates.Clear(); // cached states belong to the site that was open
+    FGroupIndexes.Clear();
     FSite = std::move(Site);
     FStack = FSite ? Stack : nullptr;
 }
