@@ -18,11 +18,13 @@
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
 //                           DoApply and its completion ApplyDone
 //   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
+//   formmain_vlans.cpp      the "VLAN-Verwaltung" tab: RefreshVlanGrid, SelectedVlan, new
+//                           VLAN, EditVlanMembers, delete/undelete, VLAN CSV import and export
 //   formmain_groups.cpp     port groups: the group rule on the rows (ApplyGroupsToRows,
 //                           ResetPortVlans), the "Gruppen" tab, new/edit/delete group and
 //                           assigning ports to a group
 //
-// Commands of the reading, port editing, VLAN, devices view, group, multi-stack,
+// Commands of the reading, port editing, multi-stack,
 // site and settings flows get their own files; until then their menu items and buttons exist
 // with their captions and stay disabled.
 #pragma once
@@ -68,6 +70,7 @@ class IUserInteraction;
 class TMakerLogo;
 class TPortTableModel;
 class TUnitListModel;
+class TVlanTableModel;
 struct TVlanItem;
 struct TApplyResult;
 struct TWorkerGate; // the running switch action's worker, for waiting on it (formmain_actions.cpp)
@@ -268,6 +271,22 @@ public:
     void DoApply();
     // ==== end of preview and apply ====
 
+    // ==== VLAN management (formmain_vlans.cpp) ====
+    void RefreshVlanGrid();
+    // The VLAN id of the selected table row; refuses without one.
+    int SelectedVlan() const;
+    // Selects the VLAN's table row (switching to the tab); false when it is not shown.
+    bool SelectVlan(int Vid);
+    void DoNewVlan();
+    void EditVlanMembers(int Vid);
+    void DoDeleteVlan();
+    void DoVlanCsvImport();
+    void DoVlanExport();
+    TVlanTableModel *VlanModel() const { return FVlanModel; }
+    const QList<int> &VlanRowIds() const { return FVlanRowIds; }
+    const QList<int> &VlanRowKind() const { return FVlanRowKind; }
+    // ==== end of VLAN management ====
+
     // ==== dialogs (formmain_dialogs.cpp) ====
     // The read-only text viewer over the window, run through the user interaction.
     void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
@@ -414,6 +433,14 @@ private:
     QList<QPushButton *> FIdleDisabled; // buttons that were disabled before the busy state
     std::shared_ptr<TWorkerGate> FWorkerGate;
     // ==== end of sites, switch actions and reading ====
+
+    // ==== VLAN management ====
+    void AttachVlanModel();
+    void ConnectVlanControls();
+    TVlanTableModel *FVlanModel = nullptr;
+    QList<int> FVlanRowIds;  // VLAN id of each table row
+    QList<int> FVlanRowKind; // TVlanKind of each table row
+    // ==== end of VLAN management ====
 
     // ==== preview and apply ====
     void ConnectApplyControls();

@@ -150,6 +150,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     // 8. The site folder, the last site and stack (formmain_sites.cpp).
     ConnectSiteAndActionControls();
     ConnectApplyControls();
+    ConnectVlanControls();
     ConnectDevicesViewControls();
     ConnectMultiStackControls();
     ConnectGroupControls();
@@ -498,6 +499,7 @@ QWidget *TFormMain::BuildVlansTab()
     box->addWidget(Hint(u"Farben: grün = neu, rot = wird gelöscht, gelb = Umbenennung / geänderte Port-Zuordnung.  "
                         u"Spaltenkopf: sortieren, Rechtsklick: Spalten ein-/ausblenden."_s));
     VlanGrid = NewGrid();
+    AttachVlanModel();
     connect(VlanGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &Pos) { FColMenu[1]->popup(VlanGrid->viewport()->mapToGlobal(Pos)); });
     connect(VlanGrid->horizontalHeader(), &QWidget::customContextMenuRequested, this,

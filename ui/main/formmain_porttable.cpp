@@ -6,6 +6,7 @@
 #include "sites/datetime.h"
 #include "ui/main/porttablemodel.h"
 #include "ui/main/unitlistmodel.h"
+#include "ui/main/vlantablemodel.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -27,14 +28,6 @@ QString ShortTime(TDateTime Time)
 {
     const QDateTime t = DateTimeToQDateTime(Time);
     return t.date() == QDate::currentDate() ? t.toString(u"hh:mm:ss"_s) : t.toString(u"dd.MM.yyyy hh:mm"_s);
-}
-
-const QStringList &VlanColumnMenuCaptions()
-{
-    static const QStringList captions{u"VLAN"_s, u"Name (Ist)"_s, u"Name (Soll)"_s, u"Status"_s,
-                                      u"Untagged Ports"_s, u"Anzahl untagged"_s, u"Tagged Ports"_s,
-                                      u"Anzahl tagged"_s};
-    return captions;
 }
 
 int ColumnCountOf(int Table)
@@ -176,7 +169,7 @@ void TFormMain::UnitListChanged()
         return;
     FUnitFilter = FUnitIds[current.row()];
     RefreshPortGrid();
-    // The VLAN table follows the unit filter too once it is shown.
+    RefreshVlanGrid();
     RefreshFrontView();
 }
 
@@ -280,18 +273,21 @@ void TFormMain::HeaderClick(int Table, int Column)
     UpdateHeaderCaptions();
     if (Table == 0)
         RefreshPortGrid();
+    else
+        RefreshVlanGrid();
     SaveSettings();
 }
 
 void TFormMain::UpdateHeaderCaptions()
 {
     FPortModel->SetSortIndicator(FSortCol[0], FSortDesc[0]);
+    FVlanModel->SetSortIndicator(FSortCol[1], FSortDesc[1]);
 }
 
 void TFormMain::BuildColumnMenu(int Table, QMenu *Menu)
 {
     for (int c = 0; c < ColumnCountOf(Table); ++c) {
-        const QString caption = Table == 0 ? PortColumnDef(c).Menu : VlanColumnMenuCaptions()[c];
+        const QString caption = Table == 0 ? PortColumnDef(c).Menu : VlanColumnDef(c).Menu;
         QAction *item = Menu->addAction(caption);
         item->setCheckable(true);
         item->setChecked(true);
@@ -351,6 +347,8 @@ void TFormMain::ResetSort(int Table)
     UpdateHeaderCaptions();
     if (Table == 0)
         RefreshPortGrid();
+    else
+        RefreshVlanGrid();
     SaveSettings();
 }
 

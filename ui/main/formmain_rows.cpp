@@ -211,9 +211,9 @@ void TFormMain::RefreshAll()
     FMultiPending.clear();
     RefreshUnitList();
     RefreshPortGrid();
-    // The VLAN table refreshes here once it is shown.
+    RefreshVlanGrid();
     RefreshFrontView();
-    // Bulk-edit selectors and the group table refresh here.
+    // Bulk-edit selectors refresh here.
     RefreshGroupGrid();
     ScheduleSiteSave();
 }

@@ -1,0 +1,164 @@
+// The VLAN table of the main window with the large generated stack (8 units, 448 ports,
+// 4000 VLANs): RefreshVlanGrid against the port table's refresh of the same stack, and the
+// row building alone for growing numbers of VLANs, which should grow linearly.
+// The window runs offscreen with its settings and site folder in a temporary folder.
+#include "benchdata.h"
+#include "benchratio.h"
+#include "core/runningconfig.h"
+#include "sites/sitemodel.h"
+#include "ui/main/formmain.h"
+#include "ui/main/userinteraction.h"
+#include "ui/main/vlantablemodel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace KelmarBench;
+using namespace Kelmar;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers every box with "no"; the benchmark never asks the user anything on purpose.
+class TSilentUser : public IUserInteraction {
+public:
+    void ShowMessage(const QString &) override {}
+    void ShowError(const QString &) override {}
+    bool Confirm(const QString &, bool) override { return false; }
+    TAnswer AskYesNoCancel(const QString &) override { return TAnswer::Cancel; }
+    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString SaveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString ChooseFolder(const QString &, const QString &) override { return {}; }
+    bool ExecDialog(QDialog &) override { return false; }
+};
+
+struct TFixture {
+    QTemporaryDir Folder;
+    TSilentUser User;
+    std::unique_ptr<TFormMain> Window;
+
+    TFixture()
+    {
+        if (!Folder.isValid())
+            std::abort();
+        const QString sites = QDir(Folder.path()).filePath(u"sites"_s);
+        const QString settings = QDir(Folder.path()).filePath(u"settings.ini"_s);
+        QFile f(settings);
+        if (!f.open(QIODevice::WriteOnly) || f.write((u"[sites]\ndir="_s + sites + u"\n"_s).toUtf8()) < 0)
+            std::abort();
+        f.close();
+
+        Window = std::make_unique<TFormMain>(User, QStringList{}, settings);
+        auto site = std::make_unique<TSite>();
+        site->Name = u"Bench"_s;
+        site->FileName = QDir(sites).filePath(u"Bench.kmsite"_s);
+        TSiteStack *stack = site->AddStack(u"Groß"_s);
+        Window->SetSite(std::move(site), stack);
+        Window->resize(1400, 900);
+        Window->show();
+        Window->ShowState(ParseRunningConfig(GenerateRunningConfig(ScaledShape(1))), u"Benchmark"_s, false);
+        // Some planned changes, so kinds, tints and membership changes are all in play.
+        QList<TPortRow> &rows = Window->Rows();
+        for (int i = 0; i < rows.size(); i += 7)
+            rows[i].SollU = 2 + i;
+        for (int i = 3; i < rows.size(); i += 11)
+            rows[i].SollT.append(3000 + i);
+        QMap<int, TVlanPlan> &plans = Window->Vlans();
+        int n = 0;
+        for (TVlanPlan &plan : plans) {
+            if (++n % 50 == 0)
+                plan.Name += u"-neu"_s;
+        }
+        Window->RefreshAll();
+        QCoreApplication::processEvents();
+    }
+};
+
+std::unique_ptr<TFixture> GFixture;
+
+TFixture &Fixture()
+{
+    if (!GFixture)
+        GFixture = std::make_unique<TFixture>();
+    return *GFixture;
+}
+
+void BM_RefreshPortGrid(benchmark::State &state)
+{
+    TFixture &fx = Fixture();
+    for (auto _ : state)
+        fx.Window->RefreshPortGrid();
+    state.counters["rows"] = double(fx.Window->Rows().size());
+}
+
+void BM_RefreshVlanGrid(benchmark::State &state)
+{
+    TFixture &fx = Fixture();
+    for (auto _ : state)
+        fx.Window->RefreshVlanGrid();
+    state.counters["vlans"] = double(fx.Window->Vlans().size());
+    state.counters["rows"] = double(fx.Window->Rows().size());
+}
+
+// The rows of the first N VLANs, for the growth with the number of VLANs.
+void BM_BuildVlanRows(benchmark::State &state)
+{
+    TFixture &fx = Fixture();
+    QMap<int, TVlanPlan> plans;
+    for (const TVlanPlan &plan : fx.Window->Vlans()) {
+        if (plans.size() >= state.range(0))
+            break;
+        plans.insert(plan.Vid, plan);
+    }
+    // Keep only the rows' memberships of those VLANs, so the member ports scale with them.
+    QList<TPortRow> rows = fx.Window->Rows();
+    for (TPortRow &row : rows) {
+        const auto keep = [&](int Vid) { return plans.contains(Vid); };
+        if (!keep(row.SollU))
+            row.SollU = 1;
+        if (!keep(row.IstU))
+            row.IstU = 1;
+        row.SollT.removeIf([&](int Vid) { return !keep(Vid); });
+        row.IstT.removeIf([&](int Vid) { return !keep(Vid); });
+    }
+    qint64 members = 0;
+    for (const TPortRow &row : rows)
+        members += 1 + row.SollT.size();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BuildVlanRows(rows, plans, 1, {}));
+    state.counters["members"] = double(members);
+}
+
+} // namespace
+
+BENCHMARK(BM_RefreshPortGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshVlanGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildVlanRows)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    // Offscreen, no demo stack, and every standard location inside a temporary folder, so
+    // the run never touches the user's home folder.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TALMERO_NO_DEMO", "1");
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(u".config"_s).toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(u".local/share"_s).toUtf8());
+    QApplication app(argc, argv);
+    const int rc = RunWithRatios(argc, argv,
+                                 {{"BM_RefreshVlanGrid", "BM_RefreshPortGrid"},
+                                  {"BM_BuildVlanRows/2000", "BM_BuildVlanRows/1000"},
+                                  {"BM_BuildVlanRows/4000", "BM_BuildVlanRows/1000"}});
+    GFixture.reset();
+    return rc;
+}

@@ -1,0 +1,339 @@
+// The "VLAN-Verwaltung" tab: the VLAN table with its tab caption and info line, and the VLAN
+// commands. They only change plans: the VLAN plans and the planned VLANs of the port rows;
+// preview and apply turn them into commands.
+#include "ui/main/formmain.h"
+
+#include "core/csvtext.h"
+#include "core/errors.h"
+#include "ui/dialogs/vlandialog.h"
+#include "ui/dialogs/vlanmembersdialog.h"
+#include "ui/main/userinteraction.h"
+#include "ui/main/vlantablemodel.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+static_assert(VlanColumnCount == VlanTableColumns, "the column menu and the VLAN table agree");
+
+namespace {
+
+constexpr int VlanNameLength = 32;
+
+} // namespace
+
+void TFormMain::AttachVlanModel()
+{
+    FVlanModel = new TVlanTableModel(this);
+    VlanGrid->setModel(FVlanModel);
+    for (int c = 0; c < VlanTableColumns; ++c)
+        VlanGrid->setColumnWidth(c, VlanColumnDef(c).Width);
+}
+
+void TFormMain::ConnectVlanControls()
+{
+    connect(VlanGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { RunCommand([this, c] { HeaderClick(1, c); }); });
+    connect(VlanGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &Index) {
+        RunCommand([this, Index] { EditVlanMembers(Index.data(VlanIdRole).toInt()); });
+    });
+    connect(btnVlanNew, &QPushButton::clicked, this, [this] { RunCommand([this] { DoNewVlan(); }); });
+    connect(btnVlanEdit, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { EditVlanMembers(SelectedVlan()); }); });
+    connect(btnVlanDelete, &QPushButton::clicked, this, [this] { RunCommand([this] { DoDeleteVlan(); }); });
+    connect(btnVlanCsvImport, &QPushButton::clicked, this, [this] { RunCommand([this] { DoVlanCsvImport(); }); });
+    connect(btnVlanExport, &QPushButton::clicked, this, [this] { RunCommand([this] { DoVlanExport(); }); });
+    for (QPushButton *b : {btnVlanNew, btnVlanEdit, btnVlanDelete, btnVlanCsvImport, btnVlanExport})
+        b->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- table
+
+void TFormMain::RefreshVlanGrid()
+{
+    int remembered = -1;
+    const QModelIndexList selected = VlanGrid->selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        remembered = selected.first().data(VlanIdRole).toInt();
+
+    QList<TVlanRowInfo> infos = BuildVlanRows(FRows, FVlans, FState ? FState->DefaultVlan : 0,
+                                              [this](TPortKey Port) { return PassesUnitFilter(Port); });
+    const int changes = int(std::count_if(FVlans.cbegin(), FVlans.cend(),
+                                          [](const TVlanPlan &P) { return !P.Status().isEmpty(); }));
+    SortVlanRows(infos, FSortCol[1], FSortDesc[1]);
+    FVlanRowIds.clear();
+    FVlanRowKind.clear();
+    FVlanRowIds.reserve(infos.size());
+    FVlanRowKind.reserve(infos.size());
+    for (const TVlanRowInfo &info : infos) {
+        FVlanRowIds.append(info.Vid);
+        FVlanRowKind.append(info.Kind);
+    }
+    FVlanModel->Reset(std::move(infos));
+
+    if (remembered >= 0) {
+        const int row = FVlanModel->TableRowOf(remembered);
+        if (row >= 0) {
+            VlanGrid->selectRow(row);
+            VlanGrid->scrollTo(FVlanModel->index(row, 0));
+        }
+    }
+
+    // Without a configuration there is nothing to count.
+    Tabs->setTabText(Tabs->indexOf(TabVlans),
+                     FState ? u"VLAN-Verwaltung (%1)"_s.arg(FVlans.size()) : u"VLAN-Verwaltung"_s);
+    QString info = changes == 0
+        ? u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s
+        : u"%1 VLAN-Änderung(en) vorgemerkt. Portspalten zeigen den Soll-Zustand."_s.arg(changes);
+    if (FUnitFilter != -1)
+        info += u"  Portspalten nur für: "_s + UnitCaption(FUnitFilter) + u"."_s;
+    lblVlanInfo->setText(info);
+}
+
+int TFormMain::SelectedVlan() const
+{
+    RequireState();
+    const QModelIndexList rows = VlanGrid->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        throw EConfigError(u"Bitte zuerst ein VLAN in der Liste markieren."_s);
+    return rows.first().data(VlanIdRole).toInt();
+}
+
+bool TFormMain::SelectVlan(int Vid)
+{
+    const int row = FVlanModel->TableRowOf(Vid);
+    if (row < 0)
+        return false;
+    Tabs->setCurrentWidget(TabVlans);
+    VlanGrid->selectRow(row);
+    VlanGrid->scrollTo(FVlanModel->index(row, 0));
+    return true;
+}
+
+// ---------------------------------------------------------------- commands
+
+void TFormMain::DoNewVlan()
+{
+    RequireState();
+    QList<int> used;
+    for (const TVlanPlan &plan : std::as_const(FVlans)) {
+        if (!plan.Delete)
+            used.append(plan.Vid);
+    }
+    int vid = 0;
+    QString name;
+    if (!ShowVlanDialog(FUser, u"Neues VLAN"_s, true, used, vid, name, this))
+        return;
+    const auto it = FVlans.find(vid);
+    if (it != FVlans.end()) {
+        // Only a VLAN marked for deletion is not in use: it comes back with the new name.
+        it->Delete = false;
+        it->ForGroup = false;
+        it->Name = name;
+    } else {
+        TVlanPlan plan;
+        plan.Vid = vid;
+        plan.Name = name;
+        FVlans.insert(vid, plan);
+    }
+    RefreshAll();
+    Log(u"VLAN %1 vorgemerkt."_s.arg(VlanLabel(vid)));
+    SelectVlan(vid);
+    EditVlanMembers(vid);
+}
+
+void TFormMain::EditVlanMembers(int Vid)
+{
+    RequireState();
+    const auto plan = FVlans.constFind(Vid);
+    if (plan == FVlans.cend())
+        throw EConfigError(u"Bitte zuerst ein VLAN in der Liste markieren."_s);
+    if (plan->Delete)
+        throw EConfigError(u"Das VLAN ist zum Löschen vorgemerkt."_s);
+
+    QList<TVlanPortItem> items;
+    items.reserve(FRows.size());
+    for (const TPortRow &row : std::as_const(FRows)) {
+        TVlanPortItem item;
+        item.Port = PortToStr(row.Port);
+        item.PortName = row.SollName;
+        item.Untagged = row.SollU == Vid;
+        item.Tagged = row.SollT.contains(Vid);
+        if (row.SollU != Vid && row.SollU >= 1) // a tagged-only port has no other untagged VLAN
+            item.OtherUntagged = VlanLabel(row.SollU);
+        if (const TSiteGroup *group = ConfiguredGroupOfPort(row.Port))
+            item.Group = group->Name;
+        items.append(item);
+    }
+    const int defaultVlan = FState->DefaultVlan;
+    QString name = plan->Name;
+    const bool nameRequired = plan->Exists && !plan->IstName.isEmpty();
+    if (!ShowVlanMembersDialog(FUser, Vid, defaultVlan, nameRequired, name, items, this))
+        return;
+
+    int untaggedAdded = 0, reset = 0, taggedAdded = 0, taggedRemoved = 0;
+    for (int i = 0; i < FRows.size(); ++i) {
+        const TVlanPortItem &item = items[i];
+        if (!item.Group.isEmpty())
+            continue; // the group decides this port's VLANs
+        TPortRow &row = FRows[i];
+        if (item.Untagged && row.SollU != Vid) {
+            row.SollU = Vid;
+            ++untaggedAdded;
+        } else if (!item.Untagged && row.SollU == Vid && Vid != defaultVlan) {
+            row.SollU = defaultVlan;
+            ++reset;
+        }
+        if (item.Tagged && !row.SollT.contains(Vid)) {
+            row.SollT = MergeVlans(row.SollT, {Vid});
+            ++taggedAdded;
+        } else if (!item.Tagged && row.SollT.contains(Vid)) {
+            row.SollT.removeAll(Vid);
+            ++taggedRemoved;
+        }
+        row.DropUntaggedFromTagged();
+    }
+    TVlanPlan &edited = FVlans[Vid];
+    edited.Name = name;
+    edited.ForGroup = false;
+    RefreshAll();
+    if (untaggedAdded + reset + taggedAdded + taggedRemoved > 0)
+        Log(u"VLAN %1: %2 Port(s) untagged hinzugefügt, %3 ins Default-VLAN %4 zurückgesetzt, %5 tagged "
+            u"hinzugefügt, %6 tagged entfernt (vorgemerkt)."_s.arg(VlanLabel(Vid))
+                .arg(untaggedAdded)
+                .arg(reset)
+                .arg(defaultVlan)
+                .arg(taggedAdded)
+                .arg(taggedRemoved));
+}
+
+void TFormMain::DoDeleteVlan()
+{
+    const int vid = SelectedVlan();
+    const int defaultVlan = FState->DefaultVlan;
+    if (vid == defaultVlan)
+        throw EConfigError(u"Das Default-VLAN kann nicht gelöscht werden."_s);
+    const auto plan = FVlans.find(vid);
+    if (plan == FVlans.end())
+        throw EConfigError(u"Bitte zuerst ein VLAN in der Liste markieren."_s);
+    if (plan->Delete) {
+        plan->Delete = false;
+        RefreshAll();
+        Log(u"Löschen von VLAN %1 zurückgenommen (Port-Zuordnungen bitte prüfen)."_s.arg(vid));
+        return;
+    }
+    if (FSite && FStack) {
+        for (const auto &group : FSite->Groups) {
+            if (!group->Configured() || group->PortsOn(FStack->Id).isEmpty())
+                continue;
+            if (group->Untagged == vid || group->Tagged.contains(vid))
+                throw EConfigError(u"VLAN %1 wird von der Gruppe „%2“ verwendet (Ports auf diesem Stack). Bitte "
+                                   u"zuerst die VLANs der Gruppe ändern."_s.arg(vid)
+                                       .arg(group->Name));
+        }
+    }
+    const int users = int(std::count_if(FRows.cbegin(), FRows.cend(), [vid](const TPortRow &R) {
+        return R.SollU == vid || R.SollT.contains(vid);
+    }));
+    if (!FUser.Confirm(u"VLAN %1 löschen?\r\n\r\n%2 Port(s) verwenden es. Untagged-Ports fallen ins Default-VLAN %3 "
+                       u"zurück, Tagged-Zuordnungen entfallen."_s.arg(VlanLabel(vid))
+                           .arg(users)
+                           .arg(defaultVlan),
+                       true))
+        return;
+    for (TPortRow &row : FRows) {
+        if (row.SollU == vid)
+            row.SollU = defaultVlan;
+        row.SollT.removeAll(vid);
+    }
+    if (plan->Exists) {
+        plan->Delete = true;
+        Log(u"VLAN %1 zum Löschen vorgemerkt."_s.arg(vid));
+    } else {
+        FVlans.erase(plan);
+        Log(u"Neues VLAN %1 verworfen."_s.arg(vid));
+    }
+    RefreshAll();
+}
+
+// ---------------------------------------------------------------- CSV
+
+void TFormMain::DoVlanCsvImport()
+{
+    RequireState();
+    const QString file = FUser.OpenFile(u"VLAN-CSV importieren"_s, u"CSV (*.csv);;Alle Dateien (*)"_s, QString());
+    if (file.isEmpty())
+        return;
+    const TCsvTable csv = ReadCsv(file);
+    const int idColumn = CsvColumn(csv.Header, {u"vlan"_s, u"id"_s, u"vlan-id"_s, u"vid"_s});
+    if (idColumn < 0)
+        throw EConfigError(u"VLAN-CSV: Spalte \"vlan\" fehlt. Erwartete Kopfzeile: vlan;name"_s);
+    const int nameColumn = CsvColumn(csv.Header, {u"name"_s, u"vlan-name"_s, u"bezeichnung"_s});
+
+    // Every row is checked before any plan changes, so a faulty file changes nothing.
+    struct TEntry {
+        int Vid;
+        QString Name;
+    };
+    QList<TEntry> entries;
+    for (int r = 0; r < csv.Rows.size(); ++r) {
+        const QString cell = CsvCell(csv.Rows[r], idColumn);
+        bool ok = false;
+        const int vid = cell.trimmed().toInt(&ok);
+        if (!ok || vid < 1 || vid > 4095)
+            throw EConfigError(u"VLAN-CSV Datenzeile %1: ungültige VLAN-ID \"%2\""_s.arg(r + 1).arg(cell));
+        QString name = CsvCell(csv.Rows[r], nameColumn);
+        name.remove(u'"');
+        entries.append({vid, name.left(VlanNameLength)});
+    }
+
+    int added = 0, renamed = 0;
+    for (const TEntry &entry : std::as_const(entries)) {
+        const auto it = FVlans.find(entry.Vid);
+        if (it != FVlans.end()) {
+            it->Delete = false;
+            it->ForGroup = false;
+            if (!entry.Name.isEmpty() && entry.Name != it->Name) {
+                it->Name = entry.Name;
+                ++renamed;
+            }
+        } else {
+            TVlanPlan plan;
+            plan.Vid = entry.Vid;
+            plan.Name = entry.Name;
+            FVlans.insert(entry.Vid, plan);
+            ++added;
+        }
+    }
+    RefreshAll();
+    Log(u"VLAN-CSV importiert: %1 neu, %2 umbenannt."_s.arg(added).arg(renamed));
+}
+
+void TFormMain::DoVlanExport()
+{
+    RequireState();
+    QString file = FUser.SaveFile(u"VLAN-Liste exportieren"_s, u"CSV (*.csv)"_s, u"vlans.csv"_s);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += u".csv"_s;
+    QStringList lines{u"vlan;name;status;untagged;anzahl_untagged;tagged;anzahl_tagged"_s};
+    for (const TVlanRowInfo &row : FVlanModel->Rows()) {
+        QStringList cells;
+        for (int c : {vcVlan, vcName, vcStatus, vcUntagged, vcUntaggedCount, vcTagged, vcTaggedCount})
+            cells << CsvQuote(row.Cells[c]);
+        lines << cells.join(u';');
+    }
+    WriteCsvFile(file, lines);
+    Log(u"VLAN-Liste exportiert: "_s + QFileInfo(file).absoluteFilePath());
+}
+
+} // namespace Kelmar
