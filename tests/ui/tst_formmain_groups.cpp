@@ -145,6 +145,11 @@ private Q_SLOTS:
                                                    << QList<int>{} << false << 30;
         QTest::newRow("group no longer configured") << 0 << 30 << TVlanIds{} << u"unconfigure"_s << 10
                                                     << TVlanIds{20} << QList<int>{} << false << -1;
+        // A group without VLANs never governed its ports: editing or deleting it keeps their own plans.
+        QTest::newRow("group without VLANs edited") << 99 << 0 << TVlanIds{} << u"unconfigure"_s << 99
+                                                    << TVlanIds{20} << QList<int>{} << true << -1;
+        QTest::newRow("group without VLANs deleted") << 99 << 0 << TVlanIds{} << u"delete"_s << 99 << TVlanIds{20}
+                                                     << QList<int>{} << true << -1;
     }
     void precedence()
     {
@@ -189,6 +194,7 @@ private Q_SLOTS:
             };
             c.W().EditGroup(g);
             QVERIFY(!g->Configured());
+            QVERIFY(c.Log().contains(u"Gruppe „AP“ geändert: VLANs nicht festgelegt, 2 Port(s)."_s));
         }
         const TPortRow &row = c.Kit.Row(port);
         QTEST(row.SollU, "sollU");
