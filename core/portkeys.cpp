@@ -147,6 +147,13 @@ QString PortToStr(TPortKey Key)
     return u"%1/%2/%3"_s.arg(unit).arg(module).arg(Key % 1000);
 }
 
+namespace {
+
+// The four digits a LAG number may have (as in "lag9999").
+constexpr int MaxLagNumber = 9999;
+
+} // namespace
+
 TPortKeys ParsePortList(const QString &Text)
 {
     static const QRegularExpression separators(u"[,; \\t]"_s);
@@ -166,7 +173,11 @@ TPortKeys ParsePortList(const QString &Text)
         bool ok = true;
         if (IsLagKey(a)) {
             right.remove(lagPrefix);
-            b = LagKeyBase + StrToInt(right, &ok);
+            const int number = StrToInt(right, &ok);
+            // Only LAG numbers a switch can have; "lag1-2000000000" would otherwise expand
+            // into billions of keys.
+            ok = ok && number >= 0 && number <= MaxLagNumber;
+            b = LagKeyBase + number;
         } else if (right.contains(u'/')) {
             b = ParsePort(right);
         } else {

@@ -112,6 +112,9 @@ private Q_SLOTS:
     {
         QCOMPARE(ParsePortList(u"1/1/1-24"_s).size(), 24);
         QCOMPARE(ParsePortList(u"lag1-lag4"_s), (TPortKeys{Lag(1), Lag(2), Lag(3), Lag(4)}));
+        // The widest ranges still accepted stay within what one module or the LAG numbers hold.
+        QCOMPARE(ParsePortList(u"lag0-9999"_s).size(), 10000);
+        QCOMPARE(ParsePortList(u"1/1/1-999"_s).size(), 999);
     }
 
     void parsePortListErrors_data()
@@ -128,6 +131,11 @@ private Q_SLOTS:
         QTest::newRow("overflow") << u"lag1-99999999999"_s << u"Ungültige Portangabe \"lag1-99999999999\""_s;
         QTest::newRow("lone dash") << u"1/1/1 - 1/1/5"_s << u"Ungültiger Port: \"\" (erwartet z.B. 1/1/5 oder lag1)"_s;
         QTest::newRow("bad left side") << u"1/1/0-3"_s << u"Ungültiger Port: \"1/1/0\""_s;
+        // LAG numbers a switch cannot have, which would expand into billions of keys.
+        QTest::newRow("huge lag range") << u"1/1/1, lag1-2000000000"_s
+                                        << u"Ungültige Portangabe \"1/1/1, lag1-2000000000\""_s;
+        QTest::newRow("lag range past four digits") << u"lag1-lag10000"_s << u"Ungültige Portangabe \"lag1-lag10000\""_s;
+        QTest::newRow("negative lag end") << u"lag5--3"_s << u"Ungültige Portangabe \"lag5--3\""_s;
     }
     void parsePortListErrors()
     {

@@ -20,13 +20,15 @@
 //   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
 //   formmain_vlans.cpp      the "VLAN-Verwaltung" tab: RefreshVlanGrid, SelectedVlan, new
 //                           VLAN, EditVlanMembers, delete/undelete, VLAN CSV import and export
+//   formmain_ports.cpp      port editing: EditPort and the port dialog, the bulk-edit row
+//                           (RefreshBulkControls), port CSV import and export,
+//                           EnsureVlanPlanned, "Alles zurücksetzen"
 //   formmain_groups.cpp     port groups: the group rule on the rows (ApplyGroupsToRows,
 //                           ResetPortVlans), the "Gruppen" tab, new/edit/delete group and
 //                           assigning ports to a group
 //
-// Commands of the reading, port editing, multi-stack,
-// site and settings flows get their own files; until then their menu items and buttons exist
-// with their captions and stay disabled.
+// Commands of the site and settings flows get their own files; until then their menu
+// items and buttons exist with their captions and stay disabled.
 #pragma once
 
 #include "core/planner.h"
@@ -36,6 +38,7 @@
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
 #include "ssh/plinksession.h"
+#include "ui/dialogs/vlanitemcaption.h"
 #include "ui/main/portrows.h"
 #include "ui/main/grouptablemodel.h"
 #include "ui/main/stackstatecache.h"
@@ -44,6 +47,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -286,6 +290,28 @@ public:
     const QList<int> &VlanRowIds() const { return FVlanRowIds; }
     const QList<int> &VlanRowKind() const { return FVlanRowKind; }
     // ==== end of VLAN management ====
+    // ==== port editing (formmain_ports.cpp) ====
+    // The port dialog for the row FRows[RowIndex]; nothing for an index outside the rows.
+    void EditPort(int RowIndex);
+    // "Port bearbeiten ...": the row behind the selected table row.
+    void DoEditPort();
+    void RefreshBulkControls();
+    // "VLANs wählen ...", "Übernehmen".
+    void DoBulkTagged();
+    void DoBulkApply();
+    void DoPortCsvImport();
+    void DoPortCsvExport();
+    // "Alles zurücksetzen": the shown state again without planned changes.
+    void DoResetAll();
+    // Plans a VLAN named by an import when the window has none; true when it added one.
+    bool EnsureVlanPlanned(int Vid, const QString &Context);
+    // The VLANs offered by the port dialog and the bulk edit: ascending, without deletions.
+    QList<TVlanItem> VlanItems() const;
+    // The export's lines: header, then one line per row with the planned values.
+    QStringList PortCsvLines() const;
+    const QList<int> &BulkTagged() const { return FBulkTagged; }
+    const QList<int> &BulkIds() const { return FBulkIds; }
+    // ==== end of port editing ====
 
     // ==== dialogs (formmain_dialogs.cpp) ====
     // The read-only text viewer over the window, run through the user interaction.
@@ -441,6 +467,16 @@ private:
     QList<int> FVlanRowIds;  // VLAN id of each table row
     QList<int> FVlanRowKind; // TVlanKind of each table row
     // ==== end of VLAN management ====
+    // ==== port editing ====
+    void ConnectPortControls();
+    bool EnsureVlanPlanned(int Vid, const QString &Context, QStringList *Notes);
+    // The units of the shown stack: those of its configuration and those of its ports.
+    QSet<qint64> StackUnits() const;
+    // Refuses physical ports of units the shown stack does not have.
+    void RequireKnownUnits(const TPortKeys &Ports, const QSet<qint64> &Units) const;
+    QList<int> FBulkIds;    // VLAN id of each entry of cbBulkUntagged after the first
+    QList<int> FBulkTagged; // tagged VLANs chosen for the bulk edit
+    // ==== end of port editing ====
 
     // ==== preview and apply ====
     void ConnectApplyControls();

@@ -151,6 +151,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectSiteAndActionControls();
     ConnectApplyControls();
     ConnectVlanControls();
+    ConnectPortControls();
     ConnectDevicesViewControls();
     ConnectMultiStackControls();
     ConnectGroupControls();
@@ -162,6 +163,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     RefreshFrontView();
     UpdateColumnChecks();
     UpdateHeaderCaptions();
+    RefreshBulkControls();
 
     // 10.
     Log(u"Ablauf: 1) \"Vom Switch lesen\" (oder Config-Datei laden)  2) VLANs verwalten / Ports per "
@@ -406,9 +408,9 @@ void TFormMain::BuildControls()
 
     setCentralWidget(central);
 
-    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnResetAll, btnSiteNew,
-                 btnSiteEdit, btnStackNew, btnStackEdit, btnEditPort, btnCsvImport, btnCsvExport,
-                 btnRefreshStatus, btnDevicesAtPort, btnBulkApply, btnAssignGroup, btnBulkTagged, btnVlanNew,
+    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnSiteNew,
+                 btnSiteEdit, btnStackNew, btnStackEdit,
+                 btnRefreshStatus, btnDevicesAtPort, btnAssignGroup, btnVlanNew,
                  btnVlanEdit, btnVlanDelete, btnVlanCsvImport, btnVlanExport, btnGroupNew, btnGroupEdit,
                  btnGroupDelete, btnMultiPreview, btnMultiApply});
 }

@@ -213,7 +213,7 @@ void TFormMain::RefreshAll()
     RefreshPortGrid();
     RefreshVlanGrid();
     RefreshFrontView();
-    // Bulk-edit selectors refresh here.
+    RefreshBulkControls();
     RefreshGroupGrid();
     ScheduleSiteSave();
 }

@@ -1,0 +1,135 @@
+// Port editing through the window against the simulated stack: a CSV import and a bulk edit,
+// "Vorschau" and "Anwenden" over real plink on 127.0.0.1, then the configuration read back
+// from the switch holds exactly the planned values (the export before equals the one after).
+#include "core/csvtext.h"
+#include "core/portkeys.h"
+#include "settings/inifile.h"
+#include "sites/sitefile.h"
+#include "ui/main/formmain.h"
+#include "scripteduser.h"
+#include "simssh.h"
+#include "testregistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Kelmar;
+using namespace KelmarTest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A site with one stack pointing at the sim, backups in a folder of the test, and the window.
+struct TPortsKit {
+    TTempFolder Folder;
+    TScriptedUser User;
+    bool HadBackupDir = qEnvironmentVariableIsSet("KELMAR_BACKUP_DIR");
+    QByteArray OldBackupDir = qgetenv("KELMAR_BACKUP_DIR");
+    std::unique_ptr<TFormMain> Window; // last: goes before the folders it uses
+
+    TPortsKit() { qputenv("KELMAR_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s))); }
+    ~TPortsKit()
+    {
+        Window.reset();
+        if (HadBackupDir)
+            qputenv("KELMAR_BACKUP_DIR", OldBackupDir);
+        else
+            qunsetenv("KELMAR_BACKUP_DIR");
+    }
+
+    TFormMain &Open(const TSimSwitch &Sim)
+    {
+        const QString sites = Folder.FilePath(u"Standorte"_s);
+        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
+        ini.WriteString(u"sites"_s, u"dir"_s, sites);
+        ini.Save();
+        TSite site;
+        site.Name = u"Labor"_s;
+        TSiteStack *stack = site.AddStack(u"Sim"_s);
+        stack->Host = u"127.0.0.1"_s;
+        stack->User = Sim.Options().User;
+        stack->SshPort = Sim.Port();
+        stack->HostKey = Sim.Fingerprint();
+        stack->HostKeyHost = u"127.0.0.1"_s;
+        QDir().mkpath(sites);
+        site.SaveToFile(SiteFileName(sites, site.Name, QString()));
+        Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
+        Window->edPassword->setText(Sim.Options().Password);
+        return *Window;
+    }
+
+    bool Idle() const { return !Window->Busy(); }
+};
+
+int ChangedRows(const TFormMain &W)
+{
+    int n = 0;
+    for (const TPortRow &r : W.Rows())
+        n += r.Changed() ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestFormMainPortsE2E : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+
+    void csvAndBulkEditReachTheSwitch()
+    {
+        TSimOptions options;
+        options.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
+        options.User = u"super"_s;
+        options.Password = u"Ports-Pw1"_s;
+        START_SIM(sim, options);
+        TPortsKit kit;
+        TFormMain &w = kit.Open(sim);
+        w.cbWriteMem->setChecked(false);
+        w.btnReadSwitch->click();
+        QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
+        QVERIFY(w.State());
+
+        // 1/1/5-6 into 30 and also tagged 99; 1/1/13-14 into 20; lag1 carries 10 and 20 only.
+        kit.User.Files << kit.Folder.WriteFile(u"plan.csv"_s, u"port;untagged;tagged;name\n"
+                                                              u"1/1/5-6;30;+99;Drucker\n"
+                                                              u"1/1/13-14;20;-;\n"
+                                                              u"lag1;;10,20;\n"_s);
+        w.btnCsvImport->click();
+        // The access points 1/1/21-22 into 99 with a name, by the bulk edit.
+        w.edBulkPorts->setText(u"1/1/21-22"_s);
+        w.cbBulkUntagged->setCurrentIndex(int(w.BulkIds().indexOf(99)) + 1);
+        w.edBulkName->setText(u"AP Flur"_s);
+        w.btnBulkApply->click();
+        QCOMPARE(kit.User.Messages, QStringList{});
+        QCOMPARE(ChangedRows(w), 7);
+        const QStringList planned = w.PortCsvLines();
+
+        w.btnPreview->click();
+        QVERIFY(!w.Pending().isEmpty());
+        kit.User.ConfirmAnswers = {true};
+        w.btnApply->click();
+        QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
+        QCOMPARE(kit.User.Messages.size(), 1); // the apply's question, no error
+        QVERIFY(kit.User.Messages.first().startsWith(u"confirm: "_s));
+
+        // Read back from the switch: nothing left to change, and every planned value is current.
+        QCOMPARE(ChangedRows(w), 0);
+        QCOMPARE(w.PortCsvLines(), planned);
+        QCOMPARE(w.State()->UntaggedOf(ParsePort(u"1/1/6"_s)), 30);
+        QCOMPARE(w.State()->TaggedOf(ParsePort(u"1/1/6"_s)), (TVlanIds{20, 99}));
+        QCOMPARE(w.State()->PortName(ParsePort(u"1/1/22"_s)), u"AP Flur"_s);
+        QCOMPARE(w.State()->TaggedOf(ParsePort(u"lag1"_s)), (TVlanIds{10, 20}));
+        w.btnPreview->click();
+        QCOMPARE(w.Pending(), QStringList());
+    }
+};
+
+KELMAR_TEST(TestFormMainPortsE2E)
+#include "tst_formmain_ports_e2e.moc"

@@ -1,0 +1,284 @@
+// The port dialog and the tagged-VLANs dialog on real widgets: rows and choices, the untagged
+// VLAN taken out of the tagged list as the combo changes, the group lock, results written only
+// on "OK", and screenshots of the port dialog with and without the lock in the dark skin.
+#include "testregistry.h"
+#include "tst_formmain_kit.h"
+#include "ui/dialogs/portdialog.h"
+#include "ui/dialogs/taggedvlansdialog.h"
+#include "ui/dialogs/vlanchecklist.h"
+#include "ui/theme/appskin.h"
+#include "ui/theme/themecolors.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Kelmar;
+using namespace KelmarTest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QList<TVlanItem> Choices{{1, u"DEFAULT-VLAN"_s}, {10, u"Clients"_s}, {20, u"VoIP"_s},
+                               {30, u"Server LAN"_s},  {99, u""_s}};
+
+const QString LockText = u"Der Port gehört zur Gruppe „Kameras“ – seine VLANs legt die Gruppe fest (untagged 99, "
+                         u"tagged 20). Hier ist nur der Portname änderbar."_s;
+
+QList<int> DisabledIds(const TVlanCheckList &List)
+{
+    QList<int> ids;
+    for (int i = 0; i < List.Count(); ++i) {
+        if (!List.ItemEnabled(i))
+            ids << List.Ids().at(i);
+    }
+    return ids;
+}
+
+QPoint CheckBoxOf(QListWidget *List, int Row)
+{
+    const QRect rect = List->visualItemRect(List->item(Row));
+    return QPoint(rect.left() + 10, rect.center().y());
+}
+
+QString ScreenshotFolder()
+{
+    const QString env = qEnvironmentVariable("KELMAR_SCREENSHOT_DIR");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() + u"/screenshots"_s : env;
+}
+
+double MeanLightness(const QImage &Image)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < Image.height(); y += 4) {
+        for (int x = 0; x < Image.width(); x += 4, ++n)
+            sum += QColor(Image.pixel(x, y)).lightnessF();
+    }
+    return n ? sum / n : 0;
+}
+
+} // namespace
+
+class TestPortDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { ApplySkin(skLight); }
+    void cleanupTestCase() { ApplySkin(skLight); }
+
+    void portDialogRowsAndChoices()
+    {
+        TScriptedUser user;
+        TPortDialog d(user, u"1/1/5"_s, Choices, 20, {10, 20, 30}, u"Drucker"_s, QString());
+        QCOMPARE(d.windowTitle(), u"Port 1/1/5 bearbeiten"_s);
+        QCOMPARE(d.Heading()->text(), u"Port 1/1/5"_s);
+        QVERIFY(d.Heading()->font().bold());
+        QCOMPARE(d.Heading()->font().pointSize(), 16);
+        QCOMPARE(d.NameEdit()->text(), u"Drucker"_s);
+        QCOMPARE(d.NameEdit()->maxLength(), 255);
+        QVERIFY(d.LockLabel() == nullptr);
+        QComboBox *combo = d.UntaggedCombo();
+        QStringList captions;
+        for (int i = 0; i < combo->count(); ++i)
+            captions << combo->itemText(i);
+        QCOMPARE(captions, (QStringList{u"1 - DEFAULT-VLAN"_s, u"10 - Clients"_s, u"20 - VoIP"_s,
+                                        u"30 - Server LAN"_s, u"99"_s}));
+        QCOMPARE(d.Ids(), (QList<int>{1, 10, 20, 30, 99}));
+        QCOMPARE(combo->currentText(), u"20 - VoIP"_s);
+        QVERIFY(combo->isEnabled());
+        QCOMPARE(d.TaggedList()->Count(), 5);
+        QCOMPARE(DisabledIds(*d.TaggedList()), QList<int>{20});
+        QCOMPARE(d.TaggedList()->Selected(), (QList<int>{10, 30}));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.size(), QSize(520, 640));
+        // The tagged list fills the body below the rows.
+        QVERIFY(d.TaggedList()->geometry().top() > combo->geometry().bottom());
+        QVERIFY(d.TaggedList()->height() > 300);
+
+        // Choosing 30 takes 30 out of the tagged list and gives 20 back, still unchecked.
+        combo->setCurrentIndex(3);
+        QCOMPARE(DisabledIds(*d.TaggedList()), QList<int>{30});
+        QVERIFY(!d.TaggedList()->Checked(d.TaggedList()->IndexOf(20)));
+        QCOMPARE(d.TaggedList()->Selected(), QList<int>{10});
+        QCOMPARE(d.SelectedUntagged(), 30);
+    }
+
+    void showPortDialog_data()
+    {
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<int>("untaggedIn");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("untaggedOut");
+        QTest::addColumn<QList<int>>("taggedOut");
+        QTest::addColumn<QString>("nameOut");
+        // The script picks 30 in the combo, clicks VLAN 99 in the tagged list and types "  Flur 2 ".
+        QTest::newRow("OK") << QString() << 20 << u"ok"_s << true << 30 << QList<int>{10, 99} << u"Flur 2"_s;
+        QTest::newRow("Enter") << QString() << 20 << u"enter"_s << true << 30 << QList<int>{10, 99} << u"Flur 2"_s;
+        QTest::newRow("Abbrechen") << QString() << 20 << u"cancel"_s << false << 20 << QList<int>{10, 20, 30}
+                                   << u"Drucker"_s;
+        QTest::newRow("Escape") << QString() << 20 << u"escape"_s << false << 20 << QList<int>{10, 20, 30}
+                                << u"Drucker"_s;
+        // Untagged VLAN not offered: nothing selected, nothing disabled, kept on OK.
+        QTest::newRow("untagged not offered") << QString() << 77 << u"ok-no-combo"_s << true << 77
+                                              << QList<int>{10, 20, 30, 99} << u"Flur 2"_s;
+        // Locked by a group: only the trimmed name is taken, the VLANs stay exactly as passed in.
+        QTest::newRow("group lock") << LockText << 20 << u"ok"_s << true << 20 << QList<int>{10, 20, 30}
+                                    << u"Flur 2"_s;
+        QTest::newRow("group lock cancelled") << LockText << 20 << u"cancel"_s << false << 20
+                                              << QList<int>{10, 20, 30} << u"Drucker"_s;
+    }
+    void showPortDialog()
+    {
+        QFETCH(QString, lock);
+        QFETCH(int, untaggedIn);
+        QFETCH(QString, action);
+        QFETCH(bool, result);
+        QFETCH(int, untaggedOut);
+        QFETCH(QList<int>, taggedOut);
+        QFETCH(QString, nameOut);
+
+        TScriptedUser user;
+        QList<int> disabledAtStart;
+        int comboAtStart = -2;
+        user.DialogScripts << [&](QDialog &Dialog) {
+            auto &d = dynamic_cast<TPortDialog &>(Dialog);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            disabledAtStart = DisabledIds(*d.TaggedList());
+            comboAtStart = d.UntaggedCombo()->currentIndex();
+            if (action != u"ok-no-combo"_s)
+                d.UntaggedCombo()->setCurrentIndex(3); // programmatic, so it also reaches a locked combo
+            QListWidget *list = d.TaggedList()->List();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CheckBoxOf(list, d.TaggedList()->IndexOf(99)));
+            d.NameEdit()->setText(u"  Flur 2 "_s);
+            if (action.startsWith(u"ok"_s))
+                QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+            else if (action == u"enter"_s)
+                QTest::keyClick(d.NameEdit(), Qt::Key_Return);
+            else if (action == u"escape"_s)
+                QTest::keyClick(d.NameEdit(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+        };
+        int untagged = untaggedIn;
+        TVlanIds tagged{10, 20, 30};
+        QString name = u"Drucker"_s;
+        QCOMPARE(ShowPortDialog(user, u"1/1/5"_s, Choices, untagged, tagged, name, lock), result);
+        QCOMPARE(user.Messages, QStringList{u"dialog: Port 1/1/5 bearbeiten"_s});
+        if (untaggedIn == 77) {
+            QCOMPARE(comboAtStart, -1);
+            QCOMPARE(disabledAtStart, QList<int>{});
+        } else {
+            QCOMPARE(comboAtStart, 2);
+            QCOMPARE(disabledAtStart, QList<int>{20});
+        }
+        QCOMPARE(untagged, untaggedOut);
+        QCOMPARE(tagged, taggedOut);
+        QCOMPARE(name, nameOut);
+    }
+
+    void groupLockDisablesTheVlans()
+    {
+        TScriptedUser user;
+        TPortDialog d(user, u"2/1/7"_s, Choices, 99, {20}, u"Kamera Hof"_s, LockText);
+        QVERIFY(d.Locked());
+        QVERIFY(d.LockLabel() != nullptr);
+        QCOMPARE(d.LockLabel()->text(), LockText);
+        QVERIFY(d.LockLabel()->wordWrap());
+        QVERIFY(d.LockLabel()->font().bold());
+        QCOMPARE(d.LockLabel()->palette().color(QPalette::WindowText), QColor(0xE0, 0x90, 0x10));
+        QCOMPARE(d.LockLabel()->palette().color(QPalette::WindowText), ThemeColor(TThemeColor::ChangedUnit));
+        for (QWidget *w : {static_cast<QWidget *>(d.UntaggedCombo()), static_cast<QWidget *>(d.TaggedList())}) {
+            QVERIFY(!w->isEnabled());
+            auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
+            QVERIFY(effect);
+            QCOMPARE(effect->opacity(), 0.5);
+        }
+        QVERIFY(d.NameEdit()->isEnabled());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.LockLabel()->height(), 40);
+        // A click on a tagged item of the locked list changes nothing.
+        QListWidget *list = d.TaggedList()->List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CheckBoxOf(list, d.TaggedList()->IndexOf(10)));
+        QVERIFY(!d.TaggedList()->Checked(d.TaggedList()->IndexOf(10)));
+    }
+
+    void taggedVlansDialog_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QList<int>>("result");
+        QTest::newRow("OK") << true << QList<int>{1, 20, 99};
+        QTest::newRow("Abbrechen") << false << QList<int>{30, 20}; // untouched, in its own order
+    }
+    void taggedVlansDialog()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QList<int>, result);
+        TScriptedUser user;
+        QList<int> checkedAtStart;
+        QSize size;
+        user.DialogScripts << [&](QDialog &Dialog) {
+            auto &d = dynamic_cast<TTaggedVlansDialog &>(Dialog);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            size = d.size();
+            checkedAtStart = d.List()->Selected();
+            QCOMPARE(d.List()->Caption(3), u"30 - Server LAN"_s);
+            d.List()->SetChecked(d.List()->IndexOf(30), false);
+            d.List()->SetChecked(d.List()->IndexOf(99), true);
+            d.List()->SetChecked(d.List()->IndexOf(1), true);
+            if (accept)
+                QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+            else
+                QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+        };
+        QList<int> selected{30, 20};
+        QCOMPARE(ShowTaggedVlansDialog(user, u"Tagged-VLANs für die Massenbearbeitung"_s, Choices, selected), accept);
+        QCOMPARE(user.Messages, QStringList{u"dialog: Tagged-VLANs für die Massenbearbeitung"_s});
+        QCOMPARE(size, QSize(440, 560));
+        QCOMPARE(checkedAtStart, (QList<int>{20, 30}));
+        QCOMPARE(selected, result);
+    }
+
+    void screenshots()
+    {
+        const QString folder = ScreenshotFolder();
+        QVERIFY(QDir().mkpath(folder));
+        ApplySkin(skDark);
+        for (const QString &lock : {QString(), LockText}) {
+            TScriptedUser user;
+            TPortDialog d(user, u"1/1/5"_s, Choices, 30, {10, 20}, u"Drucker 2.OG"_s, lock);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            const QImage shot = d.grab().toImage();
+            QCOMPARE(shot.size(), d.size());
+            QVERIFY2(MeanLightness(shot) < 0.4, qPrintable(QString::number(MeanLightness(shot))));
+            if (!lock.isEmpty()) {
+                // The lock note is drawn in its colour.
+                const QRect note(d.LockLabel()->mapTo(&d, QPoint(0, 0)), d.LockLabel()->size());
+                bool orange = false;
+                for (int y = note.top(); y <= note.bottom() && !orange; ++y) {
+                    for (int x = note.left(); x <= note.right() && !orange; ++x) {
+                        const QColor c = shot.pixelColor(x, y);
+                        orange = c.red() > 180 && c.green() > 100 && c.green() < 180 && c.blue() < 80;
+                    }
+                }
+                QVERIFY(orange);
+            }
+            const QString file =
+                folder + (lock.isEmpty() ? u"/dialog-port-dark.png"_s : u"/dialog-port-locked-dark.png"_s);
+            QVERIFY2(shot.save(file), qPrintable(file));
+        }
+    }
+};
+
+KELMAR_TEST(TestPortDialogs)
+#include "tst_portdialogs.moc"

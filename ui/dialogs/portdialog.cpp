@@ -1,0 +1,107 @@
+// The port dialog: name, untagged VLAN and tagged VLANs of one port, with the group lock.
+#include "ui/dialogs/portdialog.h"
+
+#include "ui/dialogs/vlanchecklist.h"
+#include "ui/theme/themecolors.h"
+
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+
+void DimDisabled(QWidget *Control)
+{
+    Control->setEnabled(false);
+    auto *effect = new QGraphicsOpacityEffect(Control);
+    effect->setOpacity(0.5);
+    Control->setGraphicsEffect(effect);
+}
+
+} // namespace
+
+TPortDialog::TPortDialog(IUserInteraction &User, const QString &PortCaption, const QList<TVlanItem> &Vlans,
+                         int Untagged, const TVlanIds &Tagged, const QString &PortName, const QString &LockText,
+                         QWidget *Parent)
+    : TBaseDialog(User, u"Port "_s + PortCaption + u" bearbeiten"_s, 520, 640, Parent), FLocked(!LockText.isEmpty())
+{
+    FHeading = new QLabel(u"Port "_s + PortCaption);
+    FHeading->setObjectName(u"lblHeading"_s);
+    FHeading->setTextFormat(Qt::PlainText);
+    QFont bold = FHeading->font();
+    bold.setBold(true);
+    bold.setPointSize(16);
+    FHeading->setFont(bold);
+    AddRow(FHeading, 26, 0);
+
+    AddLabel(u"Portname:"_s);
+    FName = AddEdit(PortName, 255);
+    FName->setObjectName(u"edName"_s);
+
+    if (FLocked) {
+        FLockLabel = new QLabel(LockText);
+        FLockLabel->setObjectName(u"lblLock"_s);
+        FLockLabel->setTextFormat(Qt::PlainText);
+        FLockLabel->setWordWrap(true);
+        QFont f = FLockLabel->font();
+        f.setBold(true);
+        FLockLabel->setFont(f);
+        QPalette pal = FLockLabel->palette();
+        pal.setColor(QPalette::WindowText, ThemeColor(TThemeColor::ChangedUnit));
+        FLockLabel->setPalette(pal);
+        AddRow(FLockLabel, 40, 10);
+    }
+
+    AddLabel(u"Untagged-VLAN (native):"_s);
+    FUntagged = new QComboBox;
+    FUntagged->setObjectName(u"cbUntagged"_s);
+    AddRow(FUntagged, 26, 2);
+    AddLabel(u"Tagged-VLANs:"_s);
+    FTagged = new TVlanCheckList;
+    FTagged->setObjectName(u"clTagged"_s);
+    AddFill(FTagged, 2);
+
+    for (const TVlanItem &vlan : Vlans) {
+        FUntagged->addItem(VlanItemCaption(vlan));
+        FIds.append(vlan.Id);
+    }
+    FUntagged->setCurrentIndex(int(FIds.indexOf(Untagged))); // -1: nothing selected
+    FTagged->SetItems(Vlans, Tagged);
+    FTagged->SetDisabled(SelectedUntagged());
+    connect(FUntagged, &QComboBox::currentIndexChanged, this, [this] { FTagged->SetDisabled(SelectedUntagged()); });
+
+    if (FLocked) {
+        DimDisabled(FUntagged);
+        DimDisabled(FTagged);
+    }
+}
+
+int TPortDialog::SelectedUntagged() const
+{
+    const int i = FUntagged->currentIndex();
+    return i >= 0 && i < FIds.size() ? FIds[i] : 0;
+}
+
+bool ShowPortDialog(IUserInteraction &User, const QString &PortCaption, const QList<TVlanItem> &Vlans,
+                    int &Untagged, TVlanIds &Tagged, QString &PortName, const QString &LockText, QWidget *Parent)
+{
+    TPortDialog dialog(User, PortCaption, Vlans, Untagged, Tagged, PortName, LockText, Parent);
+    if (!dialog.Execute())
+        return false;
+    if (!dialog.Locked()) {
+        const int chosen = dialog.SelectedUntagged();
+        if (chosen > 0)
+            Untagged = chosen;
+        Tagged = dialog.TaggedList()->Selected();
+        Tagged.removeAll(Untagged);
+    }
+    PortName = dialog.NameEdit()->text().trimmed();
+    return true;
+}
+
+} // namespace Kelmar
