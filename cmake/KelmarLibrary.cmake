@@ -27,7 +27,8 @@ function(kelmar_test label)
   target_link_libraries(${target} PRIVATE kelmar_testsupport ${ARGN} Qt6::Test)
   target_compile_definitions(${target} PRIVATE
     KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    KELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    KELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KELMAR_VERSION="${PROJECT_VERSION}")
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES LABELS ${label}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")

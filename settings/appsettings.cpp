@@ -156,7 +156,8 @@ bool TSettingsFile::Save(const TSettingsSnapshot &Snapshot) noexcept
             WriteTableColumns(ini, PortTableName, Snapshot.PortColumns);
             WriteTableColumns(ini, VlanTableName, Snapshot.VlanColumns);
             for (auto it = FPasswords.cbegin(); it != FPasswords.cend(); ++it)
-                WriteSecret(ini, PasswordKey(it.key()), FSettings.SavePasswords ? it.value() : QString());
+                WriteSecret(ini, PasswordKey(it.key()),
+                            FSettings.SavePasswords && !FSessionOnly.contains(it.key()) ? it.value() : QString());
             for (auto it = FEnablePws.cbegin(); it != FEnablePws.cend(); ++it)
                 WriteSecret(ini, EnablePasswordKey(it.key()), FSettings.SavePasswords ? it.value() : QString());
         } catch (const EKelmarError &) {
@@ -222,6 +223,12 @@ QString TSettingsFile::EnablePasswordFor(const QString &StackId)
 }
 
 void TSettingsFile::SetPassword(const QString &StackId, const QString &Password) { FPasswords.insert(StackId, Password); }
+
+void TSettingsFile::SetSessionPassword(const QString &StackId, const QString &Password)
+{
+    FPasswords.insert(StackId, Password);
+    FSessionOnly.insert(StackId);
+}
 
 void TSettingsFile::SetEnablePassword(const QString &StackId, const QString &Password)
 {

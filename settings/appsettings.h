@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 namespace Kelmar {
@@ -106,6 +107,9 @@ public:
     // The held enable password, else the stored one (held from now on, also when empty).
     QString EnablePasswordFor(const QString &StackId);
     void SetPassword(const QString &StackId, const QString &Password);
+    // A login password for this run only (the embedded demo stack): held like the others but
+    // never written; the next save deletes a copy stored earlier.
+    void SetSessionPassword(const QString &StackId, const QString &Password);
     void SetEnablePassword(const QString &StackId, const QString &Password);
     // A removed stack: both entries become empty, so the next save deletes its stored passwords.
     void ForgetStack(const QString &StackId);
@@ -127,6 +131,7 @@ private:
     TAppSettings FSettings;
     QMap<QString, QString> FPasswords;
     QMap<QString, QString> FEnablePws;
+    QSet<QString> FSessionOnly; // stack ids whose login password is never written
 };
 
 // The column layout stored for a table, by the rules of TSettingsFile::Load.

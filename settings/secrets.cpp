@@ -27,7 +27,13 @@ constexpr char Entropy[16] = {'K', 'e', 'l', 'm', 'a', 'r', '#', 'S', 'e', 'c', 
 
 QString SecretProtectionDescription()
 {
+#ifdef Q_OS_WIN
     return u"verschlüsselt in der Einstellungsdatei (Windows-DPAPI, nur für Ihr Benutzerkonto lesbar)"_s;
+#else
+    // Here the secrets are as safe as the key file beside the settings file, and the text says so.
+    return u"verschlüsselt in der Einstellungsdatei (Schlüssel in der Datei \"settings.key\" daneben, "
+           u"die nur Ihr Benutzerkonto lesen kann)"_s;
+#endif
 }
 
 QString SecretKeyFileName(const QString &SettingsFileName)

@@ -181,6 +181,9 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     if (OnBackup)
         OnBackup(before);
 
+    // From here on the switch changes: a cancel is refused, none may stop it half way.
+    if (P.Cancel && !P.Cancel->Lock())
+        throw ESshCancelled();
     session.Execute(Cli::ConfigureTerminal, Cli::ConfigCommandTimeoutMs);
     QStringList errorLines;
     bool failed = false;

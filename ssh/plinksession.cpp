@@ -205,7 +205,22 @@ void TPlinkSession::RaiseExitError(const QString &Text, const TSshParams &Params
     if (has(u"no matching"))
         throw ESshError(u"Keine gemeinsamen SSH-Verfahren mit dem Switch: "_s
                         + Text.right(NoCipherTailLength).trimmed());
-    throw ESshError(u"Verbindung beendet: "_s + Text.right(TailLength).trimmed());
+    // Common network failures in German; plink's own words follow on a line of their own.
+    const QString original = Text.right(TailLength).trimmed();
+    const QString where = u"%1 (SSH-Port %2)"_s.arg(Params.Host).arg(Params.Port);
+    QString german;
+    if (has(u"connection refused"))
+        german = u"Verbindung abgelehnt: %1 nimmt keine SSH-Verbindung an (Adresse und SSH-Port prüfen)."_s.arg(where);
+    else if (has(u"host does not exist") || has(u"name or service not known") || has(u"unable to resolve")
+             || has(u"temporary failure in name resolution") || has(u"no address associated"))
+        german = u"Switch-Adresse nicht gefunden: \"%1\" ist kein bekannter Hostname."_s.arg(Params.Host);
+    else if (has(u"network is unreachable") || has(u"no route to host") || has(u"host is unreachable"))
+        german = u"Netzwerk nicht erreichbar: kein Weg zu %1."_s.arg(where);
+    else if (has(u"timed out"))
+        german = u"Zeitüberschreitung beim Verbindungsaufbau: %1 antwortet nicht."_s.arg(where);
+    if (!german.isEmpty())
+        throw ESshError(german + u"\r\nplink: "_s + original);
+    throw ESshError(u"Verbindung beendet: "_s + original);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -361,6 +376,8 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
             return result;
         }
 
+        if (FParams.Cancel && FParams.Cancel->IsCancelled())
+            throw ESshCancelled(); // Close ends plink without waiting for it
         if (exited) {
             const QString text = FBuffer;
             lock.unlock();
@@ -368,8 +385,10 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
         }
         const auto now = Clock::now();
         if (now > deadline)
-            throw ESshError(u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s
-                            + FBuffer.right(TailLength));
+            throw ESshError(FBuffer.trimmed().isEmpty()
+                                ? u"Zeitüberschreitung beim Warten auf den Switch (keine Ausgabe)."_s
+                                : u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s
+                                      + FBuffer.right(TailLength));
 
         const quint64 seen = FReceived;
         FArrived.wait_until(lock, std::min(now + PollInterval, deadline + 1ms),
@@ -466,10 +485,11 @@ void TPlinkSession::Close()
             std::lock_guard guard(FLock);
             exited = FExited;
         }
-        if (!exited && !FProcess->HasExited())
+        const bool cancelled = FParams.Cancel && FParams.Cancel->IsCancelled();
+        if (!exited && !cancelled && !FProcess->HasExited())
             for (int i = 0; i < Cli::ExitRepeats; ++i)
                 SendLine(Cli::Exit);
-        if (!FProcess->WaitForExit(CloseWaitMs))
+        if (cancelled || !FProcess->WaitForExit(CloseWaitMs))
             FProcess->Terminate();
         FProcess->CloseInput();
     }

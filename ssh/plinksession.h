@@ -4,6 +4,7 @@
 // plink's failure texts become German messages (ESshError, EHostKeyUnknown).
 #pragma once
 
+#include "ssh/canceltoken.h"
 #include "ssh/ssherror.h"
 
 #include <QRegularExpression>
@@ -29,6 +30,7 @@ struct TSshParams {
     QString Password;       // login password
     QString EnablePassword; // password for "enable"; empty = use Password
     QString HostKey;        // stored host key fingerprint ("SHA256:..."); empty = none stored
+    std::shared_ptr<TCancelToken> Cancel; // the user's cancel; none: the action runs to its end
 };
 
 // Receives one log line; may be empty (no logging). Called on the thread that drives the session.

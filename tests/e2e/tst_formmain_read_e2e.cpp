@@ -387,6 +387,11 @@ private Q_SLOTS:
         expected->ApplyInterfacesBrief(DemoText(u"status.txt"_s));
         QCOMPARE(w.State()->AllPorts(), expected->AllPorts());
         QCOMPARE(w.State()->PortStatus, expected->PortStatus);
+        // The demo password is for this run only: the settings file holds no copy of it.
+        w.SaveSettings();
+        QVERIFY(QFile::exists(settings));
+        QCOMPARE(TSettingsFile(settings).StoredSecret(u"pw_"_s + demo.StackId()), QString());
+        QCOMPARE(TIniFile(settings).ReadSection(u"secrets"_s).filter(demo.StackId()), QStringList());
 
         // a site of the user's own ends the demo
         TSite own;

@@ -9,6 +9,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
@@ -395,6 +400,73 @@ private Q_SLOTS:
         p.User = u"admin"_s;
         TPlinkSession session(p, {});
         QCOMPARE(CatchSsh([&] { session.Open(); }).Message, u"plink.exe nicht gefunden: \"/nonexistent/plink\""_s);
+    }
+
+    // Real plink against a loopback port where nothing listens: the German message names the
+    // address and port, plink's own text follows it.
+    void refusedConnectionInGerman()
+    {
+        // A port the system just handed out and that is closed again: connecting is refused.
+        int port = 0;
+        {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            QVERIFY(fd >= 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof addr;
+            const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+                && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0;
+            ::close(fd);
+            QVERIFY(bound);
+            port = ntohs(addr.sin_port);
+        }
+        TSshParams p;
+        p.PlinkPath = DefaultPlinkPath();
+        p.Host = u"127.0.0.1"_s;
+        p.Port = port;
+        p.User = u"admin"_s;
+        p.Password = u"x"_s;
+        p.HostKey = u"SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
+        TPlinkSession session(p, {});
+        const TCaught c = CatchSsh([&] { session.Open(); });
+        QVERIFY(c.Raised && !c.HostKeyError);
+        const QString expected = u"Verbindung abgelehnt: 127.0.0.1 (SSH-Port %1) nimmt keine SSH-Verbindung an "
+                                 u"(Adresse und SSH-Port prüfen).\r\nplink: "_s.arg(port);
+        QVERIFY2(c.Message.startsWith(expected), qPrintable(c.Message));
+        QVERIFY2(c.Message.contains(u"Connection refused"_s), qPrintable(c.Message));
+        session.Close();
+    }
+
+    // A host that accepts the connection and never says a word: the login times out, and the
+    // message says so without an empty "Letzte Ausgabe:".
+    void silentHostTimesOutWithoutOutput()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        const bool listening = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+            && ::listen(fd, 4) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0;
+        TSshParams p;
+        p.PlinkPath = DefaultPlinkPath();
+        p.Host = u"127.0.0.1"_s;
+        p.Port = ntohs(addr.sin_port);
+        p.User = u"admin"_s;
+        p.Password = u"x"_s;
+        p.HostKey = u"SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
+        TCaught c;
+        if (listening) {
+            TPlinkSession session(p, {});
+            c = CatchSsh([&] { session.Open(); });
+            session.Close();
+        }
+        ::close(fd);
+        QVERIFY(listening);
+        QVERIFY(c.Raised && !c.HostKeyError);
+        QCOMPARE(c.Message, u"Zeitüberschreitung beim Warten auf den Switch (keine Ausgabe)."_s);
     }
 
     // The password reaches plink through a pipe: no command line and no log line holds it.

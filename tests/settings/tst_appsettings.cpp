@@ -308,6 +308,29 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadString(u"ssh"_s, u"savepasswords"_s), u"0"_s);
     }
 
+    // A password for this run only is held and handed out, never written, even after it is
+    // typed again; a copy stored by an earlier run is deleted. Other passwords are written.
+    void sessionPasswordNeverWritten()
+    {
+        TFixture f;
+        f.Write(u"[ssh]\nsavepasswords=1\n"_s, {{u"pw_Demo"_s, u"old-run"_s}});
+        TSettingsFile settings = f.Open();
+        settings.Load(skDark, 10, 4);
+        settings.SetSessionPassword(u"Demo"_s, u"this-run"_s);
+        QCOMPARE(settings.LoginPasswordFor(u"Demo"_s), u"this-run"_s);
+        settings.SetPassword(u"Demo"_s, u"typed-this-run"_s);
+        settings.SetPassword(u"Own"_s, u"own"_s);
+        QVERIFY(settings.Save({}));
+        QCOMPARE(settings.LoginPasswordFor(u"Demo"_s), u"typed-this-run"_s);
+
+        const TIniFile ini = f.Ini();
+        QCOMPARE(ini.ReadSection(u"secrets"_s), QStringList{u"pw_Own"_s});
+        QCOMPARE(ReadSecret(ini, u"pw_Own"_s), u"own"_s);
+        QFile raw(f.FileName);
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.readAll().contains("Demo"));
+    }
+
     // A stack removed from the site: its empty entries delete both stored passwords.
     void emptyPasswordDeletesKey()
     {

@@ -213,6 +213,37 @@ private Q_SLOTS:
             << u"Verbindung beendet: FATAL ERROR: Remote side unexpectedly closed network connection"_s << false
             << false << QString();
         QTest::newRow("empty") << QString() << u"Verbindung beendet: "_s << false << false << QString();
+        // Common network failures: a German message naming address and SSH port, plink's words below.
+        QTest::newRow("connection refused")
+            << u"FATAL ERROR: Connection refused\n"_s
+            << u"Verbindung abgelehnt: 127.0.0.1 (SSH-Port 22) nimmt keine SSH-Verbindung an (Adresse und SSH-Port "
+               u"prüfen).\r\nplink: FATAL ERROR: Connection refused"_s
+            << false << false << QString();
+        QTest::newRow("host not found")
+            << u"FATAL ERROR: Host does not exist\n"_s
+            << u"Switch-Adresse nicht gefunden: \"127.0.0.1\" ist kein bekannter Hostname.\r\nplink: FATAL ERROR: "
+               u"Host does not exist"_s
+            << false << false << QString();
+        QTest::newRow("name lookup failed")
+            << u"FATAL ERROR: Name or service not known"_s
+            << u"Switch-Adresse nicht gefunden: \"127.0.0.1\" ist kein bekannter Hostname.\r\nplink: FATAL ERROR: "
+               u"Name or service not known"_s
+            << false << false << QString();
+        QTest::newRow("network unreachable")
+            << u"FATAL ERROR: Network error: Network is unreachable"_s
+            << u"Netzwerk nicht erreichbar: kein Weg zu 127.0.0.1 (SSH-Port 22).\r\nplink: FATAL ERROR: Network "
+               u"error: Network is unreachable"_s
+            << false << false << QString();
+        QTest::newRow("no route")
+            << u"FATAL ERROR: No route to host"_s
+            << u"Netzwerk nicht erreichbar: kein Weg zu 127.0.0.1 (SSH-Port 22).\r\nplink: FATAL ERROR: No route to "
+               u"host"_s
+            << false << false << QString();
+        QTest::newRow("connect timed out")
+            << u"FATAL ERROR: Network error: Connection timed out"_s
+            << u"Zeitüberschreitung beim Verbindungsaufbau: 127.0.0.1 (SSH-Port 22) antwortet nicht.\r\nplink: "
+               u"FATAL ERROR: Network error: Connection timed out"_s
+            << false << false << QString();
         QTest::newRow("only the last 400 characters")
             << QString(500, u'x') + u"END"_s << u"Verbindung beendet: "_s + QString(397, u'x') + u"END"_s << false
             << false << QString();

@@ -2,6 +2,7 @@
 // fallback to the light skin when the dark theme cannot be built.
 #include "testregistry.h"
 #include "ui/theme/appskin.h"
+#include "ui/theme/contrast.h"
 
 #include <QApplication>
 #include <QFont>
@@ -181,7 +182,7 @@ private Q_SLOTS:
     void applySkin_data()
     {
         QTest::addColumn<TAppSkin>("skin");
-        QTest::addColumn<QColor>("highlight"); // invalid: Fusion's light palette
+        QTest::addColumn<QColor>("highlight"); // the accent before the selection is made readable; invalid: Fusion's light palette
         QTest::newRow("dark") << skDark << QColor(0, 215, 34);
         QTest::newRow("dark orange") << skDarkOrange << QColor(215, 101, 0);
         QTest::newRow("dark blue") << skDarkBlue << QColor(0, 120, 215);
@@ -202,13 +203,17 @@ private Q_SLOTS:
 
         QWidget widget; // a window built after the skin takes it on
         const QPalette light = FusionLightPalette();
+        // The selection keeps the accent's hue, darkened only as far as white text needs 4.5:1.
+        const QColor accent = dark ? highlight : light.color(QPalette::Highlight);
+        const QColor selected = QApplication::palette().color(QPalette::Highlight);
+        QCOMPARE(selected, ReadableBackground(accent, QApplication::palette().color(QPalette::HighlightedText)));
+        QVERIFY(ContrastRatio(selected, QApplication::palette().color(QPalette::HighlightedText)) >= MinTextContrast);
+        QVERIFY(std::abs(selected.hslHueF() - accent.hslHueF()) < 0.02);
         if (dark) {
-            QCOMPARE(QApplication::palette().color(QPalette::Highlight), highlight);
             QCOMPARE(widget.palette().color(QPalette::Window), QColor(0x2D, 0x2D, 0x30));
             QCOMPARE(QApplication::font().pixelSize(), 12);
             QCOMPARE(QApplication::font("QHeaderView").pixelSize(), 12);
         } else {
-            QCOMPARE(QApplication::palette().color(QPalette::Highlight), light.color(QPalette::Highlight));
             QCOMPARE(widget.palette().color(QPalette::Window), light.color(QPalette::Window));
             QCOMPARE(QApplication::font(), FBaseFont);
             QCOMPARE(QApplication::font("QHeaderView"), FBaseFont);

@@ -106,6 +106,7 @@ private Q_SLOTS:
         QTest::newRow("Ansicht") << u"&Ansicht"_s << QString()
                                  << QStringList{u"&Darstellung"_s, u"-"_s, u"&Spalten – Ports"_s,
                                                 u"S&palten – VLAN-Verwaltung"_s};
+        QTest::newRow("Hilfe") << u"&Hilfe"_s << QString() << QStringList{u"Über &TALMERO ..."_s};
         QTest::newRow("Darstellung") << u"&Ansicht"_s << u"&Darstellung"_s
                                      << QStringList{u"Dunkel – &grüne Akzente"_s, u"Dunkel – &blaue Akzente"_s,
                                                     u"Dunkel – &orange Akzente"_s, u"&Hell"_s};
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *a : kit.Window->menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{u"&Datei"_s, u"S&tandort"_s, u"G&ruppen"_s, u"&Geräte"_s, u"&Ansicht"_s}));
+        QCOMPARE(titles, (QStringList{u"&Datei"_s, u"S&tandort"_s, u"G&ruppen"_s, u"&Geräte"_s, u"&Ansicht"_s, u"&Hilfe"_s}));
         QMenu *m = TopMenu(*kit.Window, menu);
         QVERIFY(m);
         if (!submenu.isEmpty())
@@ -139,11 +140,22 @@ private Q_SLOTS:
         QCOMPARE(MenuTexts(m), items);
     }
 
+    void aboutBoxShowsNameAndVersion()
+    {
+        TWindowKit kit;
+        QVERIFY(kit.Window->miAbout->isEnabled());
+        kit.Window->miAbout->trigger();
+        QCOMPARE(kit.User.Messages.size(), 1);
+        QVERIFY2(kit.User.Messages.first().startsWith(u"info: TALMERO "_s + QStringLiteral(KELMAR_VERSION) + u"\n"_s),
+                 qPrintable(kit.User.Messages.first()));
+    }
+
     void frameBuildsControlsAndStartsEmpty()
     {
         TWindowKit kit;
         TFormMain &w = *kit.Window;
-        QCOMPARE(w.windowTitle(), u"TALMERO - VLAN-Verwaltung und Port-Konfiguration für Ruckus ICX Stacks"_s);
+        QCOMPARE(w.windowTitle(), u"TALMERO - VLAN-Verwaltung und Port-Konfiguration für Ruckus ICX Stacks (Version "_s
+                                      + QStringLiteral(KELMAR_VERSION) + u")"_s);
         QCOMPARE(w.size(), QSize(1300, 860));
         QCOMPARE(w.edUser->text(), u"super"_s);
         QCOMPARE(w.edPassword->echoMode(), QLineEdit::Password);

@@ -580,6 +580,15 @@ private Q_SLOTS:
             << u"SW-A.local"_s << u"pw"_s << u"sw-a.LOCAL"_s << QString() << key << u"sw-a.LOCAL"_s;
         QTest::newRow("bound to another address") << u"10.0.0.9"_s << u"pw"_s << u"10.0.0.1"_s << QString()
                                                   << QString() << u"10.0.0.1"_s;
+        const auto withPort = [](const QString &Host) {
+            return u"Die Stack-IP \"%1\" enthält einen Port. Bitte nur die Adresse eingeben; der SSH-Port wird je "
+                   u"Stack eingestellt (\"Stack bearbeiten ...\", Feld \"SSH-Port\")."_s.arg(Host);
+        };
+        QTest::newRow("address with port") << u"127.0.0.1:2222"_s << u"pw"_s << QString()
+                                           << withPort(u"127.0.0.1:2222"_s) << QString() << QString();
+        QTest::newRow("name with port") << u" sw-a.local:22 "_s << u"pw"_s << QString() << withPort(u"sw-a.local:22"_s)
+                                        << QString() << QString();
+        QTest::newRow("IPv6 address") << u"fe80::1"_s << u"pw"_s << u"fe80::1"_s << QString() << key << u"fe80::1"_s;
     }
     void sshParams()
     {

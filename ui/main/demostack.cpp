@@ -6,6 +6,7 @@
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
 #include "ui/main/formmain.h"
+#include "ui/main/programinfo.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -64,7 +65,8 @@ QString TDemoStack::FindSimDir(const QString &AppDir)
     const QString fromEnv = qEnvironmentVariable("TALMERO_SIM_DIR");
     if (!fromEnv.isEmpty())
         candidates << fromEnv;
-    candidates << AppDir + u"/sim"_s << AppDir + u"/../../sim"_s << AppDir + u"/../sim"_s;
+    candidates << AppDir + u"/sim"_s << DataDirFromProgramDir(AppDir) + u"/sim"_s << AppDir + u"/../../sim"_s
+               << AppDir + u"/../sim"_s;
     for (const QString &dir : candidates) {
         if (QFileInfo::exists(dir + u"/fastiron_sim.py"_s) && QFileInfo::exists(dir + u"/stacks/demo/running-config.txt"_s))
             return QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
@@ -167,9 +169,17 @@ bool TDemoStack::PrepareSite(const QString &SitesDir, QString *Error)
         site->Name = u"Demo (simuliert)"_s;
         site->Notes = SiteMarker;
     }
-    if (site->Stacks.empty())
-        site->AddStack(u"Demo-Stack ICX7450"_s);
-    TSiteStack *stack = site->Stacks.front().get();
+    // The demo stack is the one pointing at this machine. Stacks the user added to the demo
+    // site or pointed at a switch of their own are left alone; without one a new one is added.
+    TSiteStack *stack = nullptr;
+    for (const auto &s : site->Stacks) {
+        if (s->Host == DemoHost) {
+            stack = s.get();
+            break;
+        }
+    }
+    if (!stack)
+        stack = site->AddStack(u"Demo-Stack ICX7450"_s);
     stack->Host = DemoHost;
     stack->User = DemoUser;
     stack->SshPort = FPort;
@@ -208,6 +218,7 @@ bool TDemoStack::StartIfWanted(const QString &AppDir, const QString &SettingsFil
         return false;
     if (!Start(simDir, Error))
         return false;
+    FSimDir = simDir;
     if (!PrepareSite(SitesDir, Error)) {
         FProcess.kill();
         FProcess.waitForFinished(3000);

@@ -23,8 +23,9 @@ public:
     // Text in the demo site's notes; the demo site is recognised by it.
     static const QString SiteMarker;
 
-    // The folder holding fastiron_sim.py: $TALMERO_SIM_DIR, else "sim" beside the program or
-    // two or one levels above it (the build folders of the source tree); empty when none.
+    // The folder holding fastiron_sim.py: $TALMERO_SIM_DIR, else "sim" beside the program, in
+    // the installed data folder, or two or one levels above it (the build folders of the source
+    // tree); empty when none.
     static QString FindSimDir(const QString &AppDir);
     static bool IsDemoSite(const TSite &Site);
     // True when the site folder holds no site but demo sites and the settings name no old
@@ -50,6 +51,8 @@ public:
     QString StackId() const { return FStackId; }
     QString SiteFile() const { return FSiteFile; }
     QString Password() const { return FPassword; }
+    // The simulator's folder, once started by StartIfWanted.
+    QString SimDir() const { return FSimDir; }
 
 private:
     QProcess FProcess;
@@ -58,6 +61,7 @@ private:
     QString FPassword;
     QString FStackId;
     QString FSiteFile;
+    QString FSimDir;
 };
 
 } // namespace Kelmar

@@ -23,12 +23,13 @@
 //   formmain_ports.cpp      port editing: EditPort and the port dialog, the bulk-edit row
 //                           (RefreshBulkControls), port CSV import and export,
 //                           EnsureVlanPlanned, "Alles zurücksetzen"
+//   formmain_sitecmds.cpp   site and stack commands: new, edit, delete, export and import a
+//                           site, site folder and list, new, edit and remove a stack, backups
+//   formmain_settings.cpp   the settings dialog from the window: EditSettings
+//   formmain_cancel.cpp     cancelling a running switch action ("Abbrechen")
 //   formmain_groups.cpp     port groups: the group rule on the rows (ApplyGroupsToRows,
 //                           ResetPortVlans), the "Gruppen" tab, new/edit/delete group and
 //                           assigning ports to a group
-//
-// Commands of the site and settings flows get their own files; until then their menu
-// items and buttons exist with their captions and stay disabled.
 #pragma once
 
 #include "core/planner.h"
@@ -236,6 +237,7 @@ public:
             *miMultiPreview = nullptr, *miMultiApply = nullptr;
     QAction *miRefreshStatus = nullptr, *miDevicesAtPort = nullptr, *miDeviceSearch = nullptr,
             *miDeviceExport = nullptr;
+    QAction *miAbout = nullptr;
 
     // ==== sites, switch actions and reading (formmain_sites.cpp, formmain_actions.cpp,
     // formmain_read.cpp) ====
@@ -247,8 +249,11 @@ public:
     void OpenSite(const QString &FileName);
     void LoadStack(TSiteStack *Stack);
     void ImportSite(const QString &FileName);
-    void SaveSiteNow();
+    // False when the site could not be written (the failure is logged).
+    bool SaveSiteNow();
     void ScheduleSiteSave();
+    // Closes the open site without saving it: no site, no stack, nothing shown.
+    void CloseSite();
     QString SitesDir() const;
     const QList<TSiteEntry> &SiteEntries() const { return FSiteEntries; }
     bool SaveScheduled() const;
@@ -260,7 +265,8 @@ public:
     void SetBusy(bool Value);
     void CheckNotBusy() const;
     // Runs Proc on the thread pool with the busy state set; Proc queues its own completion.
-    void RunAsync(const QString &Title, std::function<void()> Proc);
+    // With Cancel (the token of the connection parameters Proc uses) "Abbrechen" can stop it.
+    void RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel = {});
     TSshParams CurrentSshParams();
     // --- reading ---
     void DoReadSwitch();
@@ -274,6 +280,13 @@ public:
     // Sends the commands of the last preview after a confirmation; refused without one.
     void DoApply();
     // ==== end of preview and apply ====
+
+    // ==== cancelling a switch action (formmain_cancel.cpp) ====
+    // "Abbrechen": ends the running action's plink at once; nothing it read is stored. Refused
+    // (the button says why) once an apply sends configuration commands.
+    QPushButton *btnCancel = nullptr;
+    void CancelAction();
+    // ==== end of cancelling ====
 
     // ==== VLAN management (formmain_vlans.cpp) ====
     void RefreshVlanGrid();
@@ -353,7 +366,27 @@ public:
     void DoMultiApply();
     // Stack id -> command text of the last all-stacks preview (stacks ready to apply only).
     const QMap<QString, QString> &MultiPending() const { return FMultiPending; }
+    const TStackStateCache &StackStates() const { return FStackStates; }
     // ==== end of all stacks ====
+
+    // ==== site and stack commands (formmain_sitecmds.cpp) ====
+    void NewSite();
+    void EditSite();
+    void DeleteSite();
+    void ExportSite();
+    void ImportSiteFromFile();
+    void OpenSiteFolder();
+    void ReloadSites();
+    void NewStack();
+    void EditStack();
+    void RemoveStack();
+    void SaveStackBackups();
+    // ==== end of site and stack commands ====
+
+    // ==== settings dialog (formmain_settings.cpp) ====
+    // The settings dialog and what follows from it: a new site folder, the skin, passwords.
+    void EditSettings();
+    // ==== end of settings dialog ====
 
 protected:
     void closeEvent(QCloseEvent *Event) override;
@@ -483,6 +516,23 @@ private:
     // Shows the state read after the apply when StackId is still the selected stack.
     void ApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
     // ==== end of preview and apply ====
+
+    // ==== cancelling ====
+    // A fresh token for the connection parameters of an action (CurrentSshParams).
+    std::shared_ptr<TCancelToken> NewCancelToken();
+    // The running action has locked its token: the button is disabled and says why.
+    void CancelLocked();
+    // Back to idle: enabled while busy, with its normal caption.
+    void ResetCancelButton();
+    std::shared_ptr<TCancelToken> FCancel; // of the running action; none when it cannot be cancelled
+    // ==== end of cancelling ====
+    // ==== site and stack commands ====
+    void ConnectSiteCommandControls();
+    // ==== end of site and stack commands ====
+
+    // ==== settings dialog ====
+    void ConnectSettingsControls();
+    // ==== end of settings dialog ====
 };
 
 } // namespace Kelmar

@@ -33,6 +33,7 @@ const QString BusyMessage = u"Bitte warten, bis die laufende Switch-Aktion beend
 
 // What the runner's completion needs to know about the failure of the action.
 struct TRunOutcome {
+    bool Cancelled = false;
     QString Msg;
     bool HostKeyErr = false;
     QString FP;
@@ -56,6 +57,7 @@ void TFormMain::SetBusy(bool Value)
         b->setEnabled(!Value && !FIdleDisabled.contains(b));
     cbSite->setEnabled(!Value);
     cbStack->setEnabled(!Value);
+    ResetCancelButton();
     if (Value)
         setCursor(Qt::WaitCursor);
     else
@@ -68,9 +70,11 @@ void TFormMain::CheckNotBusy() const
         throw EConfigError(BusyMessage);
 }
 
-void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc)
+void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel)
 {
     CheckNotBusy();
+    FCancel = Cancel;
+    const std::shared_ptr<TCancelToken> cancel = std::move(Cancel);
     SetBusy(true);
     Log(QString());
     Log(u"=== "_s + Title + u" ==="_s);
@@ -79,10 +83,12 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc)
     gate->Running = true;
     FWorkerGate = gate;
 
-    QThreadPool::globalInstance()->start([this, gate, Proc = std::move(Proc)] {
+    QThreadPool::globalInstance()->start([this, gate, cancel, Proc = std::move(Proc)] {
         auto outcome = std::make_shared<TRunOutcome>();
         try {
             Proc();
+        } catch (const ESshCancelled &) {
+            outcome->Cancelled = true;
         } catch (const EHostKeyUnknown &e) {
             outcome->HostKeyErr = true;
             outcome->FP = e.Fingerprint;
@@ -96,13 +102,23 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc)
         } catch (...) {
             outcome->Msg = u"Unbekannter Fehler."_s;
         }
+        if (cancel && cancel->IsCancelled()) { // a failure after the cancel is its consequence
+            outcome->Cancelled = true;
+            outcome->Msg.clear();
+            outcome->HostKeyErr = false;
+        }
         // The window is alive here: it refuses to close and waits in its destructor while
         // this gate is open. Closures queued to it run in the order queued.
         QMetaObject::invokeMethod(
             this,
             [this, outcome] {
+                FCancel.reset();
                 SetBusy(false);
                 const TRunOutcome &o = *outcome;
+                if (o.Cancelled) {
+                    Log(u"Abgebrochen - Verbindung beendet, nichts gespeichert."_s);
+                    return;
+                }
                 if (!o.Msg.isEmpty())
                     Log(u"FEHLER: "_s + o.Msg);
                 if (o.HostKeyErr && o.KeyChanged) {
@@ -180,6 +196,10 @@ TSshParams TFormMain::CurrentSshParams()
     p.HostKey = FStack->HostKey;
     if (p.Host.isEmpty())
         throw EConfigError(u"Bitte die IP des Stacks (Active Controller) eingeben."_s);
+    // "host:port" would reach plink as a host name; IPv6 addresses have several colons.
+    if (p.Host.count(u':') == 1)
+        throw EConfigError(u"Die Stack-IP \"%1\" enthält einen Port. Bitte nur die Adresse eingeben; der SSH-Port "
+                           u"wird je Stack eingestellt (\"Stack bearbeiten ...\", Feld \"SSH-Port\")."_s.arg(p.Host));
     if (!FStack->HostKey.isEmpty()) {
         if (FStack->HostKeyHost.isEmpty()) {
             FStack->HostKeyHost = p.Host;
@@ -193,6 +213,7 @@ TSshParams TFormMain::CurrentSshParams()
         throw EConfigError(u"Bitte das Passwort eingeben."_s);
     SaveSettings();
     SaveSiteNow();
+    p.Cancel = NewCancelToken();
     return p;
 }
 

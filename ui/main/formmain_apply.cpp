@@ -109,7 +109,7 @@ void TFormMain::DoApply()
         QMetaObject::invokeMethod(
             this, [this, result, stackId, host = p.Host] { ApplyDone(stackId, host, *result); },
             Qt::QueuedConnection);
-    });
+    }, p.Cancel);
 }
 
 void TFormMain::ApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result)

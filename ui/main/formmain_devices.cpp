@@ -17,6 +17,8 @@ TDeviceTexts TFormMain::QueryDeviceTables(TPlinkSession &Session, const TLogProc
             LogLine(Command + u" ..."_s);
         try {
             return Session.Execute(Command, TimeoutMs);
+        } catch (const ESshCancelled &) {
+            throw; // the user's cancel ends the whole action
         } catch (const EKelmarError &e) {
             if (LogLine)
                 LogLine(u"\"%1\" fehlgeschlagen: %2"_s.arg(Command, e.Message()));

@@ -8,6 +8,7 @@
 #include "core/textcodec.h"
 #include "ui/main/makerlogo.h"
 #include "ui/main/porttablemodel.h"
+#include "ui/main/programinfo.h"
 #include "ui/main/unitlistmodel.h"
 #include "ui/main/userinteraction.h"
 #include "ui/theme/appskin.h"
@@ -130,7 +131,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     BuildMenus();
 
     // 4. Caption and size, centred.
-    setWindowTitle(u"TALMERO - VLAN-Verwaltung und Port-Konfiguration für Ruckus ICX Stacks"_s);
+    setWindowTitle(WindowCaption());
     resize(1300, 860);
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
@@ -149,6 +150,8 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
 
     // 8. The site folder, the last site and stack (formmain_sites.cpp).
     ConnectSiteAndActionControls();
+    ConnectSettingsControls();
+    ConnectSiteCommandControls();
     ConnectApplyControls();
     ConnectVlanControls();
     ConnectPortControls();
@@ -248,6 +251,10 @@ void TFormMain::BuildMenus()
     BuildColumnMenu(0, FColMenu[0]);
     BuildColumnMenu(1, FColMenu[1]);
 
+    QMenu *help = bar->addMenu(u"&Hilfe"_s);
+    miAbout = help->addAction(u"Über &TALMERO ..."_s);
+    connect(miAbout, &QAction::triggered, this, [this] { RunCommand([this] { FUser.ShowMessage(AboutText()); }); });
+
     MarkUnwired({miSettings, miSiteNew, miSiteEdit, miSiteDelete, miStackNew, miStackEdit, miStackRemove,
                  miStackBackups, miSiteExport, miSiteImport, miSiteFolder, miSiteReload, miGroupNew,
                  miGroupEdit, miGroupDelete, miGroupAssign, miMultiPreview, miMultiApply, miRefreshStatus,
@@ -321,12 +328,19 @@ void TFormMain::BuildControls()
     cbWriteMem->setFixedWidth(110);
     cbWriteMem->setChecked(true);
     row->addWidget(cbWriteMem);
+    // Not among FButtons: enabled only while an action runs (formmain_cancel.cpp).
+    btnCancel = new QPushButton;
+    row->addWidget(btnCancel);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { RunCommand([this] { CancelAction(); }); });
+    ResetCancelButton();
     row->addStretch(1);
     outer->addWidget(actions);
 
     // Source line.
     lblSource = new QLabel(u"Keine Konfiguration geladen."_s);
     lblSource->setFixedHeight(22);
+    // A long source line is cut at the window's edge (full text in its tooltip), never widens the window.
+    lblSource->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     outer->addWidget(lblSource);
 
     // Left panel.
@@ -497,6 +511,7 @@ QWidget *TFormMain::BuildVlansTab()
     row->addStretch(1);
     box->addWidget(line);
     lblVlanInfo = new QLabel(u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s);
+    lblVlanInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(lblVlanInfo);
     box->addWidget(Hint(u"Farben: grün = neu, rot = wird gelöscht, gelb = Umbenennung / geänderte Port-Zuordnung.  "
                         u"Spaltenkopf: sortieren, Rechtsklick: Spalten ein-/ausblenden."_s));
@@ -530,6 +545,7 @@ QWidget *TFormMain::BuildGroupsTab()
     row->addStretch(1);
     box->addWidget(line);
     lblGroupInfo = new QLabel;
+    lblGroupInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(lblGroupInfo);
     box->addWidget(Hint(u"Die VLANs einer Gruppe haben Vorrang vor Einzeländerungen ihrer Ports. Eine Gruppe kann "
                         u"Ports mehrerer Stacks dieses Standorts enthalten. Doppelklick: bearbeiten."_s));

@@ -45,6 +45,7 @@ void TFormMain::RefreshStatusLine()
     if (!FState) {
         lblSource->setText(prefix
                            + u"Noch keine Konfiguration – \"Vom Switch lesen\" oder \"Config-Datei laden\"."_s);
+        lblSource->setToolTip(lblSource->text());
         return;
     }
     int up = 0, errors = 0, disabled = 0, down = 0;
@@ -76,6 +77,7 @@ void TFormMain::RefreshStatusLine()
                            .arg(FVlans.size())
                            .arg(FState->DefaultVlan)
                            .arg(status));
+    lblSource->setToolTip(lblSource->text());
 }
 
 // ---------------------------------------------------------------- unit list

@@ -54,11 +54,13 @@ void TFormMain::DoReadSwitch()
         result->NewState->ApplyInterfacesBrief(result->Brief);
         QMetaObject::invokeMethod(
             this,
-            [this, result, host = p.Host] {
+            [this, result, host = p.Host, cancel = p.Cancel] {
+                if (cancel && cancel->IsCancelled())
+                    return; // cancelled after the last answer: nothing is stored
                 ReadSwitchDone(host, result->Cfg, result->Brief, result->Texts, std::move(result->NewState));
             },
             Qt::QueuedConnection);
-    });
+    }, p.Cancel);
 }
 
 void TFormMain::ReadSwitchDone(const QString &Host, const QString &Cfg, const QString &Brief,
@@ -106,8 +108,13 @@ void TFormMain::DoRefreshStatus()
         if (st.isEmpty())
             throw ESshError(u"Keine Port-Zeilen in \"show interfaces brief\" gefunden."_s);
         QMetaObject::invokeMethod(
-            this, [this, brief, texts, st] { RefreshStatusDone(brief, texts, st); }, Qt::QueuedConnection);
-    });
+            this,
+            [this, brief, texts, st, cancel = p.Cancel] {
+                if (!(cancel && cancel->IsCancelled()))
+                    RefreshStatusDone(brief, texts, st);
+            },
+            Qt::QueuedConnection);
+    }, p.Cancel);
 }
 
 void TFormMain::RefreshStatusDone(const QString &Brief, const TDeviceTexts &Texts, const TPortStatusMap &St)

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/runningconfig.h"
 #include "ui/main/userinteraction.h"
+#include "ui/main/windowhelpers.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -20,46 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace Kelmar {
-
-namespace {
-
-// Sets a flag for the life of the object and restores its old value afterwards.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool &Flag) : FFlag(Flag), FOld(Flag) { FFlag = true; }
-    ~TFlagGuard() { FFlag = FOld; }
-    TFlagGuard(const TFlagGuard &) = delete;
-    TFlagGuard &operator=(const TFlagGuard &) = delete;
-
-private:
-    bool &FFlag;
-    bool FOld;
-};
-
-QString CleanPath(const QString &Path)
-{
-    return QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
-}
-
-bool SameFile(const QString &A, const QString &B)
-{
-    if (A.isEmpty() || B.isEmpty())
-        return false;
-#ifdef Q_OS_WIN
-    return CleanPath(A).compare(CleanPath(B), Qt::CaseInsensitive) == 0;
-#else
-    return CleanPath(A) == CleanPath(B);
-#endif
-}
-
-QString ErrorText(const std::exception &e)
-{
-    if (const auto *k = dynamic_cast<const EKelmarError *>(&e))
-        return k->Message();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
 
 QString TFormMain::SitesDir() const
 {
@@ -226,7 +187,7 @@ void TFormMain::ConnectionFieldChanged(QLineEdit *Field)
 
 void TFormMain::SetSessionPassword(const QString &StackId, const QString &Password)
 {
-    FSettingsFile.SetPassword(StackId, Password);
+    FSettingsFile.SetSessionPassword(StackId, Password);
     if (FStack && FStack->Id == StackId) {
         TFlagGuard guard(FLoadingStack);
         edPassword->setText(Password);
@@ -250,7 +211,7 @@ void TFormMain::OpenSite(const QString &FileName)
 
     FStack = nullptr;
     FSite = std::move(loaded);
-    // The stack-state cache of the multi-stack preview is emptied here once it exists.
+    FStackStates.Clear();
 
     TSiteStack *stack = FSite->StackById(FSettingsFile.LastStackId(FSite->Id));
     if (!stack)
@@ -299,18 +260,20 @@ void TFormMain::LoadStack(TSiteStack *Stack)
 
 // ---------------------------------------------------------------- saving
 
-void TFormMain::SaveSiteNow()
+bool TFormMain::SaveSiteNow()
 {
     FSaveTimer->stop();
     if (!FSite)
-        return;
+        return true;
     if (FStack && FState)
         CollectPending(FStack->PendingPorts, FStack->PendingVlans);
     try {
         FSite->SaveToFile(FSite->FileName);
     } catch (const std::exception &e) {
         Log(u"FEHLER beim Speichern des Standorts: "_s + ErrorText(e));
+        return false;
     }
+    return true;
 }
 
 void TFormMain::ScheduleSiteSave()
@@ -319,6 +282,19 @@ void TFormMain::ScheduleSiteSave()
         return;
     FSaveTimer->stop();
     FSaveTimer->start();
+}
+
+void TFormMain::CloseSite()
+{
+    FSaveTimer->stop();
+    FStack = nullptr;
+    FSite.reset();
+    FStackStates.Clear();
+    LoadDeviceTables();
+    ClearState();
+    RefillStackList();
+    TFlagGuard guard(FUpdatingSites);
+    cbSite->setCurrentIndex(-1);
 }
 
 // ---------------------------------------------------------------- import

@@ -1,6 +1,8 @@
 // The four skins: the dark theme, its adaptation to a skin, and installing a skin.
 #include "ui/theme/appskin.h"
 
+#include "ui/theme/contrast.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QStyle>
@@ -207,6 +209,7 @@ void ApplySkin(TAppSkin Skin, const TThemeLoader &LoadDarkTheme)
         QApplication::setFont(baseFont, className.constData());
     GClassFonts.clear();
     if (theme) {
+        MakeSelectionReadable(theme->Palette);
         QApplication::setPalette(theme->Palette);
         for (const TSkinFont &skinFont : std::as_const(theme->Fonts)) {
             QFont font = baseFont;
@@ -220,7 +223,9 @@ void ApplySkin(TAppSkin Skin, const TThemeLoader &LoadDarkTheme)
         }
         GCurrentSkin = Skin;
     } else {
-        QApplication::setPalette(QApplication::style()->standardPalette());
+        QPalette light = QApplication::style()->standardPalette();
+        MakeSelectionReadable(light);
+        QApplication::setPalette(light);
         QApplication::setFont(baseFont);
         GCurrentSkin = skLight;
     }

@@ -1,0 +1,64 @@
+// The window keeps the width the user gave it whatever it shows: a long source line or log
+// line never widens it; the log scrolls sideways to show whole lines, and the port table's
+// last column can be scrolled into view.
+#include "testregistry.h"
+#include "tst_formmain_kit.h"
+#include "ui/main/porttablemodel.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+
+using namespace Kelmar;
+using namespace KelmarTest;
+using namespace Qt::StringLiterals;
+
+class TestWindowWidth : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void longTextsDoNotWidenTheWindow()
+    {
+        TWindowKit kit;
+        TFormMain &w = *kit.Window;
+        w.resize(900, 700); // narrower than the controls' natural width
+        w.show();
+        QCoreApplication::processEvents();
+        const int width = w.width();
+
+        kit.ShowFixture();
+        const QString longSource = u"Switch 10.20.30.40, "_s + QString(u"sehr lange Quelle "_s).repeated(30);
+        w.ShowState(TWindowKit::FixtureState(), longSource, true);
+        const QString longLine = u"Zeile: "_s + QString(u"0123456789 "_s).repeated(60) + u"ENDE"_s;
+        w.Log(longLine);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(w.width(), width);
+        QVERIFY2(w.minimumSizeHint().width() <= width, qPrintable(QString::number(w.minimumSizeHint().width())));
+        QVERIFY(w.lblSource->text().contains(u"sehr lange Quelle"_s));
+
+        // The log line is whole, on one line, and the log scrolls sideways to its end.
+        QCOMPARE(w.Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(w.Memo->toPlainText().split(u'\n').contains(longLine));
+        QVERIFY(w.Memo->horizontalScrollBar()->maximum() > 0);
+
+        // The last column of the port table comes into view when scrolled to the right.
+        QScrollBar *bar = w.Grid->horizontalScrollBar();
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+        const int last = w.Grid->horizontalHeader()->logicalIndexAt(w.Grid->viewport()->width() - 1);
+        int lastShown = PortColumnCount - 1;
+        while (lastShown > 0 && w.Grid->isColumnHidden(lastShown))
+            --lastShown;
+        QCOMPARE(last, lastShown);
+        const int right = w.Grid->columnViewportPosition(lastShown) + w.Grid->columnWidth(lastShown);
+        QVERIFY2(right <= w.Grid->viewport()->width(),
+                 qPrintable(u"%1 > %2 (Balken %3/%4, Fenster %5)"_s.arg(right).arg(w.Grid->viewport()->width())
+                                .arg(bar->value()).arg(bar->maximum()).arg(w.width())));
+    }
+};
+
+KELMAR_TEST(TestWindowWidth)
+#include "tst_windowwidth.moc"

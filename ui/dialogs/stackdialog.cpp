@@ -1,0 +1,84 @@
+// The stack dialog.
+#include "ui/dialogs/stackdialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+
+// The port text trimmed as a decimal number; 0 when it is none.
+int PortNumber(const QString &Text)
+{
+    bool ok = false;
+    const int port = Text.trimmed().toInt(&ok, 10);
+    return ok ? port : 0;
+}
+
+} // namespace
+
+TStackDialog::TStackDialog(IUserInteraction &User, const QString &Title, const TStackEdit &Edit, QWidget *Parent)
+    : TNameDialog(User, Title, 560, 640, Parent)
+{
+    AddLabel(u"Name (z.B. \"Hauptgebäude Keller\"):"_s);
+    FNameEdit = AddEdit(Edit.Name, 80);
+    AddLabel(u"IP-Adresse / Hostname (Active Controller):"_s);
+    FHost = AddEdit(Edit.Host, 0);
+    AddLabel(u"SSH-Port:"_s);
+    FPort = AddEdit(QString::number(Edit.SshPort), 5);
+    static const QRegularExpression digits(u"[0-9]*"_s);
+    FPort->setValidator(new QRegularExpressionValidator(digits, FPort));
+    AddLabel(u"Benutzer:"_s);
+    FUser = AddEdit(Edit.User, 0);
+    AddLabel(u"Hostkey (Fingerprint, wird beim ersten Verbinden nach Rückfrage übernommen):"_s);
+    FHostKey = AddEdit(Edit.HostKey, 0);
+    FHostKey->setPlaceholderText(u"SHA256:...  (leer = beim nächsten Verbinden neu bestätigen)"_s);
+    AddLabel(u"Enable-Passwort (optional, leer = Login-Passwort):"_s);
+    FEnablePassword = AddEdit(Edit.EnablePassword, 0);
+    FEnablePassword->setEchoMode(QLineEdit::Password);
+
+    auto *hint = new QLabel(u"Passwörter werden nur lokal gespeichert und nicht mit dem Standort weitergegeben."_s);
+    hint->setWordWrap(true);
+    AddRow(hint, 20, 2);
+    AddLabel(u"Notizen:"_s);
+    FNotes = AddMemo(Edit.Notes);
+    FNameEdit->setFocus();
+}
+
+bool TStackDialog::Validate()
+{
+    if (!TNameDialog::Validate())
+        return false;
+    const int port = PortNumber(FPort->text());
+    if (port < 1 || port > 65535)
+        return Refuse(u"Der SSH-Port muss zwischen 1 und 65535 liegen."_s);
+    return true;
+}
+
+void TStackDialog::Collect(TStackEdit &Edit) const
+{
+    Edit.Name = FNameEdit->text().trimmed();
+    Edit.Host = FHost->text().trimmed();
+    Edit.User = FUser->text().trimmed();
+    Edit.HostKey = FHostKey->text().trimmed();
+    const int port = PortNumber(FPort->text());
+    Edit.SshPort = port > 0 ? port : 22;
+    Edit.EnablePassword = FEnablePassword->text();
+    Edit.Notes = FNotes->toPlainText();
+}
+
+bool ShowStackDialog(IUserInteraction &User, const QString &Title, TStackEdit &Edit, QWidget *Parent)
+{
+    TStackDialog dialog(User, Title, Edit, Parent);
+    if (!dialog.Execute())
+        return false;
+    dialog.Collect(Edit);
+    return true;
+}
+
+} // namespace Kelmar
