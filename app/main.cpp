@@ -1,6 +1,7 @@
 // Program start: the toolkit with Qt's German texts, the command line, the main window, the
 // message loop. Without a switch of the user's own, the simulated demo stack is started first
 // and the window pointed at it. "--self-test" reads that demo stack once and ends.
+#include "core/coredumps.h"
 #include "settings/appsettings.h"
 #include "ssh/plinksession.h"
 #include "ui/main/demostack.h"
@@ -20,6 +21,7 @@
 
 int main(int argc, char **argv)
 {
+    Kelmar::DisableCoreDumps(); // the process will hold passwords
     QApplication app(argc, argv);
     QApplication::setApplicationName(Kelmar::ProgramName());
     QApplication::setApplicationVersion(Kelmar::ProgramVersion());

@@ -26,24 +26,41 @@ inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 bool IsValidUtf8(const char *Data, qsizetype Len)
 {
+    // Strict: no overlong forms, no encoded surrogates, nothing above U+10FFFF. The allowed
+    // range of the second byte depends on the lead byte; further bytes are 80..BF.
     const auto *d = reinterpret_cast<const unsigned char *>(Data);
     qsizetype i = 0;
     while (i < Len) {
         const unsigned char b = d[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
         int follow = 0;
-        if (b < 0x80)
-            follow = 0;
-        else if ((b & 0xE0) == 0xC0)
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
             follow = 1;
-        else if ((b & 0xF0) == 0xE0)
+        } else if (b >= 0xE0 && b <= 0xEF) {
             follow = 2;
-        else if ((b & 0xF8) == 0xF0)
+            if (b == 0xE0)
+                low = 0xA0; // below: overlong
+            else if (b == 0xED)
+                high = 0x9F; // above: surrogates D800..DFFF
+        } else if (b >= 0xF0 && b <= 0xF4) {
             follow = 3;
-        else
+            if (b == 0xF0)
+                low = 0x90; // below: overlong
+            else if (b == 0xF4)
+                high = 0x8F; // above: beyond U+10FFFF
+        } else {
+            return false; // continuation byte, C0/C1 (overlong) or F5..FF
+        }
+        if (Len - i <= follow)
             return false;
-        if (i + follow >= Len && follow > 0)
+        if (d[i + 1] < low || d[i + 1] > high)
             return false;
-        for (int k = 1; k <= follow; ++k)
+        for (int k = 2; k <= follow; ++k)
             if (!IsContinuation(d[i + k]))
                 return false;
         i += follow + 1;

@@ -1,6 +1,7 @@
 // A plain INI file with atomic saving.
 #include "settings/inifile.h"
 
+#include "core/errors.h"
 #include "core/textcodec.h"
 #include "core/textutil.h"
 #include "settings/atomicfile.h"
@@ -19,6 +20,18 @@ constexpr QStringView LineEnd = u"\r\n";
 #else
 constexpr QStringView LineEnd = u"\n";
 #endif
+// A key that would not read back as the same key of the same section: a line break (or
+// any control character) would start a new line, "=" would split it, and "[", ";" or "#"
+// at its start would make it a section header or a comment.
+bool IsSafeKey(const QString &Key)
+{
+    if (Key.isEmpty() || Key != Key.trimmed() || Key.startsWith(u'[') || Key.startsWith(u';') || Key.startsWith(u'#'))
+        return false;
+    for (QChar c : Key)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == u'=')
+            return false;
+    return true;
+}
 } // namespace
 
 TIniFile::TIniFile(QString FileName) : FFileName(std::move(FileName))
@@ -131,6 +144,9 @@ bool TIniFile::ReadBool(const QString &Section, const QString &Key, bool Default
 
 void TIniFile::WriteString(const QString &Section, const QString &Key, const QString &Value)
 {
+    if (!IsSafeKey(Key))
+        throw EConfigError(u"Der Schlüssel \"%1\" kann nicht in die Einstellungsdatei geschrieben werden "
+                           u"(Steuerzeichen, \"=\" oder Abschnittszeichen)."_s.arg(Key.simplified()));
     QString value = Value;
     value.replace(u"\r\n"_s, u" "_s).replace(u'\r', u' ').replace(u'\n', u' ');
 

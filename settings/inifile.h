@@ -30,6 +30,8 @@ public:
     bool ReadBool(const QString &Section, const QString &Key, bool Default) const;
 
     // The value is written as it is; line breaks, which a line-based file cannot hold, become blanks.
+    // A key that could not be read back as itself (control characters, "=", a leading "[", ";"
+    // or "#", blanks around it) raises EConfigError; the file is left unchanged.
     void WriteString(const QString &Section, const QString &Key, const QString &Value);
     void WriteInteger(const QString &Section, const QString &Key, int Value);
     void WriteBool(const QString &Section, const QString &Key, bool Value); // 1 or 0

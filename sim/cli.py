@@ -26,6 +26,7 @@ class Faults:
         self.ignore_line = 0
         self.fail_password = False
         self.refuse_write_memory = False
+        self.stall_on_line = 0
 
 
 class SimState:
@@ -71,6 +72,7 @@ class CliSession:
         self.error_on = f.error_on_line
         self.ignore_on = f.ignore_line
         self.fail_password = f.fail_password
+        self.stall_on = f.stall_on_line
 
     # ------------------------------------------------------------ output
 
@@ -207,6 +209,12 @@ class CliSession:
                 self.lines_received += 1
                 if self.drop_after and self.lines_received >= self.drop_after:
                     raise _Dropped()
+                if self.stall_on and self.lines_received == self.stall_on:
+                    # A hung switch: the line gets no answer and no prompt, input is
+                    # swallowed, the connection stays open until the client ends it.
+                    await self.flush()
+                    while True:
+                        await self._next_byte()
                 if not await self.command(line.strip()):
                     await self.flush()
                     self.proc.exit(0)

@@ -50,6 +50,7 @@ def parse_args(argv):
     p.add_argument("--slow-ms", type=int, default=0)
     p.add_argument("--ignore-line", type=int, default=0)
     p.add_argument("--refuse-write-memory", action="store_true")
+    p.add_argument("--stall-on-line", type=int, default=0)
     opts = p.parse_args(argv)
     if opts.password_file:
         with open(opts.password_file, "rb") as f:
@@ -120,6 +121,7 @@ class Simulator:
         f.slow_ms = opts.slow_ms
         f.ignore_line = opts.ignore_line
         f.refuse_write_memory = opts.refuse_write_memory
+        f.stall_on_line = opts.stall_on_line
         for name in ("status", "mac", "arp", "lldp"):
             path = getattr(opts, name)
             if path:
@@ -194,7 +196,8 @@ class Simulator:
             attr = {"error-on-line": "error_on_line", "drop-after-lines": "drop_after_lines",
                     "slow-ms": "slow_ms", "ignore-line": "ignore_line",
                     "fail-password": "fail_password",
-                    "refuse-write-memory": "refuse_write_memory"}.get(name)
+                    "refuse-write-memory": "refuse_write_memory",
+                    "stall-on-line": "stall_on_line"}.get(name)
             if attr is None:
                 if name == "page-lines" and number > 0:
                     st.page_lines = number

@@ -390,6 +390,15 @@ class Session(unittest.TestCase):
         self.assertNotIn("Version 08", proc.stdout.data.decode())
         self.assertEqual(state.log, ["skip-page-display", "show version"])
 
+    def test_stall_on_line(self):
+        state = make_state()
+        proc = asyncio.run(converse(state, [b"skip-page-display\r", b"show version\r", b"show arp\r"],
+                                    {"stall_on_line": 2}))
+        out = proc.stdout.data.decode()
+        self.assertFalse(proc.aborted)
+        self.assertTrue(out.endswith("#show version\r\n"))  # no answer, no prompt after it
+        self.assertEqual(state.log, ["skip-page-display", "show version"])
+
     def test_write_memory_saves_or_is_refused(self):
         for refuse in (False, True):
             state = make_state()

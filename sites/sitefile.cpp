@@ -6,6 +6,7 @@
 #include "core/textutil.h"
 #include "sites/jsonlongstrings.h"
 #include "sites/jsonwriter.h"
+#include "sites/sitetempfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -187,11 +189,11 @@ QString SystemMessage(int Error)
     throw EFileError(u"Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(FileName, Reason));
 }
 
-// Writes Data to FileName (created or truncated) and flushes it to the disk.
+// Writes Data to the new file FileName (an existing file is an error) and flushes it to the disk.
 void WriteSynced(const QString &FileName, const QByteArray &Data)
 {
     QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) // a new file of this save's own
         ThrowWriteError(FileName, file.errorString());
     ReachedStep(TSaveStep::TempOpened, FileName);
     const qsizetype half = Data.size() / 2;
@@ -382,6 +384,8 @@ void ReadStack(TSiteStack &S, const QJsonObject &O)
         S.Backups.append(TConfigBackup{TimeOf(b, "time"_L1), TextOf(b, "text"_L1)});
 }
 
+QString ValidIdOr(const QString &Id, const QString &Fresh) { return IsValidId(Id) ? Id : Fresh; }
+
 void FillSite(TSite &Site, const QJsonObject &Root)
 {
     if (TextOf(Root, "format"_L1) != SiteFormatTag)
@@ -389,19 +393,29 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     if (NumberOf(Root, "version"_L1, 0) >= 3)
         throw ESiteError(
             u"Die Standort-Datei stammt von einer neueren Programmversion. Bitte das Programm aktualisieren."_s);
-    Site.Id = TextOf(Root, "id"_L1, Site.Id);
+    Site.Id = ValidIdOr(TextOf(Root, "id"_L1, Site.Id), Site.Id);
     Site.Name = TextOf(Root, "name"_L1);
     Site.Notes = TextOf(Root, "notes"_L1);
 
-    for (const QJsonObject &o : ObjectsOf(Root, "stacks"_L1))
-        ReadStack(*Site.AddStack(QString()), o);
+    // An id not of the program's own form gets a fresh one, as an import copy's ids do;
+    // group members follow their stack to its new id.
+    QHash<QString, QString> renamed;
+    for (const QJsonObject &o : ObjectsOf(Root, "stacks"_L1)) {
+        TSiteStack &stack = *Site.AddStack(QString());
+        const QString fresh = stack.Id;
+        ReadStack(stack, o);
+        if (!IsValidId(stack.Id)) {
+            renamed.insert(stack.Id, fresh);
+            stack.Id = fresh;
+        }
+    }
 
     // Every (stack, port) pair belongs to at most one group: the first group of the file wins.
     QSet<std::pair<QString, TPortKey>> grouped;
     for (const QJsonObject &o : ObjectsOf(Root, "groups"_L1)) {
         Site.Groups.push_back(std::make_unique<TSiteGroup>());
         TSiteGroup &g = *Site.Groups.back();
-        g.Id = TextOf(o, "id"_L1, g.Id);
+        g.Id = ValidIdOr(TextOf(o, "id"_L1, g.Id), g.Id);
         g.Name = TextOf(o, "name"_L1);
         g.Notes = TextOf(o, "notes"_L1);
         g.Untagged = NumberOf(o, "untagged"_L1, 0);
@@ -409,7 +423,7 @@ void FillSite(TSite &Site, const QJsonObject &Root)
             g.Untagged = 0;
         g.Tagged = NumbersOf(o, "tagged"_L1);
         for (const QJsonObject &m : ObjectsOf(o, "members"_L1)) {
-            const QString stackId = TextOf(m, "stack"_L1);
+            const QString stackId = renamed.value(TextOf(m, "stack"_L1), TextOf(m, "stack"_L1));
             const TPortKey port = ParsePort(TextOf(m, "port"_L1));
             if (!Site.StackById(stackId) || grouped.contains({stackId, port}))
                 continue;
@@ -527,9 +541,13 @@ std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileN
 
 void TSite::SaveToFile(const QString &AFileName)
 {
+    // Without a name the temporary file would land in the working folder and never be renamed.
+    if (AFileName.isEmpty())
+        throw ESiteError(u"Die Standort-Datei \"\" kann nicht geschrieben werden: "_s + SystemMessage(ENOENT));
     const QByteArray data = SiteToJson(*this, NowDateTime());
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
-    const QString temp = AFileName + u".tmp"_s;
+    RemoveLeftoverSiteTemps(AFileName);
+    const QString temp = NewSiteTempName(AFileName);
     WriteSynced(temp, data);
     ReplaceFile(temp, AFileName);
     ReachedStep(TSaveStep::Replaced, temp);

@@ -55,6 +55,22 @@ TDesiredPort &DesiredFor(QList<TDesiredPort> &Desired, QHash<TPortKey, qsizetype
 
 QString NewId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+bool IsValidId(QStringView Id)
+{
+    if (Id.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < Id.size(); ++i) {
+        const char16_t c = Id.at(i).unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void TSiteStack::AddBackup(TDateTime T, const QString &Text)
 {
     Backups.prepend(TConfigBackup{T, Text});

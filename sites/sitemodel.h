@@ -24,6 +24,9 @@ public:
 
 // A fresh random GUID as 36 lower-case characters (8-4-4-4-12, no braces).
 QString NewId();
+// True when Id has exactly the form NewId gives. Ids read from files are checked with it,
+// because stack and site ids become keys of the settings file.
+bool IsValidId(QStringView Id);
 
 // Equal when equal after mapping a-z to A-Z; every other character must match exactly.
 bool SameTextAscii(const QString &A, const QString &B);

@@ -151,7 +151,9 @@ void WriteBackupFile(const QString &FileName, const QString &Config)
     text.replace(u"\r\n"_s, u"\n"_s).replace(u'\n', LineBreak);
     const QByteArray data = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    // A backup holds the whole configuration: readable by the user only, set while still empty.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(data) != data.size() || !file.commit())
         fail(file.errorString());
 }
 

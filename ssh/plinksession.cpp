@@ -88,10 +88,24 @@ void CheckPlinkExists(const QString &PlinkPath)
 // ---------------------------------------------------------------------------------------
 // Free functions
 
+QString PasswordProblem(const QString &Password, bool Enable)
+{
+    for (QChar c : Password)
+        if (c.unicode() < 32 || c.unicode() == 0x7F)
+            return (Enable ? u"Das Enable-Passwort"_s : u"Das Passwort"_s)
+                + u" enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche Passwörter werden "
+                  u"nicht unterstützt."_s;
+    return {};
+}
+
 void CheckSshParams(const TSshParams &Params)
 {
     if (Params.Password.contains(u'"'))
         throw ESshError(u"Passwörter mit Anführungszeichen (\") werden nicht unterstützt"_s);
+    for (const bool enable : {false, true})
+        if (const QString problem = PasswordProblem(enable ? Params.EnablePassword : Params.Password, enable);
+            !problem.isEmpty())
+            throw ESshError(problem);
     if (!IsPlainHost(Params.Host))
         throw ESshError(u"Ungültige Switch-Adresse (Host): erlaubt sind nur Buchstaben, Ziffern, "
                         u"\".\", \"-\", \"_\" und \":\", und sie darf nicht mit \"-\" beginnen."_s);
@@ -384,11 +398,14 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
             RaiseExitError(text, FParams);
         }
         const auto now = Clock::now();
-        if (now > deadline)
-            throw ESshError(FBuffer.trimmed().isEmpty()
-                                ? u"Zeitüberschreitung beim Warten auf den Switch (keine Ausgabe)."_s
-                                : u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s
-                                      + FBuffer.right(TailLength));
+        if (now > deadline) {
+            const QString message = FBuffer.trimmed().isEmpty()
+                ? u"Zeitüberschreitung beim Warten auf den Switch (keine Ausgabe)."_s
+                : u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s + FBuffer.right(TailLength);
+            lock.unlock();
+            AbandonAfterTimeout();
+            throw ESshError(message);
+        }
 
         const quint64 seen = FReceived;
         FArrived.wait_until(lock, std::min(now + PollInterval, deadline + 1ms),
@@ -472,9 +489,23 @@ void TPlinkSession::Open()
 
 QString TPlinkSession::Execute(const QString &Command, int TimeoutMs)
 {
+    if (FTimedOut)
+        throw ESshError(u"Die Verbindung zum Switch wurde nach einer Zeitüberschreitung getrennt; "
+                        u"\"%1\" wurde nicht ausgeführt."_s.arg(Command));
     SendLine(Command);
     const TWaitResult r = WaitFor({&FPromptRe}, TimeoutMs, false);
     return StripEchoAndPrompt(r.Text);
+}
+
+void TPlinkSession::AbandonAfterTimeout()
+{
+    // The switch may still be writing the late answer; no later command may receive it as
+    // its own, so the connection ends here instead of waiting for the prompt.
+    FTimedOut = true;
+    if (FProcess && FProcess->IsStarted())
+        FProcess->Terminate();
+    Close();
+    Log(u"Verbindung nach Zeitüberschreitung getrennt."_s);
 }
 
 void TPlinkSession::Close()

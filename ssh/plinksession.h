@@ -40,6 +40,11 @@ using TLogProc = std::function<void(const QString &)>;
 // naming the field. Nothing is started.
 void CheckSshParams(const TSshParams &Params);
 
+// Why a password cannot be typed to the switch, as a German message naming the login or
+// the enable password: a line break or another control character would end the answer
+// early and send the rest as command lines. Empty when the password can be used.
+QString PasswordProblem(const QString &Password, bool Enable);
+
 // "plink" beside the program if it exists, else the plink found on PATH, else the path
 // beside the program.
 QString DefaultPlinkPath();
@@ -59,6 +64,7 @@ public:
     // switches paging off. Every error passes on; the object is then only closed.
     void Open();
     // Runs one command and returns its output without the echoed command and the prompt.
+    // After a time-out the session is closed: every later command raises ESshError unsent.
     QString Execute(const QString &Command, int TimeoutMs);
     // Ends the connection; safe to call more than once.
     void Close();
@@ -98,6 +104,7 @@ private:
     void SendLine(const QString &Text);
     TWaitResult WaitFor(const QList<const QRegularExpression *> &Patterns, int TimeoutMs, bool Settle);
     void ConfirmHostKey(const QString &Text);
+    void AbandonAfterTimeout();
 
     TSshParams FParams;
     TLogProc FLog;
@@ -111,6 +118,7 @@ private:
     QRegularExpression FPromptRe;       // the switch prompt after login
     QString FPrompt;
     int FLinesSent = 0;
+    bool FTimedOut = false;             // a wait timed out; the connection has been ended
 };
 
 } // namespace Kelmar

@@ -28,6 +28,8 @@ private Q_SLOTS:
         QTest::newRow("invalid utf8 after bom decodes all as 1252") << QByteArray("\xEF\xBB\xBF\xE4")
                                                                     << u"ï»¿ä"_s;
         QTest::newRow("four byte utf8") << QByteArray("\xF0\x9F\x98\x80") << u"\U0001F600"_s;
+        QTest::newRow("overlong slash is 1252") << QByteArray("a\xC0\xAF") << u"aÀ¯"_s;
+        QTest::newRow("encoded surrogate is 1252") << QByteArray("\xED\xA0\x80") << u"í\u00A0€"_s;
         QTest::newRow("cut utf8 sequence") << QByteArray("a\xE2\x82") << u"aâ‚"_s;
     }
     void bytesToText()
@@ -64,7 +66,20 @@ private Q_SLOTS:
         QTest::newRow("lead 11111xxx") << QByteArray("\xF8\x80\x80\x80\x80") << false;
         QTest::newRow("missing continuation") << QByteArray("\xE2\x82") << false;
         QTest::newRow("bad continuation") << QByteArray("\xE2\x41\x82") << false;
-        QTest::newRow("overlong not examined") << QByteArray("\xC0\x80") << true;
+        QTest::newRow("overlong two byte") << QByteArray("\xC0\xAF") << false;
+        QTest::newRow("overlong NUL") << QByteArray("\xC0\x80") << false;
+        QTest::newRow("overlong three byte") << QByteArray("\xE0\x80\xAF") << false;
+        QTest::newRow("overlong four byte") << QByteArray("\xF0\x8F\xBF\xBF") << false;
+        QTest::newRow("smallest three byte") << QByteArray("\xE0\xA0\x80") << true;
+        QTest::newRow("smallest four byte") << QByteArray("\xF0\x90\x80\x80") << true;
+        QTest::newRow("high surrogate") << QByteArray("\xED\xA0\x80") << false;
+        QTest::newRow("low surrogate") << QByteArray("\xED\xBF\xBF") << false;
+        QTest::newRow("last before surrogates") << QByteArray("\xED\x9F\xBF") << true;
+        QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+        QTest::newRow("lead F5") << QByteArray("\xF5\x80\x80\x80") << false;
+        QTest::newRow("four byte missing last") << QByteArray("\xF0\x9F\x98") << false;
+        QTest::newRow("four byte bad third") << QByteArray("\xF0\x9F\x41\x80") << false;
     }
     void isValidUtf8()
     {

@@ -357,7 +357,7 @@ private Q_SLOTS:
         TDemoStack demo;
         QString error;
         QVERIFY(TDemoStack::Wanted(settings, sites));
-        const QString simDir = TDemoStack::FindSimDir(QStringLiteral(KELMAR_SOURCE_DIR "/build/app"));
+        const QString simDir = TDemoStack::FindSimDir(QStringLiteral(KELMAR_SOURCE_DIR)); // finds <source>/sim
         QVERIFY(!simDir.isEmpty());
         QVERIFY2(demo.Start(simDir, &error), qPrintable(error));
         QVERIFY2(demo.PrepareSite(sites, &error), qPrintable(error));

@@ -1,6 +1,7 @@
 // The plink session end to end: real plink, real SSH, the simulated stack on 127.0.0.1.
 #include "core/switchcli.h"
 #include "ssh/plinksession.h"
+#include "ui/main/formmain.h"
 #include "simssh.h"
 #include "testregistry.h"
 
@@ -279,6 +280,40 @@ private Q_SLOTS:
         QCOMPARE(session.Execute(Cli::End, Cli::ConfigCommandTimeoutMs), QString());
     }
 
+    // A timed-out command ends the connection: the late rest of its output never becomes
+    // the answer of the next command, and each later command fails with its own log line.
+    void timeoutEndsSession()
+    {
+        TSimOptions o = BaseOptions();
+        o.SlowMs = 150;
+        START_SIM(sim, o);
+        QStringList log;
+        TPlinkSession session(ParamsFor(sim), [&log](const QString &line) { log << line; });
+        OPEN_SESSION(session);
+        const qint64 plinkPid = session.ProcessId();
+        QVERIFY(plinkPid > 0);
+        const TCaught c = CatchSsh([&] { session.Execute(Cli::ShowRunningConfig, 400); });
+        QVERIFY2(c.Message.startsWith(u"Zeitüberschreitung beim Warten auf den Switch."_s), qPrintable(c.Message));
+        QCOMPARE(session.ProcessId(), qint64(-1));
+        QVERIFY(!QFile::exists(u"/proc/%1"_s.arg(plinkPid)));
+        QVERIFY(log.contains(u"Verbindung nach Zeitüberschreitung getrennt."_s));
+
+        log.clear();
+        const int sentBefore = session.LinesSent();
+        const TDeviceTexts texts = TFormMain::QueryDeviceTables(session, [&log](const QString &line) { log << line; });
+        QCOMPARE(session.LinesSent(), sentBefore); // nothing was sent on the ended connection
+        QVERIFY2(texts.Mac.isEmpty() && texts.Arp.isEmpty() && texts.Lldp.isEmpty(),
+                 qPrintable(texts.Mac + texts.Arp + texts.Lldp));
+        for (const QString &command : {Cli::ShowMacAddress, Cli::ShowArp, Cli::ShowLldpNeighborsDetail}) {
+            const QString failed = u"\"%1\" fehlgeschlagen: Die Verbindung zum Switch wurde nach einer "
+                                   u"Zeitüberschreitung getrennt; \"%1\" wurde nicht ausgeführt."_s.arg(command);
+            QVERIFY2(log.contains(failed), qPrintable(log.join(u'\n')));
+        }
+        QCOMPARE(CatchSsh([&] { session.Execute(Cli::ShowArp, Cli::ShowArpTimeoutMs); }).Message,
+                 u"Die Verbindung zum Switch wurde nach einer Zeitüberschreitung getrennt; \"show arp\" wurde "
+                 u"nicht ausgeführt."_s);
+    }
+
     void droppedConnection()
     {
         TSimOptions o = BaseOptions();
@@ -344,6 +379,16 @@ private Q_SLOTS:
         QTest::newRow("host key with line break") << u"hostkey"_s << u"SHA256:abc\r\n"_s << keyMsg;
         QTest::newRow("password with quote")
             << u"password"_s << u"pa\"ss"_s << u"Passwörter mit Anführungszeichen (\") werden nicht unterstützt"_s;
+        const QString pwMsg = u"Das Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche "
+                              u"Passwörter werden nicht unterstützt."_s;
+        const QString enMsg = u"Das Enable-Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. "
+                              u"Solche Passwörter werden nicht unterstützt."_s;
+        QTest::newRow("password with line feed") << u"password"_s << u"pw\nconfigure terminal"_s << pwMsg;
+        QTest::newRow("password with carriage return") << u"password"_s << u"pw\rno vlan 10"_s << pwMsg;
+        QTest::newRow("password with tab") << u"password"_s << u"pw\tx"_s << pwMsg;
+        QTest::newRow("password with delete") << u"password"_s << u"pw\x7f"_s << pwMsg;
+        QTest::newRow("enable password with line feed") << u"enable"_s << u"en\nwrite memory"_s << enMsg;
+        QTest::newRow("enable password with escape") << u"enable"_s << u"en\x1b[A"_s << enMsg;
         // Control row: valid values do reach the stand-in program, so the marker can tell.
         QTest::newRow("valid values start it") << u"none"_s << QString() << QString();
     }
@@ -373,6 +418,8 @@ private Q_SLOTS:
             p.HostKey = value;
         else if (field == u"password"_s)
             p.Password = value;
+        else if (field == u"enable"_s)
+            p.EnablePassword = value;
 
         QStringList log;
         TPlinkSession session(p, [&log](const QString &line) { log << line; });

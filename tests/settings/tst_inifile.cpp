@@ -192,6 +192,35 @@ private Q_SLOTS:
         QVERIFY(!again.SectionExists(u"secrets"_s));
     }
 
+    // A key that would break the file's structure is refused; the file stays as it was.
+    void unsafeKeyRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("line break and section") << u"pw_x\n[options]\nwritemem=0\nx"_s;
+        QTest::newRow("carriage return") << u"pw_x\r"_s;
+        QTest::newRow("tab") << u"pw_\tx"_s;
+        QTest::newRow("equals sign") << u"stack_a=b"_s;
+        QTest::newRow("section start") << u"[options]"_s;
+        QTest::newRow("comment start") << u";pw_x"_s;
+        QTest::newRow("hash start") << u"#pw_x"_s;
+        QTest::newRow("blank around") << u" pw_x"_s;
+        QTest::newRow("empty") << QString();
+    }
+    void unsafeKeyRefused()
+    {
+        QFETCH(QString, key);
+        TIniFile ini = TIniFile::FromText(u"[options]\nwritemem=1\n[secrets]\npw_a=dpapi:AAAA\n"_s);
+        const QString before = ini.ToText();
+        QVERIFY_THROWS_EXCEPTION(EConfigError, ini.WriteString(u"secrets"_s, key, u"dpapi:BBBB"_s));
+        QCOMPARE(ini.ToText(), before);
+        // A key of the program's own form is written and read back.
+        ini.WriteString(u"secrets"_s, u"pw_aaaaaaaa-0000-4000-8000-000000000001"_s, u"dpapi:CCCC"_s);
+        const TIniFile again = TIniFile::FromText(ini.ToText());
+        QCOMPARE(again.ReadString(u"secrets"_s, u"pw_aaaaaaaa-0000-4000-8000-000000000001"_s), u"dpapi:CCCC"_s);
+        QCOMPARE(again.ReadSection(u"secrets"_s).size(), 2);
+        QCOMPARE(again.ReadBool(u"options"_s, u"writemem"_s, false), true);
+    }
+
     void readEncodings_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -2,8 +2,10 @@
 // killed while saving, leaves the old or the new complete file. Also the failure messages.
 #include "core/errors.h"
 #include "sites/sitefile.h"
+#include "sites/sitetempfiles.h"
 #include "testregistry.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -89,7 +91,7 @@ private Q_SLOTS:
         // The next save repairs everything left behind.
         next->SaveToFile(file);
         QCOMPARE(StoredVersion(file), u"neu"_s);
-        QVERIFY(!QFile::exists(file + u".tmp"_s));
+        QCOMPARE(SiteTempFiles(file), QStringList());
     }
 
     void killedWhileSaving()
@@ -122,7 +124,7 @@ private Q_SLOTS:
             int status = 0;
             QCOMPARE(::waitpid(child, &status, 0), child);
             QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the saving child ended on its own");
-            if (QFile::exists(file + u".tmp"_s))
+            if (!SiteTempFiles(file).isEmpty())
                 ++tempLeft;
             const QString version = StoredVersion(file);
             QVERIFY2(version == u"v0" || version == u"a" || version == u"b", qPrintable(version));
@@ -147,7 +149,7 @@ private Q_SLOTS:
         } catch (const ESiteError &e) {
             QCOMPARE(e.Message(), u"Die Standort-Datei \"%1\" kann nicht ersetzt werden (geöffnet?)."_s.arg(file));
         }
-        QVERIFY(QFile::exists(file + u".tmp"_s));
+        QCOMPARE(SiteTempFiles(file).size(), 1);
         QCOMPARE(site->FileName, QString());
     }
 
@@ -173,12 +175,35 @@ private Q_SLOTS:
         QCOMPARE(StoredVersion(file), u"alt"_s);
     }
 
+    // A site without a file name is refused before anything is written (no temporary file in
+    // the working folder).
+    void emptyFileNameWritesNothing()
+    {
+        QTemporaryDir dir;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        auto site = MakeSite(u"neu"_s, 100);
+        try {
+            site->SaveToFile(QString());
+            QFAIL("saved without a name");
+        } catch (const ESiteError &e) {
+            QCOMPARE(e.Message(), u"Die Standort-Datei \"\" kann nicht geschrieben werden: %1"_s.arg(QString::fromLocal8Bit(strerror(ENOENT))));
+        }
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(left, QStringList());
+    }
+
     void temporaryFileCannotBeWritten()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"site.kmsite"_s);
-        MakeSite(u"alt"_s, 100)->SaveToFile(file);
-        QVERIFY(QDir().mkdir(file + u".tmp"_s));
+        // A name that still fits the folder, while the longer temporary name does not.
+        const QString file = dir.filePath(QString(240, u'x') + u".kmsite"_s);
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(SiteToJson(*MakeSite(u"alt"_s, 100), 0));
+        }
         auto site = MakeSite(u"neu"_s, 100);
         QVERIFY_THROWS_EXCEPTION(EFileError, site->SaveToFile(file));
         QCOMPARE(StoredVersion(file), u"alt"_s);
@@ -190,7 +215,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(u"neu/tief/site.kmsite"_s);
         QVERIFY(QDir().mkpath(dir.filePath(u"neu/tief"_s)));
-        QFile stale(file + u".tmp"_s);
+        QFile stale(file + u".tmp"_s); // the fixed name of older versions
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(QByteArray(5000000, 'x'));
         stale.close();
@@ -200,6 +225,80 @@ private Q_SLOTS:
         QCOMPARE(StoredVersion(file), u"neu"_s);
         QVERIFY(!QFile::exists(file + u".tmp"_s));
         QVERIFY(QFileInfo(file).size() < 5000000);
+    }
+
+    // Leftovers of other processes are removed once nobody can still be writing them; a
+    // save of another program in progress keeps its file. Other sites' files stay.
+    void leftoversOfOtherSaves_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("other process, fresh") << u"site.kmsite.0000abcd-1-0123456789abcdef.tmp"_s << 5 << false;
+        QTest::newRow("other process, stale") << u"site.kmsite.0000abcd-1-0123456789abcdef.tmp"_s << 3600 << true;
+        QTest::newRow("old fixed name, fresh") << u"site.kmsite.tmp"_s << 5 << true;
+        QTest::newRow("another site's, stale") << u"other.kmsite.0000abcd-1-0123456789abcdef.tmp"_s << 3600 << false;
+        QTest::newRow("not a temporary name") << u"site.kmsite.0000abcd-1-xyz.tmp"_s << 3600 << false;
+    }
+    void leftoversOfOtherSaves()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"site.kmsite"_s);
+        const QString other = dir.filePath(name);
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            QVERIFY(f.flush());
+            QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        }
+        MakeSite(u"neu"_s, 100)->SaveToFile(file);
+        QCOMPARE(StoredVersion(file), u"neu"_s);
+        QCOMPARE(QFile::exists(other), !removed);
+    }
+
+    // Two programs saving one shared site at the same time: every save completes, and the
+    // file always holds one of the versions whole.
+    void twoProgramsSaveOneSite()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"site.kmsite"_s);
+        MakeSite(u"v0"_s, 1000)->SaveToFile(file);
+        auto a = MakeSite(u"a"_s, 300000);
+        auto b = MakeSite(u"b"_s, 300000);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int failed = 0;
+            for (int i = 0; i < 30; ++i) {
+                try {
+                    b->SaveToFile(file);
+                } catch (...) {
+                    ++failed;
+                }
+            }
+            _exit(failed);
+        }
+        int failed = 0;
+        for (int i = 0; i < 30; ++i) {
+            try {
+                a->SaveToFile(file);
+            } catch (const EKelmarError &e) {
+                qWarning("%s", qPrintable(e.Message()));
+                ++failed;
+            }
+            const QString version = StoredVersion(file);
+            QVERIFY2(version == u"a" || version == u"b", qPrintable(version));
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(failed, 0);
+        QCOMPARE(SiteTempFiles(file), QStringList());
     }
 };
 

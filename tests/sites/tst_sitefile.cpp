@@ -5,6 +5,9 @@
 #include "testregistry.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -208,7 +211,7 @@ private Q_SLOTS:
             << QStringList{u"site.idIsFresh=yes"_s, u"site.name="_s, u"stack.user=super"_s, u"stack.sshport=22"_s,
                            u"stack.hostkeyhost=h"_s, u"stack.config=||0"_s};
         QTest::newRow("empty texts stay empty") << head + R"("id":"","stacks":[{"host":"h","user":"","hostkeyhost":""}]})"
-            << QStringList{u"site.id="_s, u"stack.user="_s, u"stack.hostkeyhost="_s};
+            << QStringList{u"site.idIsFresh=yes"_s, u"stack.user="_s, u"stack.hostkeyhost="_s};
         QTest::newRow("numbers and Booleans in text fields") << head + R"("name":42,"notes":true,"stacks":[{"name":1.5,"host":false,"user":-7}]})"
             << QStringList{u"site.name=42"_s, u"site.notes=true"_s, u"stack.name=1.5"_s, u"stack.host=false"_s, u"stack.user=-7"_s};
         QTest::newRow("strings holding integers") << head + R"("version":"2","stacks":[{"id":"s","sshport":"2222","pending":{"vlans":[{"vid":"30"}]}}],"groups":[{"untagged":"10"}]})"
@@ -221,10 +224,16 @@ private Q_SLOTS:
         QTest::newRow("out-of-range VLANs") << head + R"("stacks":[{"pending":{"vlans":[{"vid":0},{"vid":4096},{"vid":-1},{"vid":4095,"name":"x"},{"vid":1}]}}],"groups":[{"untagged":4096},{"untagged":-5},{"untagged":4095,"tagged":[5000]}]})"
             << QStringList{u"stack.vlans=4095:x; 1:"_s, u"group0.untagged=0"_s, u"group1.untagged=0"_s,
                            u"group2.untagged=4095"_s, u"group2.tagged=5000"_s};
-        QTest::newRow("unknown stack ids") << head + R"("stacks":[{"id":"s1"}],"groups":[{"name":"G","members":[{"stack":"s2","port":"1/1/1"},{"stack":"s1","port":"1/1/2"},{"port":"1/1/3"}]}]})"
-            << QStringList{u"group0.members=s1@1/1/2"_s};
-        QTest::newRow("port in two groups") << head + R"("stacks":[{"id":"s1"},{"id":"s2"}],"groups":[{"name":"A","members":[{"stack":"s1","port":"1/1/1"},{"stack":"s1","port":"1/1/1"}]},{"name":"A","members":[{"stack":"s1","port":"1/1/1"},{"stack":"s2","port":"1/1/1"}]}]})"
-            << QStringList{u"group0.members=s1@1/1/1"_s, u"group1.members=s2@1/1/1"_s, u"group1.name=A"_s};
+        // Stack ids of the program's own form (ids of another form are renewed, see below).
+        const auto ids = [](QByteArray json) {
+            return json.replace("s1", "aaaaaaaa-0000-4000-8000-000000000001").replace("s2", "bbbbbbbb-0000-4000-8000-000000000002");
+        };
+        const QString s1 = u"aaaaaaaa-0000-4000-8000-000000000001"_s;
+        const QString s2 = u"bbbbbbbb-0000-4000-8000-000000000002"_s;
+        QTest::newRow("unknown stack ids") << head + ids(R"("stacks":[{"id":"s1"}],"groups":[{"name":"G","members":[{"stack":"s2","port":"1/1/1"},{"stack":"s1","port":"1/1/2"},{"port":"1/1/3"}]}]})")
+            << QStringList{u"group0.members="_s + s1 + u"@1/1/2"_s};
+        QTest::newRow("port in two groups") << head + ids(R"("stacks":[{"id":"s1"},{"id":"s2"}],"groups":[{"name":"A","members":[{"stack":"s1","port":"1/1/1"},{"stack":"s1","port":"1/1/1"}]},{"name":"A","members":[{"stack":"s1","port":"1/1/1"},{"stack":"s2","port":"1/1/1"}]}]})")
+            << QStringList{u"group0.members="_s + s1 + u"@1/1/1"_s, u"group1.members="_s + s2 + u"@1/1/1"_s, u"group1.name=A"_s};
         QTest::newRow("novlans with a name") << head + R"("stacks":[{"pending":{"ports":[{"port":"lag3","novlans":true,"untagged":10,"tagged":[20],"name":"Uplink"}]}}]})"
             << QStringList{u"stack.ports=lag3 - n'Uplink'"_s};
         QTest::newRow("novlans false") << head + R"("stacks":[{"pending":{"ports":[{"port":"1/1/1","novlans":false,"untagged":10}]}}]})"
@@ -238,6 +247,8 @@ private Q_SLOTS:
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + head + R"("name":"B\u00FCro"})" << QStringList{u"site.name=Büro"_s};
         QTest::newRow("raw UTF-8 and a stray byte") << head + "\"name\":\"B\xC3\xBCro\",\"notes\":\"a\xE4z\"}"
             << QStringList{u"site.name=Büro"_s, u"site.notes=a\uFFFDz"_s};
+        QTest::newRow("overlong, surrogate and beyond U+10FFFF repaired") << head + "\"name\":\"a\xC0\xAF" "b\",\"notes\":\"\xED\xA0\x80|\xF4\x90\x80\x80\"}"
+            << QStringList{u"site.name=a\uFFFD\uFFFDb"_s, u"site.notes=\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD"_s};
 
         const QString notSite = u"error=\"case.kmsite\" ist keine gültige Standort-Datei."_s;
         QTest::newRow("version 3") << head + R"("version":3})"
@@ -284,6 +295,51 @@ private Q_SLOTS:
             }
             QCOMPARE(FieldOf(*site, field), e.mid(eq + 1));
         }
+    }
+
+    // Ids become keys of the settings file: one of another form than the program's own is
+    // replaced by a fresh id, and the group members follow their stack to it.
+    void invalidIdsAreRenewed_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("line break with a section") << u"site\n[options]\nwritemem=0\nx"_s << false;
+        QTest::newRow("carriage return") << u"aaaaaaaa-0000-4000-8000-00000000000\r"_s << false;
+        QTest::newRow("equals sign") << u"pw_x=dpapi:AAAA"_s << false;
+        QTest::newRow("upper case") << u"AAAAAAAA-0000-4000-8000-000000000001"_s << false;
+        QTest::newRow("braces") << u"{aaaaaaaa-0000-4000-8000-000000000001}"_s << false;
+        QTest::newRow("one character more") << u"aaaaaaaa-0000-4000-8000-0000000000011"_s << false;
+        QTest::newRow("hyphen misplaced") << u"aaaaaaa-a0000-4000-8000-000000000001"_s << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("the program's form") << u"aaaaaaaa-0000-4000-8000-000000000001"_s << true;
+    }
+    void invalidIdsAreRenewed()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, kept);
+        const QJsonObject member{{u"stack"_s, id}, {u"port"_s, u"1/1/4"_s}};
+        const QJsonObject root{
+            {u"format"_s, u"kelmar-site"_s},
+            {u"id"_s, id},
+            {u"stacks"_s, QJsonArray{QJsonObject{{u"id"_s, id}, {u"name"_s, u"A"_s}},
+                                     QJsonObject{{u"id"_s, u"bbbbbbbb-0000-4000-8000-000000000002"_s}}}},
+            {u"groups"_s, QJsonArray{QJsonObject{{u"id"_s, id}, {u"members"_s, QJsonArray{member}}}}}};
+        const auto site = SiteFromJson(QJsonDocument(root).toJson(), u"case.kmsite"_s);
+        QCOMPARE(site->Stacks.size(), size_t(2));
+        const TSiteStack &stack = *site->Stacks.front();
+        const TSiteGroup &group = *site->Groups.front();
+        for (const QString &read : {site->Id, stack.Id, group.Id}) {
+            QVERIFY2(IsValidId(read), qPrintable(read));
+            QCOMPARE(read == id, kept);
+        }
+        QCOMPARE(site->Stacks.back()->Id, u"bbbbbbbb-0000-4000-8000-000000000002"_s);
+        QCOMPARE(group.Members.size(), 1);
+        QCOMPARE(group.Members.front().StackId, stack.Id);
+        QCOMPARE(group.Members.front().Port, P(1, 1, 4));
+        // Saved and read again, the ids stay as they are now.
+        const auto again = SiteFromJson(SiteToJson(*site, 0), u"case.kmsite"_s);
+        QCOMPARE(again->Id, site->Id);
+        QCOMPARE(again->Stacks.front()->Id, stack.Id);
     }
 
     void missingFileRaisesFileError()

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
@@ -135,6 +137,9 @@ private Q_SLOTS:
         WriteBackupFile(file, config); // the missing folders are created
         QCOMPARE(ReadBytes(file), Bom + bytes);
         QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600)); // only the user may read a whole configuration
     }
 
     void unwritableFolderRaises()

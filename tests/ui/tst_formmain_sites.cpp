@@ -560,6 +560,23 @@ private Q_SLOTS:
         }
     }
 
+    // A password with a line break is refused where it is typed (pasted): the field and the
+    // stored password keep the one before, and a box says why.
+    void passwordWithLineBreakRefused()
+    {
+        TSitesKit kit;
+        TFormMain &w = kit.Open();
+        w.edPassword->setText(u"gut-1"_s);
+        w.edPassword->setText(u"gut-1\r\nno vlan 10"_s);
+        QCOMPARE(w.edPassword->text(), u"gut-1"_s);
+        QCOMPARE(w.SettingsFile().LoginPasswordFor(w.Stack()->Id), u"gut-1"_s);
+        QCOMPARE(kit.User.Messages,
+                 QStringList{u"error: Das Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche "
+                             u"Passwörter werden nicht unterstützt."_s});
+        w.edPassword->setText(u"gut-2"_s); // a valid one is taken again
+        QCOMPARE(w.SettingsFile().LoginPasswordFor(w.Stack()->Id), u"gut-2"_s);
+    }
+
     void sshParams_data()
     {
         QTest::addColumn<QString>("host");
@@ -568,27 +585,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("sentKey");
         QTest::addColumn<QString>("boundAfter");
+        QTest::addColumn<QString>("enable"); // the stored enable password
         const QString key = u"SHA256:k"_s;
         QTest::newRow("blank address") << u"   "_s << u"pw"_s << QString()
                                        << u"Bitte die IP des Stacks (Active Controller) eingeben."_s << QString()
-                                       << QString();
+                                       << QString() << u"en"_s;
         QTest::newRow("no password") << u"10.0.0.9"_s << QString() << QString() << u"Bitte das Passwort eingeben."_s
-                                     << QString() << u"10.0.0.9"_s;
+                                     << QString() << u"10.0.0.9"_s << u"en"_s;
+        QTest::newRow("enable password with a line break")
+            << u"10.0.0.9"_s << u"pw"_s << QString()
+            << u"Das Enable-Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche Passwörter "
+               u"werden nicht unterstützt."_s
+            << QString() << u"10.0.0.9"_s << u"en\nwrite memory"_s;
         QTest::newRow("blank password accepted, key bound now")
-            << u" 10.0.0.9 "_s << u"  "_s << QString() << QString() << key << u"10.0.0.9"_s;
+            << u" 10.0.0.9 "_s << u"  "_s << QString() << QString() << key << u"10.0.0.9"_s << u"en"_s;
         QTest::newRow("bound to this address, case ignored")
-            << u"SW-A.local"_s << u"pw"_s << u"sw-a.LOCAL"_s << QString() << key << u"sw-a.LOCAL"_s;
+            << u"SW-A.local"_s << u"pw"_s << u"sw-a.LOCAL"_s << QString() << key << u"sw-a.LOCAL"_s << u"en"_s;
         QTest::newRow("bound to another address") << u"10.0.0.9"_s << u"pw"_s << u"10.0.0.1"_s << QString()
-                                                  << QString() << u"10.0.0.1"_s;
+                                                  << QString() << u"10.0.0.1"_s << u"en"_s;
         const auto withPort = [](const QString &Host) {
             return u"Die Stack-IP \"%1\" enthält einen Port. Bitte nur die Adresse eingeben; der SSH-Port wird je "
                    u"Stack eingestellt (\"Stack bearbeiten ...\", Feld \"SSH-Port\")."_s.arg(Host);
         };
         QTest::newRow("address with port") << u"127.0.0.1:2222"_s << u"pw"_s << QString()
-                                           << withPort(u"127.0.0.1:2222"_s) << QString() << QString();
+                                           << withPort(u"127.0.0.1:2222"_s) << QString() << QString() << u"en"_s;
         QTest::newRow("name with port") << u" sw-a.local:22 "_s << u"pw"_s << QString() << withPort(u"sw-a.local:22"_s)
-                                        << QString() << QString();
-        QTest::newRow("IPv6 address") << u"fe80::1"_s << u"pw"_s << u"fe80::1"_s << QString() << key << u"fe80::1"_s;
+                                        << QString() << QString() << u"en"_s;
+        QTest::newRow("IPv6 address") << u"fe80::1"_s << u"pw"_s << u"fe80::1"_s << QString() << key << u"fe80::1"_s
+                                      << u"en"_s;
     }
     void sshParams()
     {
@@ -598,6 +622,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(QString, sentKey);
         QFETCH(QString, boundAfter);
+        QFETCH(QString, enable);
         TSitesKit kit;
         TFormMain &w = kit.Open();
         w.Stack()->HostKey = u"SHA256:k"_s;
@@ -606,7 +631,7 @@ private Q_SLOTS:
         w.edHost->setText(host);
         w.edUser->setText(u" admin "_s);
         w.edPassword->setText(password);
-        w.SettingsFile().SetEnablePassword(w.Stack()->Id, u"en"_s);
+        w.SettingsFile().SetEnablePassword(w.Stack()->Id, enable);
         TSshParams p;
         QString raised;
         try {

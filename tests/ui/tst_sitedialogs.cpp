@@ -179,23 +179,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("enable");
         const QString portMessage = u"Der SSH-Port muss zwischen 1 und 65535 liegen."_s;
-        QTest::newRow("port 0") << u"A"_s << u"0"_s << portMessage;
-        QTest::newRow("port 65536") << u"A"_s << u"65536"_s << portMessage;
-        QTest::newRow("port empty") << u"A"_s << QString() << portMessage;
-        QTest::newRow("port blanks") << u"A"_s << u"  "_s << portMessage;
-        QTest::newRow("name before port") << u"  "_s << u"0"_s << u"Bitte einen Namen eingeben."_s;
+        QTest::newRow("port 0") << u"A"_s << u"0"_s << portMessage << QString();
+        QTest::newRow("port 65536") << u"A"_s << u"65536"_s << portMessage << QString();
+        QTest::newRow("port empty") << u"A"_s << QString() << portMessage << QString();
+        QTest::newRow("port blanks") << u"A"_s << u"  "_s << portMessage << QString();
+        QTest::newRow("name before port") << u"  "_s << u"0"_s << u"Bitte einen Namen eingeben."_s << QString();
+        QTest::newRow("enable password with a line break")
+            << u"A"_s << u"22"_s
+            << u"Das Enable-Passwort enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche Passwörter "
+               u"werden nicht unterstützt."_s
+            << u"en\nwrite memory"_s;
     }
     void stackDialogRefusals()
     {
         QFETCH(QString, name);
         QFETCH(QString, port);
         QFETCH(QString, message);
+        QFETCH(QString, enable);
         TScriptedUser user;
         user.DialogScripts << [&](QDialog &dialog) {
             auto &d = static_cast<TStackDialog &>(dialog);
             d.FNameEdit->setText(name);
             d.FPort->setText(port);
+            if (!enable.isEmpty())
+                d.FEnablePassword->setText(enable);
             d.OkButton()->click();
             QCOMPARE(d.result(), int(QDialog::Rejected));
             QCOMPARE(d.FPort->text(), port);

@@ -1,6 +1,8 @@
 // The stack dialog.
 #include "ui/dialogs/stackdialog.h"
 
+#include "ssh/plinksession.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -57,6 +59,9 @@ bool TStackDialog::Validate()
     const int port = PortNumber(FPort->text());
     if (port < 1 || port > 65535)
         return Refuse(u"Der SSH-Port muss zwischen 1 und 65535 liegen."_s);
+    // Typed in-band after "enable": a line break would send the rest as commands.
+    if (const QString problem = PasswordProblem(FEnablePassword->text(), true); !problem.isEmpty())
+        return Refuse(problem);
     return true;
 }
 

@@ -211,6 +211,9 @@ TSshParams TFormMain::CurrentSshParams()
     }
     if (p.Password.isEmpty())
         throw EConfigError(u"Bitte das Passwort eingeben."_s);
+    for (const bool enable : {false, true})
+        if (const QString problem = PasswordProblem(enable ? p.EnablePassword : p.Password, enable); !problem.isEmpty())
+            throw EConfigError(problem);
     SaveSettings();
     SaveSiteNow();
     p.Cancel = NewCancelToken();

@@ -177,6 +177,15 @@ void TFormMain::ConnectionFieldChanged(QLineEdit *Field)
     if (FLoadingStack || !FStack)
         return;
     if (Field == edPassword) {
+        // A pasted line break would later be typed to the switch as the end of the password.
+        if (const QString problem = PasswordProblem(edPassword->text(), false); !problem.isEmpty()) {
+            {
+                TFlagGuard guard(FLoadingStack);
+                edPassword->setText(FSettingsFile.LoginPasswordFor(FStack->Id));
+            }
+            FUser.ShowError(problem);
+            return;
+        }
         FSettingsFile.SetPassword(FStack->Id, edPassword->text());
         return;
     }
