@@ -9,9 +9,6 @@ namespace Kelmar {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Equal when equal after mapping a-z to A-Z; every other character must match exactly.
 bool SameTextAscii(const QString &A, const QString &B)
 {
     if (A.size() != B.size())
@@ -28,6 +25,8 @@ bool SameTextAscii(const QString &A, const QString &B)
     }
     return true;
 }
+
+namespace {
 
 TVlanIds WithoutVlan(const TVlanIds &Vids, int Vid)
 {

@@ -28,6 +28,9 @@ QString NewId();
 // because stack and site ids become keys of the settings file.
 bool IsValidId(QStringView Id);
 
+// Equal when equal after mapping a-z to A-Z; every other character must match exactly.
+bool SameTextAscii(const QString &A, const QString &B);
+
 // A planned change of one port, kept until it is applied.
 struct TPendingPort {
     TPortKey Port = 0;

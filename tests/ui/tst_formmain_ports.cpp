@@ -234,6 +234,7 @@ private Q_SLOTS:
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
         AddGroup(w, {P(2, 1, 7)});
+        w.RefreshAll(); // the group's VLANs are in force on the port before the edit
         QString lock;
         kit.User.DialogScripts << [&](QDialog &Dialog) {
             auto &d = dynamic_cast<TPortDialog &>(Dialog);
@@ -252,6 +253,7 @@ private Q_SLOTS:
         QCOMPARE(row.SollName, u"Kamera Hof"_s);
         QCOMPARE(row.SollT, old.SollT);
         QVERIFY(row.SollU != 30);
+        QCOMPARE(row.SollU, 99);
     }
 
     // ---------------------------------------------------------------- bulk edit

@@ -190,8 +190,9 @@ private Q_SLOTS:
         QTest::newRow("IP numeric")
             << int(pcIp) << QStringList{u"1/1/3"_s, u"1/1/2"_s, u"1/1/9"_s, u"1/2/1"_s, u"1/1/1"_s}
             << QStringList{u"lag1"_s};
+        // 2/1/7 takes the VLAN of its group "Kameras".
         QTest::newRow("Changed first") << int(pcChanged)
-                                       << QStringList{u"1/1/4"_s, u"2/1/2"_s, u"lag1"_s, u"1/1/1"_s}
+                                       << QStringList{u"1/1/4"_s, u"2/1/2"_s, u"2/1/7"_s, u"lag1"_s, u"1/1/1"_s}
                                        << QStringList{u"2/2/2"_s};
         QTest::newRow("Soll Name") << int(pcSollName) << QStringList{u"1/1/2"_s}
                                    << QStringList{u"2/1/5"_s, u"1/1/1"_s, u"2/1/2"_s, u"1/1/9"_s};

@@ -27,9 +27,9 @@
 //                           site, site folder and list, new, edit and remove a stack, backups
 //   formmain_settings.cpp   the settings dialog from the window: EditSettings
 //   formmain_cancel.cpp     cancelling a running switch action ("Abbrechen")
-//
-// Commands of the group flows get their own files; until then their menu
-// items and buttons exist with their captions and stay disabled.
+//   formmain_groups.cpp     port groups: the group rule on the rows (ApplyGroupsToRows,
+//                           ResetPortVlans), the "Gruppen" tab, new/edit/delete group and
+//                           assigning ports to a group
 #pragma once
 
 #include "core/planner.h"
@@ -41,6 +41,7 @@
 #include "ssh/plinksession.h"
 #include "ui/dialogs/vlanitemcaption.h"
 #include "ui/main/portrows.h"
+#include "ui/main/grouptablemodel.h"
 #include "ui/main/stackstatecache.h"
 #include "ui/switchface/switchface.h"
 
@@ -75,6 +76,7 @@ class TMakerLogo;
 class TPortTableModel;
 class TUnitListModel;
 class TVlanTableModel;
+struct TVlanItem;
 struct TApplyResult;
 struct TWorkerGate; // the running switch action's worker, for waiting on it (formmain_actions.cpp)
 
@@ -331,6 +333,26 @@ public:
     void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
     // ==== end of dialogs ====
 
+    // ==== port groups (formmain_groups.cpp) ====
+    // Writes the VLANs of configured groups into the rows of their ports on the selected
+    // stack and plans the VLANs they need; the number of rows set.
+    int ApplyGroupsToRows();
+    // Planned VLANs of the ports (with a row) back to their current ones; names stay.
+    void ResetPortVlans(const TPortKeys &Ports);
+    // True without a state or port status, or when the state knows the port.
+    static bool PortExists(const TSwitchState *State, TPortKey Port);
+    // The group of the selected port row (tab "Ports"), else of the group table's row.
+    TSiteGroup *SelectedGroup();
+    void RefreshGroupGrid();
+    void DoDeleteGroup();
+    // VLAN choices of the group dialog, ascending.
+    QList<TVlanItem> GroupVlanItems(const TSiteGroup *Group);
+    // Creates (Group null) or edits a group with the group dialog.
+    void EditGroup(TSiteGroup *Group);
+    void DoAssignGroup();
+    TGroupTableModel *GroupModel() const { return FGroupModel; }
+    // ==== end of port groups ====
+
     // ==== all stacks of the site (formmain_multistack.cpp) ====
     // The parsed state of any stack of the site (FState for the selected one); null without
     // a readable configuration. Owned by the window.
@@ -447,6 +469,15 @@ private:
     void MultiApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
     TStackStateCache FStackStates;
     QMap<QString, QString> FMultiPending;
+
+    // port groups
+    void ConnectGroupControls();
+    // The description of a member candidate in the group dialog.
+    QString DescribeGroupPort(const TSiteStack &Stack, TPortKey Port, const TSiteGroup *Edited);
+    bool PortVlansOf(const TSiteStack &Stack, TPortKey Port, int &Untagged, TVlanIds &Tagged);
+    void SelectGroupRow(const QString &GroupId);
+    TGroupTableModel *FGroupModel = nullptr;
+    TPortVlanIndexCache FGroupIndexes;
 
     // ==== sites, switch actions and reading ====
     void ConnectSiteAndActionControls();

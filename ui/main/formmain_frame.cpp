@@ -157,6 +157,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectPortControls();
     ConnectDevicesViewControls();
     ConnectMultiStackControls();
+    ConnectGroupControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
@@ -695,6 +696,7 @@ void TFormMain::SetSite(std::unique_ptr<TSite> Site, TSiteStack *Stack)
 {
     FStack = nullptr;
     FStackStates.Clear(); // cached states belong to the site that was open
+    FGroupIndexes.Clear();
     FSite = std::move(Site);
     FStack = FSite ? Stack : nullptr;
 }

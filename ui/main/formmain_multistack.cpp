@@ -303,6 +303,7 @@ void TFormMain::MultiApplyDone(const QString &StackId, const QString &Host, TApp
     } else {
         // The new configuration time makes the cache parse the stack anew on its next use.
         FStackStates.Drop(StackId);
+        RefreshGroupGrid();
     }
     SaveSiteNow();
 }

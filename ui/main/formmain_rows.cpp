@@ -206,7 +206,7 @@ QString TFormMain::VlanLabel(int Vid) const
 
 void TFormMain::RefreshAll()
 {
-    // The group rule (group VLANs over their ports' plans) runs first once groups are shown.
+    ApplyGroupsToRows(); // group VLANs over their ports' own plans
     FPending.clear(); // the last previews are void
     FMultiPending.clear();
     RefreshUnitList();
@@ -214,7 +214,7 @@ void TFormMain::RefreshAll()
     RefreshVlanGrid();
     RefreshFrontView();
     RefreshBulkControls();
-    // The group table refreshes here.
+    RefreshGroupGrid();
     ScheduleSiteSave();
 }
 
