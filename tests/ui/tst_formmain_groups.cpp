@@ -2,6 +2,7 @@
 // stack against the plans of another stack, the group table ("Abweichend" over read and
 // unread stacks, tints, summary, caption) under Qt's model tester, deleting a group, the
 // group and assignment commands driven through scripted dialogs, and a screenshot of the tab.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/assigndialog.h"
@@ -556,7 +557,7 @@ private Q_SLOTS:
         c.W().GroupGrid->selectRow(2);
         c.W().show();
         QVERIFY(QTest::qWaitForWindowExposed(c.Kit.Window.get()));
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+        const QString folder = KelmarTest::ScreenshotFolder();
         QVERIFY(QDir().mkpath(folder));
         const QPixmap shot = c.W().grab();
         QCOMPARE(shot.size(), c.W().size());

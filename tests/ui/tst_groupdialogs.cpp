@@ -3,6 +3,7 @@
 // in list notation over two stacks in stack order, re-ticking instead of duplicates, the
 // tagged list following the untagged choice, its refusals, Cancel leaving the caller's values
 // alone, and screenshots of both dialogs in the dark skin.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/assigndialog.h"
@@ -222,7 +223,7 @@ private Q_SLOTS:
     void screenshots()
     {
         ApplySkin(skDark);
-        const QString folder = QCoreApplication::applicationDirPath() + u"/screenshots"_s;
+        const QString folder = KelmarTest::ScreenshotFolder();
         QVERIFY(QDir().mkpath(folder));
         {
             TGroupDialogKit k;
