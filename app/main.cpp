@@ -17,11 +17,19 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 int main(int argc, char **argv)
 {
     Kelmar::DisableCoreDumps(); // the process will hold passwords
+    // The version needs no display: answered before the toolkit looks for one.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("%s %s\n", qPrintable(Kelmar::ProgramName()), qPrintable(Kelmar::ProgramVersion()));
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(Kelmar::ProgramName());
     QApplication::setApplicationVersion(Kelmar::ProgramVersion());
