@@ -8,10 +8,10 @@
 #include "sites/datetime.h"
 #include "sites/sitemodel.h"
 #include "ui/main/formmain.h"
-#include "ui/main/userinteraction.h"
+
+#include "tests/support/scripteduser.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -25,17 +25,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class TSilentUser : public IUserInteraction {
-public:
-    void ShowMessage(const QString &) override {}
-    void ShowError(const QString &) override {}
-    bool Confirm(const QString &, bool) override { return false; }
-    TAnswer AskYesNoCancel(const QString &) override { return TAnswer::Cancel; }
-    QString OpenFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString SaveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString ChooseFolder(const QString &, const QString &) override { return {}; }
-    bool ExecDialog(QDialog &) override { return false; }
-};
+// Boxes answered with "no", dialogs cancelled: the benchmark never asks the user anything on purpose.
+using TSilentUser = KelmarTest::TScriptedUser;
 
 constexpr int Stacks = 10;
 constexpr int Groups = 50;
