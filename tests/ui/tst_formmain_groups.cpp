@@ -29,33 +29,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Site "Campus": "Nord" (selected, fixture configuration shown), "Süd" (fixture configuration
-// and port status stored, plus VLAN 500 "Kameras") and "Lager" (never read).
-struct TCampus {
-    TWindowKit Kit;
-    TSiteStack *North = nullptr;
-    TSiteStack *South = nullptr;
-    TSiteStack *Store = nullptr;
-
-    TCampus()
-    {
-        auto site = std::make_unique<TSite>();
-        site->Name = u"Campus"_s;
-        site->FileName = Kit.SitesDir() + u"/Campus.kmsite"_s;
-        North = site->AddStack(u"Nord"_s);
-        South = site->AddStack(u"Süd"_s);
-        Store = site->AddStack(u"Lager"_s);
-        South->Host = u"10.0.0.2"_s;
-        South->ConfigText = Fixture(u"two-unit-config.txt"_s).replace(u"\nend"_s, u"\nvlan 500 name Kameras by port\n!\nend"_s);
-        South->ConfigTime = EncodeDateTime(2026, 12, 1, 8, 0);
-        South->StatusText = Fixture(u"status.txt"_s);
-        QDir().mkpath(Kit.SitesDir());
-        Kit.Window->SetSite(std::move(site), North);
-        Kit.Window->ShowState(TWindowKit::FixtureState(), u"Testdaten"_s, false);
-    }
+// The campus site with the helpers of the group tests.
+struct TCampus : TCampusKit {
     TFormMain &W() { return *Kit.Window; }
     TSite &Site() { return *Kit.Window->Site(); }
-    QString Log() const { return Kit.Window->Memo->toPlainText(); }
     TSiteGroup *AddGroup(const QString &Name, int Untagged, const TVlanIds &Tagged)
     {
         TSiteGroup *g = Site().AddGroup(Name);

@@ -12,6 +12,7 @@
 #include "scripteduser.h"
 #include "simswitch.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <memory>
@@ -92,6 +93,37 @@ struct TWindowKit {
         return ports;
     }
     Kelmar::TPortRow &Row(Kelmar::TPortKey Port) { return Window->Rows()[Window->FindOrAddRow(Port)]; }
+};
+
+// Site "Campus": "Nord" (selected, the fixture configuration shown), "Süd" (the fixture
+// configuration plus VLAN 500 "Kameras" and its port status stored, host key confirmed for
+// its address, a password held) and "Lager" (never read).
+struct TCampusKit {
+    TWindowKit Kit;
+    Kelmar::TSiteStack *North = nullptr;
+    Kelmar::TSiteStack *South = nullptr;
+    Kelmar::TSiteStack *Store = nullptr;
+
+    TCampusKit()
+    {
+        auto site = std::make_unique<Kelmar::TSite>();
+        site->Name = u"Campus"_s;
+        site->FileName = Kit.SitesDir() + u"/Campus.kmsite"_s;
+        North = site->AddStack(u"Nord"_s);
+        South = site->AddStack(u"Süd"_s);
+        Store = site->AddStack(u"Lager"_s);
+        South->Host = u"10.0.0.2"_s;
+        South->HostKey = u"SHA256:abc"_s;
+        South->HostKeyHost = u"10.0.0.2"_s;
+        South->ConfigText = Fixture(u"two-unit-config.txt"_s).replace(u"\nend"_s, u"\nvlan 500 name Kameras by port\n!\nend"_s);
+        South->ConfigTime = Kelmar::EncodeDateTime(2026, 12, 1, 8, 0);
+        South->StatusText = Fixture(u"status.txt"_s);
+        QDir().mkpath(Kit.SitesDir());
+        Kit.Window->SetSite(std::move(site), North);
+        Kit.Window->ShowState(TWindowKit::FixtureState(), u"Testdaten"_s, false);
+        Kit.Window->SettingsFile().SetPassword(South->Id, u"geheim"_s);
+    }
+    QString Log() const { return Kit.Window->Memo->toPlainText(); }
 };
 
 } // namespace KelmarTest

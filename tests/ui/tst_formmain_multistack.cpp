@@ -13,33 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Site "Campus": stack "Nord" (selected, fixture configuration), "Süd" (fixture configuration
-// stored, host and key confirmed, a password held) and "Lager" (never read).
-struct TCampus {
-    TWindowKit Kit;
-    TSiteStack *North = nullptr;
-    TSiteStack *South = nullptr;
-    TSiteStack *Store = nullptr;
-
-    TCampus()
-    {
-        auto site = std::make_unique<TSite>();
-        site->Name = u"Campus"_s;
-        site->FileName = Kit.SitesDir() + u"/Campus.kmsite"_s;
-        North = site->AddStack(u"Nord"_s);
-        South = site->AddStack(u"Süd"_s);
-        Store = site->AddStack(u"Lager"_s);
-        South->Host = u"10.0.0.2"_s;
-        South->HostKey = u"SHA256:abc"_s;
-        South->HostKeyHost = u"10.0.0.2"_s;
-        South->ConfigText = Fixture(u"two-unit-config.txt"_s);
-        South->ConfigTime = EncodeDateTime(2026, 12, 1, 8, 0);
-        Kit.Window->SetSite(std::move(site), North);
-        Kit.Window->ShowState(TWindowKit::FixtureState(), u"Testdaten"_s, false);
-        Kit.Window->SettingsFile().SetPassword(South->Id, u"geheim"_s);
-    }
-    QString Log() const { return Kit.Window->Memo->toPlainText(); }
-};
+using TCampus = TCampusKit;
 
 } // namespace
 
