@@ -41,7 +41,7 @@ inline const QString ModeSuffixPattern = u"\\([^\\)]*\\)$"_s;
 // Any answer line holding one of these words marks a configuration line as failed.
 inline const QString ErrorWordsPattern = u"(error|invalid input|incomplete command|ambiguous|not allowed|failed)"_s;
 
-// Time-outs in milliseconds.
+// Default time-outs in milliseconds; a session uses those of its TSshParams::Timeouts.
 inline constexpr int LoginTimeoutMs = 30000;
 inline constexpr int EnableTimeoutMs = 15000;
 inline constexpr int ShowRunningConfigTimeoutMs = 180000;
@@ -52,5 +52,6 @@ inline constexpr int ShowMacAddressTimeoutMs = 120000;
 inline constexpr int ShowArpTimeoutMs = 60000;
 inline constexpr int ShowLldpTimeoutMs = 60000;
 inline constexpr int SkipPageDisplayTimeoutMs = 60000;
+inline constexpr int HostKeyProbeTimeoutMs = 15000; // asking plink for the host key alone
 
 } // namespace Kelmar::Cli

@@ -166,7 +166,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     session.Open();
 
     log(u"Lese aktuelle Konfiguration ..."_s);
-    const QString before = session.Execute(Cli::ShowRunningConfig, Cli::ShowRunningConfigTimeoutMs);
+    const QString before = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
     QStringList commands;
     QStringList errors;
     PlanChanges(*ParseRunningConfig(before), Desired, Specs, commands, errors);
@@ -186,11 +186,11 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     // From here on the switch changes: a cancel is refused, none may stop it half way.
     if (P.Cancel && !P.Cancel->Lock())
         throw ESshCancelled();
-    session.Execute(Cli::ConfigureTerminal, Cli::ConfigCommandTimeoutMs);
+    session.Execute(Cli::ConfigureTerminal, P.Timeouts.ConfigCommandMs);
     QStringList errorLines;
     bool failed = false;
     for (const QString &line : std::as_const(commands)) {
-        const QString out = session.Execute(line, Cli::ConfigCommandTimeoutMs);
+        const QString out = session.Execute(line, P.Timeouts.ConfigCommandMs);
         log(u"  "_s + line);
         if (CliOutputHasError(out, &errorLines)) {
             log(u"  !! "_s + errorLines.join(LineBreak).trimmed());
@@ -198,7 +198,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
             break;
         }
     }
-    session.Execute(Cli::End, Cli::ConfigCommandTimeoutMs);
+    session.Execute(Cli::End, P.Timeouts.ConfigCommandMs);
     if (failed)
         throw ESshError(u"Der Switch hat einen Fehler gemeldet - Abbruch, NICHT gespeichert. Bereits ausgeführte "
                         u"Befehle sind nur in der running-config aktiv. Backup: "_s
@@ -206,7 +206,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
 
     log(u"Kontrolle ..."_s);
     TApplyResult result;
-    result.ConfigText = session.Execute(Cli::ShowRunningConfig, Cli::ShowRunningConfigTimeoutMs);
+    result.ConfigText = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
     result.NewState = ParseRunningConfig(result.ConfigText);
     errors.clear();
     PlanChanges(*result.NewState, Desired, Specs, commands, errors);
@@ -219,7 +219,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
         // A save the switch refuses, leaves unanswered or never ends must not pass as done.
         QString failure;
         try {
-            const QString out = session.Execute(Cli::WriteMemory, Cli::WriteMemoryTimeoutMs).trimmed();
+            const QString out = session.Execute(Cli::WriteMemory, P.Timeouts.WriteMemoryMs).trimmed();
             QStringList refused;
             if (out.isEmpty()) {
                 failure = u"keine Antwort des Switches"_s;
@@ -242,7 +242,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
 
     result.BackupFile = QFileInfo(backupFile).absoluteFilePath();
     try {
-        result.BriefText = session.Execute(Cli::ShowInterfacesBrief, Cli::ShowInterfacesBriefTimeoutMs);
+        result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
         result.NewState->ApplyInterfacesBrief(result.BriefText);
     } catch (const ESshError &e) {
         // The change is applied, verified and (when asked) saved; only the link states are missing.

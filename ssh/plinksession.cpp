@@ -28,7 +28,6 @@ constexpr auto PollInterval = 30ms;
 constexpr int LoginWaits = 6;
 constexpr int EnableWaits = 5;
 constexpr int CloseWaitMs = 2000;
-constexpr int ProbeTimeoutMs = 15000;
 constexpr int ProbeWaitMs = 100;
 
 const QRegularExpression &FingerprintRe()
@@ -89,6 +88,8 @@ void CheckPlinkExists(const QString &PlinkPath)
 
 QString PasswordProblem(const QString &Password, bool Enable)
 {
+    if (!Enable && Password.contains(u'"'))
+        return u"Passwörter mit Anführungszeichen (\") werden nicht unterstützt"_s;
     for (QChar c : Password)
         if (c.unicode() < 32 || c.unicode() == 0x7F)
             return (Enable ? u"Das Enable-Passwort"_s : u"Das Passwort"_s)
@@ -99,8 +100,6 @@ QString PasswordProblem(const QString &Password, bool Enable)
 
 void CheckSshParams(const TSshParams &Params)
 {
-    if (Params.Password.contains(u'"'))
-        throw ESshError(u"Passwörter mit Anführungszeichen (\") werden nicht unterstützt"_s);
     for (const bool enable : {false, true})
         if (const QString problem = PasswordProblem(enable ? Params.EnablePassword : Params.Password, enable);
             !problem.isEmpty())
@@ -135,7 +134,7 @@ QString ProbeHostKey(const TSshParams &Params)
     process.CloseInput();
     QByteArray collected;
     char buffer[4096];
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ProbeTimeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(Params.Timeouts.HostKeyProbeMs);
     while (Clock::now() < deadline) {
         if (!process.WaitForReadable(ProbeWaitMs))
             continue;
@@ -455,7 +454,7 @@ void TPlinkSession::Open()
     QString text;
     bool prompted = false;
     for (int wait = 0; wait < LoginWaits && !prompted; ++wait) {
-        const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe, &questionRe}, Cli::LoginTimeoutMs, true);
+        const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe, &questionRe}, FParams.Timeouts.LoginMs, true);
         text = r.Text;
         switch (r.MatchIndex) {
         case 0:
@@ -479,7 +478,7 @@ void TPlinkSession::Open()
     if (prompt.endsWith(u'>')) {
         SendLine(Cli::Enable);
         for (int wait = 0; wait < EnableWaits; ++wait) {
-            const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe}, Cli::EnableTimeoutMs, false);
+            const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe}, FParams.Timeouts.EnableMs, false);
             text = r.Text;
             if (r.MatchIndex == 0)
                 break;
@@ -497,7 +496,7 @@ void TPlinkSession::Open()
     FPromptRe = QRegularExpression(PromptPatternFor(prompt));
     FPromptRe.optimize();
     Log(u"Verbunden, Prompt: "_s + prompt);
-    Execute(Cli::SkipPageDisplay, Cli::SkipPageDisplayTimeoutMs);
+    Execute(Cli::SkipPageDisplay, FParams.Timeouts.SkipPageDisplayMs);
 }
 
 QString TPlinkSession::Execute(const QString &Command, int TimeoutMs)

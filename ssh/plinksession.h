@@ -4,6 +4,7 @@
 // plink's failure texts become German messages (ESshError, EHostKeyUnknown).
 #pragma once
 
+#include "core/switchcli.h"
 #include "ssh/canceltoken.h"
 #include "ssh/ssherror.h"
 
@@ -21,6 +22,22 @@ namespace Kelmar {
 
 class TChildProcess;
 
+// How long the session waits for the switch (and plink) before it gives up, in milliseconds.
+// The defaults are those the switch needs for a large stack (core/switchcli.h).
+struct TSshTimeouts {
+    int LoginMs = Cli::LoginTimeoutMs;                     // each wait of the login
+    int EnableMs = Cli::EnableTimeoutMs;                   // each wait after "enable"
+    int SkipPageDisplayMs = Cli::SkipPageDisplayTimeoutMs;
+    int ShowRunningConfigMs = Cli::ShowRunningConfigTimeoutMs;
+    int ShowInterfacesBriefMs = Cli::ShowInterfacesBriefTimeoutMs;
+    int ConfigCommandMs = Cli::ConfigCommandTimeoutMs;     // "configure terminal", every line, "end"
+    int WriteMemoryMs = Cli::WriteMemoryTimeoutMs;
+    int ShowMacAddressMs = Cli::ShowMacAddressTimeoutMs;
+    int ShowArpMs = Cli::ShowArpTimeoutMs;
+    int ShowLldpMs = Cli::ShowLldpTimeoutMs;
+    int HostKeyProbeMs = Cli::HostKeyProbeTimeoutMs;       // ProbeHostKey's whole run
+};
+
 // Everything needed to reach one stack.
 struct TSshParams {
     QString PlinkPath;      // full path of plink
@@ -34,6 +51,7 @@ struct TSshParams {
     // looks like one is followed by more output within it.
     int SettleMs = 700;
     std::shared_ptr<TCancelToken> Cancel; // the user's cancel; none: the action runs to its end
+    TSshTimeouts Timeouts;
 };
 
 // Receives one log line; may be empty (no logging). Called on the thread that drives the session.
@@ -43,9 +61,11 @@ using TLogProc = std::function<void(const QString &)>;
 // naming the field. Nothing is started.
 void CheckSshParams(const TSshParams &Params);
 
-// Why a password cannot be typed to the switch, as a German message naming the login or
-// the enable password: a line break or another control character would end the answer
-// early and send the rest as command lines. Empty when the password can be used.
+// The one rule for passwords, asked where a password is entered and again by CheckSshParams
+// before connecting. Why the password cannot be used, as a German message naming the login
+// or the enable password; empty when it can be used. A line break or another control
+// character would end the answer early and send the rest as command lines; the login
+// password also must not hold a double quote (it cannot be passed on plink's command line).
 QString PasswordProblem(const QString &Password, bool Enable);
 
 // "plink" beside the program if it exists, else the plink found on PATH, else the path

@@ -187,6 +187,10 @@ private Q_SLOTS:
         QVERIFY2(commands.size() >= 4, qPrintable(commands.join(u'|'))); // first, middle and last differ
 
         TSshParams params = ParamsFor(sim);
+        // The stalled line is given up after a short time-out instead of the default minute;
+        // every other line is answered within it.
+        if (fault == u"stall-on-line")
+            params.Timeouts.ConfigCommandMs = 3000;
         if (fault == u"wrong-enable") {
             params.EnablePassword = u"Falsch-1"_s;
         } else if (fault == u"host-key") {

@@ -3,7 +3,7 @@
 #include "core/switchcli.h"
 #include "devices/devicereaders.h"
 #include "ssh/plinksession.h"
-#include "ui/main/formmain.h"
+#include "ssh/stackread.h"
 #include "core/textcodec.h"
 #include "simssh.h"
 #include "testregistry.h"
@@ -78,7 +78,7 @@ private Q_SLOTS:
         sim.ClearLog();
 
         QStringList log;
-        const TDeviceTexts texts = TFormMain::QueryDeviceTables(session, [&log](const QString &l) { log << l; });
+        const TDeviceTexts texts = QueryDeviceTables(session, TSshTimeouts{}, [&log](const QString &l) { log << l; });
 
         QCOMPARE(log, (QStringList{Cli::ShowMacAddress + u" ..."_s, Cli::ShowArp + u" ..."_s,
                                    Cli::ShowLldpNeighborsDetail + u" ..."_s}));
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QStringList log;
         TDeviceTexts texts;
         try {
-            texts = TFormMain::QueryDeviceTables(session, [&log](const QString &l) { log << l; });
+            texts = QueryDeviceTables(session, TSshTimeouts{}, [&log](const QString &l) { log << l; });
         } catch (const std::exception &e) {
             QFAIL(qPrintable(u"QueryDeviceTables raised: "_s + QString::fromUtf8(e.what())));
         }

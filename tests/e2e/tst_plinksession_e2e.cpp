@@ -4,7 +4,7 @@
 #include "core/switchcli.h"
 #include "plinke2ekit.h"
 #include "ssh/plinksession.h"
-#include "ui/main/formmain.h"
+#include "ssh/stackread.h"
 #include "simssh.h"
 #include "testregistry.h"
 
@@ -240,7 +240,8 @@ private Q_SLOTS:
 
         log.clear();
         const int sentBefore = session.LinesSent();
-        const TDeviceTexts texts = TFormMain::QueryDeviceTables(session, [&log](const QString &line) { log << line; });
+        const TDeviceTexts texts =
+            QueryDeviceTables(session, TSshTimeouts{}, [&log](const QString &line) { log << line; });
         QCOMPARE(session.LinesSent(), sentBefore); // nothing was sent on the ended connection
         QVERIFY2(texts.Mac.isEmpty() && texts.Arp.isEmpty() && texts.Lldp.isEmpty(),
                  qPrintable(texts.Mac + texts.Arp + texts.Lldp));

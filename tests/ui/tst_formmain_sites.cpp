@@ -632,6 +632,7 @@ private Q_SLOTS:
         w.edUser->setText(u" admin "_s);
         w.edPassword->setText(password);
         w.SettingsFile().SetEnablePassword(w.Stack()->Id, enable);
+        const QString boundOnDisk = Load(w.Site()->FileName)->Stacks.front()->HostKeyHost;
         TSshParams p;
         QString raised;
         try {
@@ -653,7 +654,10 @@ private Q_SLOTS:
         const QString hint = u"Hinweis: Der hinterlegte Hostkey wurde für %1 bestätigt, nicht für %2 – er wird neu "
                              u"abgefragt."_s.arg(boundTo, host.trimmed());
         QCOMPARE(kit.Count(hint), sentKey.isEmpty() ? 1 : 0);
-        QCOMPARE(Load(w.Site()->FileName)->Stacks.front()->HostKeyHost, boundAfter); // saved before the action
+        // Building the parameters writes no file; an action saves as its own step before it connects.
+        QCOMPARE(Load(w.Site()->FileName)->Stacks.front()->HostKeyHost, boundOnDisk);
+        w.SaveBeforeConnecting();
+        QCOMPARE(Load(w.Site()->FileName)->Stacks.front()->HostKeyHost, boundAfter);
     }
 };
 

@@ -6,17 +6,19 @@
 //   formmain_rows.cpp       port rows and VLAN plans: ShowState, ClearState, FindOrAddRow,
 //                           CollectPending, ApplyPending, DesiredPorts, VlanSpecs, VlanLabel,
 //                           RefreshAll
-//   formmain_devices.cpp    device map of the selected stack: QueryDeviceTables,
-//                           LoadDeviceTables, DevicesAt, DeviceCount
+//   formmain_devices.cpp    device map of the selected stack: LoadDeviceTables, DevicesAt,
+//                           DeviceCount
 //   formmain_devicesview.cpp  devices view: devices at the selected port, device search,
 //                           showing a port in the table, device list export
 //   formmain_multistack.cpp  all stacks of the site: cached states of the other stacks, VLAN
-//                           names of the site, connection parameters and readiness of any
-//                           stack, preview and apply across all stacks
+//                           names of the site, readiness of any stack, preview and apply
+//                           across all stacks
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
-//                           DoApply and its completion ApplyDone
+//                           DoApply
+//   formmain_applyrun.cpp   the apply job both "Anwenden" and "Anwenden – alle Stacks" run
+//                           (ApplyRunner) and its completion ApplyDone
 //   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
 //   formmain_vlans.cpp      the "VLAN-Verwaltung" tab: RefreshVlanGrid, SelectedVlan, new
 //                           VLAN, EditVlanMembers, delete/undelete, VLAN CSV import and export
@@ -39,6 +41,7 @@
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
 #include "ssh/plinksession.h"
+#include "ssh/stackread.h"
 #include "ui/dialogs/vlanitemcaption.h"
 #include "ui/main/portrows.h"
 #include "ui/main/grouptablemodel.h"
@@ -82,13 +85,6 @@ struct TWorkerGate; // the running switch action's worker, for waiting on it (fo
 
 inline constexpr int VlanColumnCount = 8;
 
-// The three raw texts of the device tables as the switch printed them.
-struct TDeviceTexts {
-    QString Mac;
-    QString Arp;
-    QString Lldp;
-};
-
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -126,8 +122,6 @@ public:
     void RefreshAll();
 
     // --- device map ---
-    // Runs on a worker: the three tables on an open session, a failed one logged and empty.
-    static TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TLogProc &LogLine);
     void LoadDeviceTables();
     bool DevicesAt(TPortKey Port, TPortDevices &Devices) const;
     int DeviceCount() const;
@@ -267,7 +261,20 @@ public:
     // Runs Proc on the thread pool with the busy state set; Proc queues its own completion.
     // With Cancel (the token of the connection parameters Proc uses) "Abbrechen" can stop it.
     void RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel = {});
+    // The log for a worker: each line is queued to the window, none runs window code there.
+    TLogProc WorkerLog();
+    // Connection parameters of any stack, without asking the user; the one place they are
+    // built. For the selected stack host, user and password are those of the window's
+    // fields. A host key confirmed for another address is left out (asked for again).
+    // Changes nothing and writes nothing.
+    TSshParams SshParamsOf(const TSiteStack &Stack);
+    // The parameters of the selected stack for an action the user started: SshParamsOf,
+    // checked (address, password rule), an unbound host key bound to the address, a fresh
+    // cancel token. Raises EConfigError with what the user has to fix. Writes no file.
     TSshParams CurrentSshParams();
+    // What the user typed (connection fields, password, the write-memory choice, planned
+    // changes) saved to the settings and the site before an action connects.
+    void SaveBeforeConnecting();
     // Login settle of the sessions the window opens (tests against a quiet simulated switch shorten it).
     void SetLoginSettleMs(int Ms) { FLoginSettleMs = Ms; }
     // --- reading ---
@@ -360,8 +367,6 @@ public:
     // VLAN id -> name over the site: other stacks in site order (first wins), then the
     // selected stack's planned names.
     QHash<int, QString> CollectVlanNames();
-    // Connection parameters of any stack, without asking the user.
-    TSshParams SshParamsOf(const TSiteStack &Stack);
     // True when the stack can be applied unattended; otherwise Reason says why not.
     bool StackReadiness(const TSiteStack &Stack, QString &Reason);
     void DoMultiPreview();
@@ -464,9 +469,6 @@ private:
 
     // all stacks
     void ConnectMultiStackControls();
-    void ApplyJob(const QString &StackId, const TSshParams &P, const QList<TDesiredPort> &Desired,
-                  const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem);
-    void MultiApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
     TStackStateCache FStackStates;
     QMap<QString, QString> FMultiPending;
 
@@ -484,9 +486,8 @@ private:
     void SiteChosen(int Index);
     void StackChosen(int Index);
     void ConnectionFieldChanged(QLineEdit *Field);
-    void ReadSwitchDone(const QString &Host, const QString &Cfg, const QString &Brief, const TDeviceTexts &Texts,
-                        std::unique_ptr<TSwitchState> NewState);
-    void RefreshStatusDone(const QString &Brief, const TDeviceTexts &Texts, const TPortStatusMap &St);
+    void ReadSwitchDone(const QString &Host, TStackRead &Result);
+    void RefreshStatusDone(const TStatusRead &Result);
     void WaitForWorker();
     QList<TSiteEntry> FSiteEntries;
     bool FUpdatingSites = false;
@@ -516,9 +517,32 @@ private:
 
     // ==== preview and apply ====
     void ConnectApplyControls();
-    // Shows the state read after the apply when StackId is still the selected stack.
-    void ApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
     // ==== end of preview and apply ====
+
+    // ==== the apply job (formmain_applyrun.cpp) ====
+    // One stack of an apply, filled on the window's thread. "Anwenden" runs one job,
+    // "Anwenden – alle Stacks" one after the other; both through ApplyRunner and ApplyDone.
+    struct TApplyJob {
+        QString StackId;
+        QString Name;
+        TSshParams P;
+        QList<TDesiredPort> Desired;
+        QList<TVlanSpec> Specs;
+        QString Cmds; // CommandText of the preview's command lines
+        bool WriteMem = false;
+        // A status that could not be read after the change is told in a box (one stack);
+        // the all-stacks run leaves it to the log.
+        bool ShowStatusError = false;
+    };
+    // The worker's part of a job, built on the window's thread: the checked apply sequence;
+    // the backup and the result reach the window by queued calls (BackupTaken, ApplyDone).
+    // Raises what the sequence raises.
+    std::function<void(const TApplyJob &)> ApplyRunner();
+    // The backup of the configuration before the change, into the job's stack.
+    void BackupTaken(const QString &StackId, const QString &Text);
+    // Stores the result into the job's stack (shown again when it is the selected one).
+    void ApplyDone(const TApplyJob &Job, TApplyResult &Result);
+    // ==== end of the apply job ====
 
     // ==== cancelling ====
     // A fresh token for the connection parameters of an action (CurrentSshParams).

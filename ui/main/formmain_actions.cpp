@@ -1,6 +1,6 @@
-// Switch actions: the busy state, the background runner with its failure report, the
-// confirmation of new and changed SSH host keys, the connection parameters of the selected
-// stack, and the refusal to close the window while an action runs.
+// Switch actions: the busy state, the background runner with its failure report and its log,
+// the confirmation of new and changed SSH host keys, the connection parameters of any stack,
+// and the refusal to close the window while an action runs.
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
@@ -183,18 +183,33 @@ void TFormMain::WaitForWorker()
     gate->Done.wait(lock, [&gate] { return !gate->Running; });
 }
 
+TLogProc TFormMain::WorkerLog()
+{
+    return [this](const QString &Line) {
+        QMetaObject::invokeMethod(this, [this, Line] { AppendLog(Line); }, Qt::QueuedConnection);
+    };
+}
+
+TSshParams TFormMain::SshParamsOf(const TSiteStack &Stack)
+{
+    const bool shown = &Stack == FStack; // the window's fields hold what the user typed
+    TSshParams p;
+    p.PlinkPath = FSettingsFile.Settings().SshClient;
+    p.Host = (shown ? edHost->text() : Stack.Host).trimmed();
+    p.Port = Stack.SshPort;
+    p.User = (shown ? edUser->text() : Stack.User).trimmed();
+    p.Password = shown ? edPassword->text() : FSettingsFile.LoginPasswordFor(Stack.Id);
+    p.EnablePassword = FSettingsFile.EnablePasswordFor(Stack.Id);
+    if (Stack.HostKeyHost.isEmpty() || Stack.HostKeyHost.compare(p.Host, Qt::CaseInsensitive) == 0)
+        p.HostKey = Stack.HostKey;
+    p.SettleMs = FLoginSettleMs;
+    return p;
+}
+
 TSshParams TFormMain::CurrentSshParams()
 {
     RequireStack();
-    TSshParams p;
-    p.PlinkPath = FSettingsFile.Settings().SshClient;
-    p.Host = edHost->text().trimmed();
-    p.Port = FStack->SshPort;
-    p.User = edUser->text().trimmed();
-    p.Password = edPassword->text();
-    p.EnablePassword = FSettingsFile.EnablePasswordFor(FStack->Id);
-    p.HostKey = FStack->HostKey;
-    p.SettleMs = FLoginSettleMs;
+    TSshParams p = SshParamsOf(*FStack);
     if (p.Host.isEmpty())
         throw EConfigError(u"Bitte die IP des Stacks (Active Controller) eingeben."_s);
     // "host:port" would reach plink as a host name; IPv6 addresses have several colons.
@@ -202,23 +217,25 @@ TSshParams TFormMain::CurrentSshParams()
         throw EConfigError(u"Die Stack-IP \"%1\" enthält einen Port. Bitte nur die Adresse eingeben; der SSH-Port "
                            u"wird je Stack eingestellt (\"Stack bearbeiten ...\", Feld \"SSH-Port\")."_s.arg(p.Host));
     if (!FStack->HostKey.isEmpty()) {
-        if (FStack->HostKeyHost.isEmpty()) {
+        if (FStack->HostKeyHost.isEmpty())
             FStack->HostKeyHost = p.Host;
-        } else if (FStack->HostKeyHost.compare(p.Host, Qt::CaseInsensitive) != 0) {
+        else if (p.HostKey.isEmpty())
             Log(u"Hinweis: Der hinterlegte Hostkey wurde für %1 bestätigt, nicht für %2 – er wird neu abgefragt."_s
                     .arg(FStack->HostKeyHost, p.Host));
-            p.HostKey.clear();
-        }
     }
     if (p.Password.isEmpty())
         throw EConfigError(u"Bitte das Passwort eingeben."_s);
     for (const bool enable : {false, true})
         if (const QString problem = PasswordProblem(enable ? p.EnablePassword : p.Password, enable); !problem.isEmpty())
             throw EConfigError(problem);
-    SaveSettings();
-    SaveSiteNow();
     p.Cancel = NewCancelToken();
     return p;
+}
+
+void TFormMain::SaveBeforeConnecting()
+{
+    SaveSettings();
+    SaveSiteNow();
 }
 
 void TFormMain::closeEvent(QCloseEvent *Event)

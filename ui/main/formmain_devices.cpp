@@ -1,39 +1,13 @@
-// The device map of the selected stack: reading the three tables on a session, rebuilding
-// the map from the stack's stored texts, and the questions the views ask about it.
+// The device map of the selected stack: rebuilding the map from the stack's stored texts,
+// and the questions the views ask about it.
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
-#include "core/switchcli.h"
 #include "devices/devicereaders.h"
 
 using namespace Qt::StringLiterals;
 
 namespace Kelmar {
-
-TDeviceTexts TFormMain::QueryDeviceTables(TPlinkSession &Session, const TLogProc &LogLine)
-{
-    auto run = [&](const QString &Command, int TimeoutMs) -> QString {
-        if (LogLine)
-            LogLine(Command + u" ..."_s);
-        try {
-            return Session.Execute(Command, TimeoutMs);
-        } catch (const ESshCancelled &) {
-            throw; // the user's cancel ends the whole action
-        } catch (const EKelmarError &e) {
-            if (LogLine)
-                LogLine(u"\"%1\" fehlgeschlagen: %2"_s.arg(Command, e.Message()));
-        } catch (const std::exception &e) {
-            if (LogLine)
-                LogLine(u"\"%1\" fehlgeschlagen: %2"_s.arg(Command, QString::fromUtf8(e.what())));
-        }
-        return {};
-    };
-    TDeviceTexts texts;
-    texts.Mac = run(Cli::ShowMacAddress, Cli::ShowMacAddressTimeoutMs);
-    texts.Arp = run(Cli::ShowArp, Cli::ShowArpTimeoutMs);
-    texts.Lldp = run(Cli::ShowLldpNeighborsDetail, Cli::ShowLldpTimeoutMs);
-    return texts;
-}
 
 void TFormMain::LoadDeviceTables()
 {

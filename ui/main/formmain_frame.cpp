@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/runningconfig.h"
 #include "core/textcodec.h"
+#include "sites/stackreading.h"
 #include "ui/main/makerlogo.h"
 #include "ui/main/porttablemodel.h"
 #include "ui/main/programinfo.h"
@@ -711,15 +712,13 @@ void TFormMain::LoadConfigFile(const QString &FileName, bool Offline)
     if (Offline)
         source += u" (offline - Anwenden liest den Switch neu)"_s;
     if (FStack) {
-        FStack->ConfigText = text;
-        FStack->ConfigTime = now;
-        FStack->ConfigSource = source;
-        FStack->StatusText.clear();
-        FStack->MacText.clear();
-        FStack->ArpText.clear();
-        FStack->LldpText.clear();
-        FStack->StatusTime = 0;
-        FStack->DevicesTime = 0;
+        TStackReading reading;
+        reading.Time = now;
+        reading.HasConfig = true;
+        reading.ConfigText = text;
+        reading.ConfigSource = source;
+        reading.FromFile = true;
+        StoreReading(*FStack, reading);
     }
     LoadDeviceTables();
     ShowState(std::move(state), source, true);

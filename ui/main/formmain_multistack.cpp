@@ -1,11 +1,10 @@
 // Preview and apply across all stacks of the open site: the cached states of the stacks that
-// are not selected, the VLAN names of the site, connection parameters and readiness of any
-// stack, the all-stacks preview, and the apply run that takes one stack after the other
-// through the same checked apply sequence as a single stack.
+// are not selected, the VLAN names of the site, the readiness of any stack, the all-stacks
+// preview, and the apply run that takes one stack after the other
+// through the same apply job as a single stack (formmain_applyrun.cpp).
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
-#include "sites/datetime.h"
 #include "ssh/applytoswitch.h"
 #include "ssh/ssherror.h"
 #include "ui/main/userinteraction.h"
@@ -23,16 +22,6 @@ namespace {
 
 const QString NoMultiPreviewMessage =
     u"Bitte zuerst \"Vorschau – alle Stacks\" ausführen (nach jeder Änderung erneut)."_s;
-
-// One stack of an apply run, filled on the window's thread before the run starts.
-struct TApplyJob {
-    QString StackId;
-    QString Name;
-    TSshParams P;
-    QList<TDesiredPort> Desired;
-    QList<TVlanSpec> Specs;
-    QString Cmds;
-};
 
 int LineCount(const QString &Text)
 {
@@ -96,20 +85,6 @@ QHash<int, QString> TFormMain::CollectVlanNames()
             names.insert(plan.Vid, plan.Name);
     }
     return names;
-}
-
-TSshParams TFormMain::SshParamsOf(const TSiteStack &Stack)
-{
-    TSshParams p;
-    p.PlinkPath = FSettingsFile.Settings().SshClient;
-    p.Host = Stack.Host.trimmed();
-    p.Port = Stack.SshPort;
-    p.User = Stack.User;
-    p.Password = &Stack == FStack ? edPassword->text() : FSettingsFile.LoginPasswordFor(Stack.Id);
-    p.EnablePassword = FSettingsFile.EnablePasswordFor(Stack.Id);
-    p.HostKey = Stack.HostKey;
-    p.SettleMs = FLoginSettleMs;
-    return p;
 }
 
 bool TFormMain::StackReadiness(const TSiteStack &Stack, QString &Reason)
@@ -209,6 +184,7 @@ void TFormMain::DoMultiApply()
     }
     SaveSiteNow();
     const QHash<int, QString> names = CollectVlanNames();
+    const bool writeMem = cbWriteMem->isChecked();
     QList<TApplyJob> jobs;
     QString list;
     for (const auto &stackPtr : FSite->Stacks) {
@@ -220,92 +196,49 @@ void TFormMain::DoMultiApply()
         if (!state)
             continue;
         const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
+        TApplyJob job;
+        job.StackId = stack.Id;
+        job.Name = stack.DisplayName();
+        job.P = SshParamsOf(stack);
+        job.Desired = desired.Desired;
+        job.Specs = desired.Specs;
         // The apply sequence compares against its own text form of the command list.
-        const QString cmds = CommandText(pending->split(u"\r\n"_s, Qt::SkipEmptyParts));
-        jobs.append(TApplyJob{stack.Id, stack.DisplayName(), SshParamsOf(stack), desired.Desired, desired.Specs, cmds});
+        job.Cmds = CommandText(pending->split(u"\r\n"_s, Qt::SkipEmptyParts));
+        job.WriteMem = writeMem;
+        jobs.append(job);
         list += u"  • %1 (%2): %3 Befehle\r\n"_s.arg(stack.DisplayName(), stack.Host).arg(LineCount(*pending));
     }
     if (jobs.isEmpty())
         return;
-    const bool writeMem = cbWriteMem->isChecked();
     const QString note = writeMem ? u"Je Stack wird vorher der Stand geprüft und ein Backup angelegt, danach gespeichert (write memory)."_s
                                   : u"Es wird NICHT gespeichert (write memory ist aus)."_s;
     if (!FUser.Confirm(u"Änderungen auf %1 Stack(s) ausführen?\r\n\r\n%2\r\n%3"_s.arg(jobs.size()).arg(list, note), false))
         return;
-    RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name), [this, jobs, writeMem] {
+    RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name),
+             [jobs, run = ApplyRunner(), log = WorkerLog()] {
         int applied = 0, failedCount = 0;
         QString failures;
         for (const TApplyJob &job : jobs) {
-            Log(QString());
-            Log(u"--- Stack \"%1\" (%2) ---"_s.arg(job.Name, job.P.Host));
+            log(QString());
+            log(u"--- Stack \"%1\" (%2) ---"_s.arg(job.Name, job.P.Host));
             try {
-                ApplyJob(job.StackId, job.P, job.Desired, job.Specs, job.Cmds, writeMem);
+                run(job);
                 ++applied;
             } catch (const EKelmarError &e) {
                 failures += u"\r\n"_s + job.Name + u": "_s + e.Message();
-                Log(u"FEHLER Stack \"%1\": %2"_s.arg(job.Name, e.Message()));
+                log(u"FEHLER Stack \"%1\": %2"_s.arg(job.Name, e.Message()));
                 ++failedCount;
             } catch (const std::exception &e) {
                 failures += u"\r\n"_s + job.Name + u": "_s + QString::fromUtf8(e.what());
-                Log(u"FEHLER Stack \"%1\": %2"_s.arg(job.Name, QString::fromUtf8(e.what())));
+                log(u"FEHLER Stack \"%1\": %2"_s.arg(job.Name, QString::fromUtf8(e.what())));
                 ++failedCount;
             }
         }
-        Log(QString());
-        Log(u"Fertig: %1 Stack(s) angewendet, %2 mit Fehler."_s.arg(applied).arg(failedCount));
+        log(QString());
+        log(u"Fertig: %1 Stack(s) angewendet, %2 mit Fehler."_s.arg(applied).arg(failedCount));
         if (failedCount > 0)
             throw ESshError(u"%1 von %2 Stack(s) wurden nicht angewendet:%3"_s.arg(failedCount).arg(jobs.size()).arg(failures));
     });
-}
-
-// Runs on the worker: one stack through the apply sequence; site and window updates queued.
-void TFormMain::ApplyJob(const QString &StackId, const TSshParams &P, const QList<TDesiredPort> &Desired,
-                         const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem)
-{
-    const TLogProc log = [this](const QString &Line) { Log(Line); };
-    const TBackupProc backup = [this, StackId](const QString &Text) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, StackId, Text] {
-                if (TSiteStack *stack = FSite ? FSite->StackById(StackId) : nullptr) {
-                    stack->AddBackup(NowDateTime(), Text);
-                    ScheduleSiteSave();
-                }
-            },
-            Qt::QueuedConnection);
-    };
-    auto result = std::make_shared<TApplyResult>(ApplyToSwitch(P, Desired, Specs, Cmds, WriteMem, backup, log));
-    QMetaObject::invokeMethod(
-        this, [this, result, StackId, host = P.Host] { MultiApplyDone(StackId, host, *result); }, Qt::QueuedConnection);
-}
-
-void TFormMain::MultiApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result)
-{
-    TSiteStack *stack = FSite ? FSite->StackById(StackId) : nullptr;
-    if (!stack)
-        return;
-    const TDateTime now = NowDateTime();
-    const QString source =
-        u"Switch "_s + Host + u" (nach Änderung, "_s + DateTimeToQDateTime(now).toString(u"dd.MM.yyyy hh:mm"_s) + u")"_s;
-    stack->ConfigText = Result.ConfigText;
-    stack->ConfigTime = now;
-    stack->ConfigSource = source;
-    if (Result.StatusError.isEmpty()) {
-        stack->StatusText = Result.BriefText;
-        stack->StatusTime = now;
-    } else if (!stack->StatusText.isEmpty()) {
-        Result.NewState->ApplyInterfacesBrief(stack->StatusText);
-    }
-    stack->PendingPorts.clear();
-    stack->PendingVlans.clear();
-    if (stack == FStack) {
-        ShowState(std::move(Result.NewState), source, false);
-    } else {
-        // The new configuration time makes the cache parse the stack anew on its next use.
-        FStackStates.Drop(StackId);
-        RefreshGroupGrid();
-    }
-    SaveSiteNow();
 }
 
 } // namespace Kelmar

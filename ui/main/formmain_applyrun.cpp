@@ -1,0 +1,80 @@
+// The apply job that "Anwenden" (one stack) and "Anwenden – alle Stacks" (one job per stack)
+// both run: the checked apply sequence of ssh/applytoswitch.h on the worker, the backup
+// handed to the site, and the completion that stores the configuration read afterwards into
+// the job's stack and shows it when that stack is the selected one.
+#include "ui/main/formmain.h"
+
+#include "sites/datetime.h"
+#include "sites/stackreading.h"
+#include "ssh/applytoswitch.h"
+#include "ui/main/userinteraction.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+std::function<void(const TFormMain::TApplyJob &)> TFormMain::ApplyRunner()
+{
+    // Runs on the worker: only the log and queued calls reach the window. Queued calls run
+    // in the order queued, so the backup is in the site before the result.
+    return [this, log = WorkerLog()](const TApplyJob &Job) {
+        const TBackupProc backup = [this, stackId = Job.StackId](const QString &Text) {
+            QMetaObject::invokeMethod(
+                this, [this, stackId, Text] { BackupTaken(stackId, Text); }, Qt::QueuedConnection);
+        };
+        auto result = std::make_shared<TApplyResult>(
+            ApplyToSwitch(Job.P, Job.Desired, Job.Specs, Job.Cmds, Job.WriteMem, backup, log));
+        QMetaObject::invokeMethod(this, [this, result, Job] { ApplyDone(Job, *result); }, Qt::QueuedConnection);
+    };
+}
+
+void TFormMain::BackupTaken(const QString &StackId, const QString &Text)
+{
+    if (TSiteStack *stack = FSite ? FSite->StackById(StackId) : nullptr) {
+        stack->AddBackup(NowDateTime(), Text);
+        ScheduleSiteSave();
+    }
+}
+
+void TFormMain::ApplyDone(const TApplyJob &Job, TApplyResult &Result)
+{
+    TSiteStack *stack = FSite ? FSite->StackById(Job.StackId) : nullptr;
+    if (!stack)
+        return; // the site was closed meanwhile
+    const TDateTime now = NowDateTime();
+    const QString source = u"Switch "_s + Job.P.Host + u" (nach Änderung, "_s
+        + DateTimeToQDateTime(now).toString(u"dd.MM.yyyy hh:mm"_s) + u")"_s;
+    const bool statusRead = Result.StatusError.isEmpty();
+    TStackReading reading;
+    reading.Time = now;
+    reading.HasConfig = true;
+    reading.ConfigText = Result.ConfigText;
+    reading.ConfigSource = source;
+    reading.HasStatus = statusRead;
+    reading.StatusText = Result.BriefText;
+    StoreReading(*stack, reading);
+    // Without a new status the one read before stays, with its own time, as a reopened
+    // stack would show it.
+    if (!statusRead && !stack->StatusText.isEmpty())
+        Result.NewState->ApplyInterfacesBrief(stack->StatusText);
+    stack->PendingPorts.clear();
+    stack->PendingVlans.clear();
+    if (stack == FStack) {
+        ShowState(std::move(Result.NewState), source, false);
+        if (!statusRead) {
+            FStatusTime = stack->StatusTime;
+            RefreshStatusLine();
+        }
+    } else {
+        // The new configuration time makes the cache parse the stack anew on its next use.
+        FStackStates.Drop(Job.StackId);
+        RefreshGroupGrid();
+    }
+    SaveSiteNow();
+    if (!statusRead && Job.ShowStatusError)
+        FUser.ShowMessage(u"Die Änderungen sind angewendet und geprüft, aber der Port-Status konnte danach nicht "
+                          u"gelesen werden: "_s
+                          + Result.StatusError);
+}
+
+} // namespace Kelmar
