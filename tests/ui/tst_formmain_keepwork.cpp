@@ -174,22 +174,28 @@ private Q_SLOTS:
 
     // A site with a change that cannot be written is left only after a question: "Nein"
     // keeps the window and the site (and the change, which a later save writes), "Ja" goes on.
+    // The save fails after its temporary file, or because the share with the site folder
+    // is gone (the folder's place then holds a file): the selector still lists the sites.
     void failedSaveAsksBeforeLeaving_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("agree");
+        QTest::addColumn<bool>("shareGone");
         QTest::addColumn<QString>("question");
         const QString closing = u"Trotzdem beenden?"_s;
         const QString switching = u"Trotzdem den Standort wechseln?"_s;
-        QTest::newRow("closing, Nein") << u"close"_s << false << closing;
-        QTest::newRow("closing, Ja") << u"close"_s << true << closing;
-        QTest::newRow("switching sites, Nein") << u"site"_s << false << switching;
-        QTest::newRow("switching sites, Ja") << u"site"_s << true << switching;
+        QTest::newRow("closing, Nein") << u"close"_s << false << false << closing;
+        QTest::newRow("closing, Ja") << u"close"_s << true << false << closing;
+        QTest::newRow("switching sites, Nein") << u"site"_s << false << false << switching;
+        QTest::newRow("switching sites, Ja") << u"site"_s << true << false << switching;
+        QTest::newRow("share gone, switching sites, Nein") << u"site"_s << false << true << switching;
+        QTest::newRow("share gone, closing, Nein") << u"close"_s << false << true << closing;
     }
     void failedSaveAsksBeforeLeaving()
     {
         QFETCH(QString, action);
         QFETCH(bool, agree);
+        QFETCH(bool, shareGone);
         QFETCH(QString, question);
         TKeepKit kit;
         const QString alpha = kit.MakeSite(u"Alpha"_s, {u"A"_s});
@@ -197,7 +203,13 @@ private Q_SLOTS:
         TFormMain &w = kit.Open();
         w.edHost->setText(u"10.7.7.7"_s);
         {
-            TSaveBreaker breaker(alpha);
+            std::unique_ptr<TSaveBreaker> breaker;
+            if (shareGone) {
+                QVERIFY(QDir().rename(kit.Sites(), kit.Sites() + u".weg"_s));
+                QVERIFY(!kit.Folder.WriteFile(u"Standorte"_s, u"kein Ordner"_s).isEmpty());
+            } else {
+                breaker = std::make_unique<TSaveBreaker>(alpha);
+            }
             kit.User.ConfirmAnswers = {agree};
             if (action == u"close") {
                 QCOMPARE(w.close(), agree);
@@ -205,6 +217,11 @@ private Q_SLOTS:
                 w.cbSite->setCurrentIndex(1);
                 QCOMPARE(w.Site()->Name, agree ? u"Beta"_s : u"Alpha"_s);
                 QCOMPARE(w.cbSite->currentText(), w.Site()->Name);
+                QCOMPARE(w.cbSite->count(), 2);
+            }
+            if (shareGone) {
+                QVERIFY(QFile::remove(kit.Sites()));
+                QVERIFY(QDir().rename(kit.Sites() + u".weg"_s, kit.Sites()));
             }
         }
         QCOMPARE(kit.User.Messages,

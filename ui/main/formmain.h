@@ -488,6 +488,8 @@ private:
     void ConnectSiteAndActionControls();
     // Lists temporary files of other machines' saves in the open site's folder.
     void LogForeignTemps();
+    // Selects the open site's entry of the site selector (none without one).
+    void SelectOpenSiteEntry();
     void SiteChosen(int Index);
     void StackChosen(int Index);
     void ConnectionFieldChanged(QLineEdit *Field);

@@ -116,6 +116,12 @@ void TFormMain::ReloadSiteList()
     cbSite->clear();
     for (const TSiteEntry &entry : FSiteEntries)
         cbSite->addItem(entry.Name);
+    SelectOpenSiteEntry();
+}
+
+void TFormMain::SelectOpenSiteEntry()
+{
+    TFlagGuard guard(FUpdatingSites);
     cbSite->setCurrentIndex(-1);
     if (!FSite)
         return;
@@ -209,7 +215,7 @@ void TFormMain::SetSessionPassword(const QString &StackId, const QString &Passwo
 bool TFormMain::OpenSite(const QString &FileName)
 {
     if (!ConfirmSiteSaved(u"den Standort wechseln"_s)) {
-        ReloadSiteList(); // the selector shows the open site again
+        SelectOpenSiteEntry(); // the list as it was: the folder itself may be out of reach now
         return false;
     }
     std::unique_ptr<TSite> loaded;
