@@ -1,6 +1,7 @@
 // Program start: the toolkit with Qt's German texts, the command line, the main window, the
 // message loop. Without a switch of the user's own, the simulated demo stack is started first
-// and the window pointed at it. "--self-test" reads that demo stack once and ends.
+// and the window pointed at it. "--self-test" checks the installation, reads that demo stack
+// once (on settings and a site folder of its own) and ends.
 #include "core/coredumps.h"
 #include "settings/appsettings.h"
 #include "ssh/plinksession.h"
@@ -10,15 +11,18 @@
 #include "ui/main/programinfo.h"
 #include "ui/main/qttranslations.h"
 #include "ui/main/selftest.h"
+#include "settings/inifile.h"
 #include "ui/main/userinteraction.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 int main(int argc, char **argv)
 {
@@ -30,13 +34,25 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+    // Without a display the toolkit would end the program with an English message of its own.
+    if (!Kelmar::DisplayAvailable(argc, argv)) {
+        bool selfTest = false;
+        for (int i = 1; i < argc; ++i)
+            selfTest = selfTest || std::strcmp(argv[i], "--self-test") == 0;
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QStringLiteral("%1 braucht eine grafische Anzeige: weder DISPLAY noch WAYLAND_DISPLAY "
+                                               "ist gesetzt. Bitte in der Desktop-Sitzung starten (ohne Anzeige: "
+                                               "QT_QPA_PLATFORM=offscreen).")
+                                    .arg(selfTest ? QStringLiteral("Der Selbsttest") : Kelmar::ProgramName())));
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(Kelmar::ProgramName());
     QApplication::setApplicationVersion(Kelmar::ProgramVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("de.kelmar.Talmero"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("de.kelmar.Talmero")));
     QApplication::setStyle(QStringLiteral("Fusion"));
-    Kelmar::LoadQtGermanTranslations(app);
+    const bool translations = Kelmar::LoadQtGermanTranslations(app) != nullptr;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -58,22 +74,44 @@ int main(int argc, char **argv)
     settings.Load(Kelmar::skDark, Kelmar::PortColumnCount, Kelmar::VlanColumnCount);
     Kelmar::TDemoStack demo;
     QString demoError;
-    const bool withDemo = demo.StartIfWanted(QApplication::applicationDirPath(), settings.FileName(),
-                                             settings.Settings().SitesDir, &demoError);
-    if (selfTest && !withDemo) {
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QStringLiteral("Selbsttest fehlgeschlagen: Demo-Stack nicht gestartet. ")
-                                + (demoError.isEmpty() ? QStringLiteral("(Simulator nicht gefunden, Python fehlt "
-                                                                        "oder eigene Standorte vorhanden)")
-                                                       : demoError)));
-        return 1;
+    // The self-test runs on settings and a site folder of its own: the user's sites neither
+    // keep it from its demo stack nor are touched by it. It uses the user's SSH client.
+    QTemporaryDir checkDir;
+    QString windowSettings = settings.FileName();
+    bool installationOk = true;
+    if (selfTest) {
+        windowSettings = checkDir.filePath(QStringLiteral("settings.ini"));
+        Kelmar::TIniFile ini(windowSettings);
+        ini.WriteString(QStringLiteral("sites"), QStringLiteral("dir"), checkDir.filePath(QStringLiteral("Standorte")));
+        ini.WriteString(QStringLiteral("ssh"), QStringLiteral("plink"), settings.Settings().SshClient);
+        try {
+            if (!checkDir.isValid())
+                throw std::runtime_error("no temporary folder");
+            ini.Save();
+        } catch (const std::exception &) {
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(QStringLiteral("Selbsttest fehlgeschlagen: kein temporärer Ordner (%1).")
+                                        .arg(checkDir.errorString())));
+            return 1;
+        }
+        demo.StartAlways(QApplication::applicationDirPath(), checkDir.filePath(QStringLiteral("Standorte")), &demoError);
+        installationOk = Kelmar::CheckInstallation({QApplication::applicationFilePath(), Kelmar::ProgramVersion(),
+                                                    demo.IsRunning() ? demo.SimDir() : QString(), demoError,
+                                                    settings.Settings().SshClient, translations,
+                                                    settings.Settings().SitesDir});
+        if (!demo.IsRunning()) {
+            std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("Selbsttest fehlgeschlagen: Demo-Stack nicht gestartet.")));
+            return 1;
+        }
     }
+    const bool withDemo = selfTest || demo.StartIfWanted(QApplication::applicationDirPath(), settings.FileName(),
+                                                         settings.Settings().SitesDir, &demoError);
 
     Kelmar::TQtUserInteraction screenUser;
     Kelmar::TUnattendedUser unattendedUser;
     Kelmar::IUserInteraction &user = selfTest ? static_cast<Kelmar::IUserInteraction &>(unattendedUser)
                                               : static_cast<Kelmar::IUserInteraction &>(screenUser);
-    Kelmar::TFormMain window(user, parser.positionalArguments());
+    Kelmar::TFormMain window(user, selfTest ? QStringList() : parser.positionalArguments(), windowSettings);
     screenUser.SetParent(&window);
     if (withDemo)
         demo.HandOver(window);
@@ -81,7 +119,7 @@ int main(int argc, char **argv)
         window.Log(QStringLiteral("Demo-Stack nicht gestartet: ") + demoError);
     std::unique_ptr<Kelmar::TSelfTest> check;
     if (selfTest) {
-        check = std::make_unique<Kelmar::TSelfTest>(window, demo.SimDir());
+        check = std::make_unique<Kelmar::TSelfTest>(window, demo.SimDir(), installationOk);
         check->Start();
     }
     window.show();

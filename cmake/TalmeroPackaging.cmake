@@ -18,10 +18,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries the program links (Qt 6, libsodium, the C++ run time) come from dpkg-shlibdeps;
-# the rest it needs but does not link: the X11/Wayland platform plugins and plink.
+# the rest it needs but does not link: the X11/Wayland platform plugins, plink, and Qt's own
+# German texts (without them the standard buttons of every box read "Yes", "No", "Cancel").
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, putty-tools")
-# The demo stack needs Python with asyncssh; Qt's own German texts for standard buttons.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-asyncssh, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, putty-tools, qt6-translations-l10n")
+# The demo stack needs Python with asyncssh.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-asyncssh")
 
 include(CPack)

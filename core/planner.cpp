@@ -141,9 +141,7 @@ bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort
         const bool dualMode = State.IsDualMode(wish.Port);
         bool refuse = false;
         if (lag >= 0 || dualMode) {
-            // The planner's view: a port without untagged VLAN counts as in the default VLAN.
-            const int untagged = State.UntaggedOf(wish.Port);
-            const int curU = untagged > 0 ? untagged : State.DefaultVlan;
+            const int curU = State.UntaggedOf(wish.Port); // 0: the port carries only tagged VLANs
             const TVlanIds curT = State.TaggedOf(wish.Port);
             const int newU = wish.Untagged >= 1 ? wish.Untagged : curU;
             TVlanIds newT = wish.SetTagged ? wish.Tagged : curT;
@@ -221,7 +219,9 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
     const TPortVlanIndex index = Desired.isEmpty() ? TPortVlanIndex() : State.BuildPortVlanIndex();
 
     for (const TDesiredPort &wish : Desired) {
-        const int curU = index.Untagged.value(wish.Port, D);
+        // 0 for a port taken out of the default VLAN ("no untagged"): planned back into it,
+        // it needs its "untagged" line there like any other VLAN.
+        const int curU = State.UntaggedOf(index, wish.Port);
         const TVlanIds curT = index.Tagged.value(wish.Port); // ascending
         const QString curName = State.PortName(wish.Port);
 
@@ -246,9 +246,9 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
         }
 
         if (newU != curU) {
-            if (curU != D && !deleteSet.contains(curU))
+            if (curU >= 1 && curU != D && !deleteSet.contains(curU))
                 untagRemove.Add(curU, wish.Port);
-            if (newU != D)
+            if (newU != D || curU < 1)
                 untagAdd.Add(newU, wish.Port);
         }
 

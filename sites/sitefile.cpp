@@ -8,6 +8,7 @@
 #include "sites/jsonwriter.h"
 #include "sites/sitetempfiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -334,7 +335,15 @@ QList<QJsonObject> ObjectsOf(const QJsonObject &O, QLatin1StringView Key)
 
 TDateTime TimeOf(const QJsonObject &O, QLatin1StringView Key) { return IsoToDateTime(TextOf(O, Key)); }
 
-void ReadStack(TSiteStack &S, const QJsonObject &O)
+// Refuses a file that holds more of something than a site may hold.
+void RequireAtMost(qsizetype Count, int Max, const QString &What)
+{
+    if (Count > Max)
+        throw ESiteError(u"Die Standort-Datei enthält %1 %2, höchstens %3 sind möglich. Sie wird nicht geöffnet "
+                         u"(beschädigt oder nicht von TALMERO geschrieben?)."_s.arg(Count).arg(What).arg(Max));
+}
+
+void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
 {
     S.Id = TextOf(O, "id"_L1, S.Id);
     S.Name = TextOf(O, "name"_L1);
@@ -361,9 +370,18 @@ void ReadStack(TSiteStack &S, const QJsonObject &O)
     S.LldpText = TextOf(devices, "lldp"_L1);
 
     const QJsonObject pending = O.value("pending"_L1).toObject();
+    RequireAtMost(pending.value("ports"_L1).toArray().size(), MaxPendingPorts,
+                  u"vorgemerkte Port-Änderungen für Stack \"%1\""_s.arg(S.DisplayName()));
     for (const QJsonObject &p : ObjectsOf(pending, "ports"_L1)) {
         TPendingPort entry;
-        entry.Port = ParsePort(TextOf(p, "port"_L1));
+        // One bad entry costs that entry, not the site.
+        try {
+            entry.Port = ParsePort(TextOf(p, "port"_L1));
+        } catch (const EKelmarError &e) {
+            Notes << u"Stack \"%1\": vorgemerkte Änderung für Port \"%2\" verworfen – %3"_s.arg(
+                S.DisplayName(), TextOf(p, "port"_L1), e.Message());
+            continue;
+        }
         entry.HasVlans = !BooleanOf(p, "novlans"_L1);
         entry.Untagged = NumberOf(p, "untagged"_L1, 0);
         entry.Tagged = NumbersOf(p, "tagged"_L1);
@@ -380,8 +398,24 @@ void ReadStack(TSiteStack &S, const QJsonObject &O)
             S.PendingVlans.append(entry);
     }
 
-    for (const QJsonObject &b : ObjectsOf(O, "backups"_L1))
-        S.Backups.append(TConfigBackup{TimeOf(b, "time"_L1), TextOf(b, "text"_L1)});
+    // The program keeps the newest MaxStackBackups, newest first; more are pruned here, not
+    // loaded and written back with every save.
+    QList<QJsonObject> backups = ObjectsOf(O, "backups"_L1);
+    QList<TConfigBackup> kept;
+    kept.reserve(std::min<qsizetype>(backups.size(), MaxStackBackups));
+    QList<std::pair<TDateTime, qsizetype>> order;
+    order.reserve(backups.size());
+    for (qsizetype i = 0; i < backups.size(); ++i)
+        order.append({TimeOf(backups[i], "time"_L1), i});
+    if (order.size() > MaxStackBackups) {
+        std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        order.resize(MaxStackBackups);
+        Notes << u"Stack \"%1\": %2 ältere Backup(s) verworfen, die %3 neuesten bleiben."_s.arg(S.DisplayName())
+                     .arg(backups.size() - MaxStackBackups)
+                     .arg(MaxStackBackups);
+    }
+    for (const auto &[time, i] : order)
+        S.Backups.append(TConfigBackup{time, TextOf(backups[i], "text"_L1)});
 }
 
 QString ValidIdOr(const QString &Id, const QString &Fresh) { return IsValidId(Id) ? Id : Fresh; }
@@ -400,10 +434,12 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     // An id not of the program's own form gets a fresh one, as an import copy's ids do;
     // group members follow their stack to its new id.
     QHash<QString, QString> renamed;
+    RequireAtMost(Root.value("stacks"_L1).toArray().size(), MaxSiteStacks, u"Stacks"_s);
+    RequireAtMost(Root.value("groups"_L1).toArray().size(), MaxSiteGroups, u"Gruppen"_s);
     for (const QJsonObject &o : ObjectsOf(Root, "stacks"_L1)) {
         TSiteStack &stack = *Site.AddStack(QString());
         const QString fresh = stack.Id;
-        ReadStack(stack, o);
+        ReadStack(stack, o, Site.LoadNotes);
         if (!IsValidId(stack.Id)) {
             renamed.insert(stack.Id, fresh);
             stack.Id = fresh;
@@ -422,15 +458,35 @@ void FillSite(TSite &Site, const QJsonObject &Root)
         if (g.Untagged < 0 || g.Untagged > 4095)
             g.Untagged = 0;
         g.Tagged = NumbersOf(o, "tagged"_L1);
+        RequireAtMost(o.value("members"_L1).toArray().size(), MaxGroupMembers,
+                      u"Mitglieder der Gruppe \"%1\""_s.arg(g.Name));
         for (const QJsonObject &m : ObjectsOf(o, "members"_L1)) {
             const QString stackId = renamed.value(TextOf(m, "stack"_L1), TextOf(m, "stack"_L1));
-            const TPortKey port = ParsePort(TextOf(m, "port"_L1));
-            if (!Site.StackById(stackId) || grouped.contains({stackId, port}))
+            if (!Site.StackById(stackId))
+                continue;
+            TPortKey port = 0;
+            try {
+                port = ParsePort(TextOf(m, "port"_L1));
+            } catch (const EKelmarError &e) {
+                Site.LoadNotes << u"Gruppe \"%1\": Mitglied \"%2\" verworfen – %3"_s.arg(g.Name, TextOf(m, "port"_L1),
+                                                                                        e.Message());
+                continue;
+            }
+            if (grouped.contains({stackId, port}))
                 continue;
             grouped.insert({stackId, port});
             g.Members.append(TGroupMember{stackId, port});
         }
     }
+}
+
+void RequireSaneSize(qint64 Bytes, const QString &FileName)
+{
+    if (Bytes > qint64(MaxSiteFileMegabytes) * 1024 * 1024)
+        throw ESiteError(u"Die Standort-Datei \"%1\" ist %2 MB groß, höchstens %3 MB sind möglich. Sie wird nicht "
+                         u"geöffnet (beschädigt oder nicht von TALMERO geschrieben?)."_s.arg(QFileInfo(FileName).fileName())
+                             .arg(Bytes / (1024 * 1024))
+                             .arg(MaxSiteFileMegabytes));
 }
 
 // ---- Folder listing ----
@@ -485,7 +541,10 @@ int SiteFormatVersion(const TSite &Site)
     return 1;
 }
 
-QByteArray SiteToJson(const TSite &Site, TDateTime Saved)
+namespace {
+
+// The file content; SavedFrom and SavedTo receive where the "saved" time lies in it.
+QByteArray SiteJson(const TSite &Site, TDateTime Saved, qsizetype &SavedFrom, qsizetype &SavedTo)
 {
     TJsonWriter w(EstimatedSize(Site));
     w.BeginObject();
@@ -493,7 +552,9 @@ QByteArray SiteToJson(const TSite &Site, TDateTime Saved)
     w.KeyString(u"name", Site.Name);
     w.KeyString(u"format", QString(SiteFormatTag));
     w.KeyInteger(u"version", SiteFormatVersion(Site));
+    SavedFrom = w.Data().size();
     WriteTime(w, u"saved", Saved);
+    SavedTo = w.Data().size();
     w.KeyString(u"notes", Site.Notes);
     w.Key(u"stacks");
     w.BeginArray();
@@ -509,8 +570,33 @@ QByteArray SiteToJson(const TSite &Site, TDateTime Saved)
     return w.TakeData();
 }
 
+// A digest of a site file's content without its "saved" time: equal for equal sites.
+QByteArray ContentDigest(const QByteArray &Json, qsizetype SavedFrom, qsizetype SavedTo)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(Json).first(SavedFrom));
+    hash.addData(QByteArrayView(Json).sliced(SavedTo));
+    return hash.result();
+}
+
+QByteArray ContentDigest(const TSite &Site)
+{
+    qsizetype from = 0, to = 0;
+    const QByteArray json = SiteJson(Site, 0, from, to);
+    return ContentDigest(json, from, to);
+}
+
+} // namespace
+
+QByteArray SiteToJson(const TSite &Site, TDateTime Saved)
+{
+    qsizetype from = 0, to = 0;
+    return SiteJson(Site, Saved, from, to);
+}
+
 std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName)
 {
+    RequireSaneSize(Data.size(), FileName);
     QByteArrayView bytes(Data);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
@@ -536,6 +622,7 @@ std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileN
     }
     LongStrings = nullptr;
     site->FileName = FileName;
+    site->MarkUnmodified();
     return site;
 }
 
@@ -544,7 +631,8 @@ void TSite::SaveToFile(const QString &AFileName)
     // Without a name the temporary file would land in the current folder and stay there.
     if (AFileName.trimmed().isEmpty())
         throw ESiteError(u"Der Standort hat keinen Dateinamen und kann nicht gespeichert werden."_s);
-    const QByteArray data = SiteToJson(*this, NowDateTime());
+    qsizetype from = 0, to = 0;
+    const QByteArray data = SiteJson(*this, NowDateTime(), from, to);
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
     RemoveLeftoverSiteTemps(AFileName);
     const QString temp = NewSiteTempName(AFileName);
@@ -552,6 +640,19 @@ void TSite::SaveToFile(const QString &AFileName)
     ReplaceFile(temp, AFileName);
     ReachedStep(TSaveStep::Replaced, temp);
     FileName = AFileName;
+    FSavedDigest = ContentDigest(data, from, to);
+    FSavedFile = AFileName;
+}
+
+bool TSite::Modified() const
+{
+    return FSavedDigest.isEmpty() || FileName != FSavedFile || ContentDigest(*this) != FSavedDigest;
+}
+
+void TSite::MarkUnmodified()
+{
+    FSavedDigest = ContentDigest(*this);
+    FSavedFile = FileName;
 }
 
 std::unique_ptr<TSite> TSite::LoadFromFile(const QString &AFileName)
@@ -559,6 +660,7 @@ std::unique_ptr<TSite> TSite::LoadFromFile(const QString &AFileName)
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(u"Datei \"%1\" kann nicht gelesen werden: %2"_s.arg(AFileName, file.errorString()));
+    RequireSaneSize(file.size(), AFileName); // before a single byte is read
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(u"Datei \"%1\" kann nicht gelesen werden: %2"_s.arg(AFileName, file.errorString()));
@@ -569,7 +671,9 @@ QList<TSiteEntry> ListSites(const QString &Folder)
 {
     static const QRegularExpression idPattern(QuickFieldPattern(u"id"));
     static const QRegularExpression namePattern(QuickFieldPattern(u"name"));
+    static const QRegularExpression savedPattern(QuickFieldPattern(u"saved"));
     QList<TSiteEntry> entries;
+    QHash<QString, std::pair<qsizetype, TDateTime>> byId; // site id -> entry and its "saved" time
     const QDir dir(Folder);
     if (Folder.isEmpty() || !dir.exists())
         return entries;
@@ -591,6 +695,20 @@ QList<TSiteEntry> ListSites(const QString &Folder)
         if (entry.Name.isEmpty())
             entry.Name = info.completeBaseName();
         entry.FileName = info.absoluteFilePath();
+        // Two files of one site (a renamed site whose old file could not be deleted): the
+        // list shows it once, from the file saved last.
+        QString savedText;
+        const TDateTime saved = QuickField(text, savedPattern, savedText) ? IsoToDateTime(savedText) : 0;
+        const auto seen = entry.Id.isEmpty() ? byId.end() : byId.find(entry.Id);
+        if (seen != byId.end()) {
+            if (saved > seen->second) {
+                entries[seen->first] = entry;
+                seen->second = saved;
+            }
+            continue;
+        }
+        if (!entry.Id.isEmpty())
+            byId.insert(entry.Id, {entries.size(), saved});
         entries.append(entry);
     }
     std::stable_sort(entries.begin(), entries.end(),

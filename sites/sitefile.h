@@ -35,6 +35,7 @@ QByteArray SiteToJson(const TSite &Site, TDateTime Saved);
 std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName);
 
 // The sites of a folder (only its own *.kmsite files), sorted by name with NaturalCompare.
+// A site held by two files is listed once, with the file saved last.
 QList<TSiteEntry> ListSites(const QString &Folder);
 
 // A path in Folder for a site named SiteName that collides with no other file;

@@ -169,6 +169,8 @@ TSiteGroup *TSite::AddGroup(const QString &AName)
         throw ESiteError(u"Bitte einen Namen für die Gruppe eingeben."_s);
     if (GroupNameUsed(name, nullptr))
         throw ESiteError(u"Eine Gruppe \"%1\" gibt es an diesem Standort bereits."_s.arg(name));
+    if (Groups.size() >= size_t(MaxSiteGroups))
+        throw ESiteError(u"Ein Standort kann höchstens %1 Gruppen enthalten."_s.arg(MaxSiteGroups));
     auto group = std::make_unique<TSiteGroup>();
     group->Name = name;
     Groups.push_back(std::move(group));

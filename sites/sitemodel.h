@@ -8,9 +8,11 @@
 #include "core/switchstate.h"
 #include "sites/datetime.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -67,6 +69,14 @@ struct TGroupMember {
 };
 
 inline constexpr int MaxStackBackups = 10;
+
+// Bounds of what a site holds. A site file beyond them is refused when it is read, so a
+// crafted or damaged file cannot bring the window to a halt; the window stays within them.
+inline constexpr int MaxSiteStacks = 1000;
+inline constexpr int MaxSiteGroups = 5000;
+inline constexpr int MaxGroupMembers = 20000;
+inline constexpr int MaxPendingPorts = 20000; // per stack
+inline constexpr int MaxSiteFileMegabytes = 256;
 
 // One switch stack of a site; owned by the site.
 class TSiteStack {
@@ -130,6 +140,8 @@ public:
     QString Name;
     QString Notes;
     QString FileName;
+    // What reading the file left out or pruned, one German line each (empty for a clean file).
+    QStringList LoadNotes;
     // Declared before Groups, so that the groups are destroyed first.
     std::vector<std::unique_ptr<TSiteStack>> Stacks;
     std::vector<std::unique_ptr<TSiteGroup>> Groups;
@@ -145,7 +157,7 @@ public:
     TSiteGroup *ConfiguredGroupOf(const QString &StackId, TPortKey Port) const;
     // Whether a group other than Skip has this name (trimmed; A-Z compared without case).
     bool GroupNameUsed(const QString &AName, const TSiteGroup *Skip) const;
-    // Raises ESiteError for an empty or used name.
+    // Raises ESiteError for an empty or used name, or when the site holds MaxSiteGroups.
     TSiteGroup *AddGroup(const QString &AName);
     // Moves the port into G, or out of every group when G is null.
     void SetPortGroup(const QString &StackId, TPortKey Port, TSiteGroup *G);
@@ -161,6 +173,18 @@ public:
     // Site files (sitefile.cpp).
     void SaveToFile(const QString &AFileName);
     static std::unique_ptr<TSite> LoadFromFile(const QString &AFileName);
+
+    // Whether the site differs from what its file held when this program last loaded or saved
+    // it there; always true for a site never loaded or saved, or given another file name. A
+    // window writes only a modified site, so a colleague's newer file is never overwritten
+    // with an unchanged older copy.
+    bool Modified() const;
+    // The present content counts as the file's, after changes that only tidy up what was read.
+    void MarkUnmodified();
+
+private:
+    QByteArray FSavedDigest; // of the content without the "saved" time; empty: never loaded or saved
+    QString FSavedFile;
 };
 
 } // namespace Kelmar

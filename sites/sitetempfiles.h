@@ -16,8 +16,16 @@ QString NewSiteTempName(const QString &FileName);
 QStringList SiteTempFiles(const QString &FileName);
 
 // Removes the temporary files of FileName that no save is still writing: those of this
-// process (its saves run one after another), the old fixed name, and those of other
-// processes or machines untouched for longer than StaleAfterSeconds. Errors are ignored.
+// process (its saves run one after another), the old fixed name, those of processes of this
+// machine that have ended, and those of other machines untouched for longer than
+// StaleAfterSeconds (whether their save still runs cannot be told from here). Errors are ignored.
 void RemoveLeftoverSiteTemps(const QString &FileName, int StaleAfterSeconds = 600);
+
+// Temporary site files of other machines in Folder (a shared site folder), for the log.
+struct TForeignTemps {
+    QStringList Files; // full paths, sorted
+    qint64 Bytes = 0;
+};
+TForeignTemps ForeignSiteTemps(const QString &Folder);
 
 } // namespace Kelmar

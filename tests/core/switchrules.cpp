@@ -64,6 +64,20 @@ QString ApplyMembers(TSwitchState &State, int Vid, bool Remove, bool Tagged, con
     TVlanInfo &vlan = State.Vlans[Vid];
     for (TPortKey port : keys) {
         const QString name = PortToStr(port);
+        // The default VLAN holds every port not untagged elsewhere: "no untagged" takes one out
+        // (it then carries only tagged VLANs), "untagged" brings it back.
+        if (Vid == State.DefaultVlan && !Tagged) {
+            const int other = OtherUntaggedVlan(State, port, Vid);
+            if (Remove == State.NoUntagged.Has(port) || other != 0)
+                return other != 0 ? u"Error - port %1 is already an untagged member of VLAN %2"_s.arg(name).arg(other)
+                                  : u"Error - port %1 is %2 a member of VLAN %3"_s.arg(name, Remove ? u"not"_s : u"already"_s)
+                                        .arg(Vid);
+            if (Remove)
+                State.NoUntagged.Include(port);
+            else
+                State.NoUntagged.Remove(port);
+            continue;
+        }
         TKeySet &target = Tagged ? vlan.Tagged : vlan.Untagged;
         if (Remove) {
             if (!target.Has(port))

@@ -428,6 +428,14 @@ private Q_SLOTS:
             << ok << TPortKeys{Lag(1)};
         QTest::newRow("tagged-only and untouched ports as read")
             << L << TWishes{PortT(P(1, 1, 17), 0, {10}), Port(P(1, 1, 1), 0)} << none << QStringList{} << ok << TPortKeys{};
+        QTest::newRow("tagged-only port back into the default VLAN")
+            << L << TWishes{PortT(P(1, 1, 17), 1, {10})} << none
+            << QStringList{u"vlan 1"_s, u"untagged ethe 1/1/17"_s, u"exit"_s} << ok << TPortKeys{P(1, 1, 17)};
+        QTest::newRow("tagged-only port into the default VLAN and a new name")
+            << L << TWishes{Named(Port(P(1, 1, 17), 1), u"AP 17"_s)} << none
+            << QStringList{u"vlan 1"_s, u"untagged ethe 1/1/17"_s, u"exit"_s, u"interface ethernet 1/1/17"_s,
+                           u"port-name AP 17"_s, u"exit"_s}
+            << ok << TPortKeys{P(1, 1, 17)};
         QTest::newRow("tagged-only port gets an untagged VLAN")
             << L << TWishes{PortT(P(1, 1, 17), 20, {10})} << none
             << QStringList{u"vlan 20"_s, u"untagged ethe 1/1/17"_s, u"exit"_s} << ok << TPortKeys{P(1, 1, 17)};

@@ -1,7 +1,8 @@
 // The program as a user installs it: "cmake --install" into a temporary prefix, the installed
-// program started offscreen with its demo stack (found in the installed data folder) reading it
-// once and ending cleanly, the desktop entry and AppStream file validated, and the Debian
-// package's control data and file list checked.
+// program's self-test started offscreen (with and without sites of the user's own, which it
+// leaves untouched) checking its parts and reading its demo stack (found in the installed
+// data folder) once and ending cleanly, a German message without a display, the desktop entry
+// and AppStream file validated, and the Debian package's control data and file list checked.
 #include "core/runningconfig.h"
 #include "core/textcodec.h"
 #include "sites/sitemodel.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -107,6 +109,22 @@ const QStringList InstalledFiles = {
     u"share/icons/hicolor/256x256/apps/de.kelmar.Talmero.png"_s,
 };
 
+// The files of a home folder (relative path -> content), without caches other programs keep there.
+QMap<QString, QByteArray> UserFiles(const QString &Home)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(Home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(Home).relativeFilePath(path);
+        if (relative.startsWith(u".cache/"_s))
+            continue;
+        QFile f(path);
+        files.insert(relative, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
 // Files of the source tree that an installation must not carry.
 const QStringList ForeignNames = {u"test_sim.py"_s, u"__pycache__"_s, u"tst_"_s, u"README.md"_s, u"INTERFACE.md"_s};
 
@@ -152,12 +170,36 @@ private Q_SLOTS:
         QCOMPARE(r.Out.trimmed(), u"TALMERO "_s + QStringLiteral(KELMAR_VERSION));
     }
 
-    // The installed program, started in an empty home, finds its demo stack in the installed
-    // data folder, reads it through the window and ends with 0; nothing of it keeps running.
+    // The installed program checks itself whatever the user has: in an empty home and in one
+    // with a site of the user's own it checks its parts, finds its demo stack in the installed
+    // data folder, reads it through the window on a site folder of its own and ends with 0.
+    // The user's files are left exactly as they were, and nothing of it keeps running.
+    void installedProgramReadsDemoStack_data()
+    {
+        QTest::addColumn<bool>("ownSite");
+        QTest::newRow("empty home") << false;
+        QTest::newRow("a site of the user's own") << true;
+    }
     void installedProgramReadsDemoStack()
     {
-        const QString home = FTemp.FilePath(u"home"_s);
+        QFETCH(bool, ownSite);
+        const QString home = FTemp.FilePath(ownSite ? u"home-own"_s : u"home"_s);
         QVERIFY(QDir().mkpath(home));
+        if (ownSite) {
+            const QString config = home + u"/.config/KelmarConfig"_s;
+            QVERIFY(QDir().mkpath(config));
+            QFile settings(config + u"/settings.ini"_s);
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write("[sites]\ndir=" + home.toUtf8() + "/Standorte\n");
+            settings.close();
+            Kelmar::TSite site;
+            site.Name = u"Mein Standort"_s;
+            site.AddStack(u"Kern"_s)->Host = u"10.1.1.1"_s;
+            QVERIFY(QDir().mkpath(home + u"/Standorte"_s));
+            site.SaveToFile(home + u"/Standorte/Mein Standort.kmsite"_s);
+        }
+        const QMap<QString, QByteArray> before = UserFiles(home);
+
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &name : {u"TALMERO_SIM_DIR"_s, u"TALMERO_NO_DEMO"_s, u"XDG_CONFIG_HOME"_s,
                                     u"XDG_DATA_HOME"_s, u"KELMAR_CONFIG_DIR"_s, u"APPDATA"_s})
@@ -173,28 +215,43 @@ private Q_SLOTS:
         const QRegularExpressionMatch m = line.match(r.Out);
         QVERIFY2(m.hasMatch(), qPrintable(Describe(r)));
         QCOMPARE(m.captured(3), QDir::cleanPath(FPrefix + u"/share/talmero/sim"_s));
+        for (const QString &check : {u"OK: Programm "_s, u"OK: Simulator "_s, u"OK: SSH-Programm (plink) "_s,
+                                     u"OK: Deutsche Qt-Texte geladen"_s, u"OK: Standort-Ordner "_s})
+            QVERIFY2(r.Out.contains(u'\n' + check) || r.Out.startsWith(check), qPrintable(check + u'\n' + Describe(r)));
+        QVERIFY2(!r.Out.contains(u"FEHLER"_s), qPrintable(Describe(r)));
 
-        // What the window read and stored is the demo stack's configuration.
+        // What the window read is the demo stack's configuration.
         const auto expected = Kelmar::ParseRunningConfig(
             Kelmar::ReadTextFile(FPrefix + u"/share/talmero/sim/stacks/demo/running-config.txt"_s));
         QCOMPARE(m.captured(2).toInt(), int(expected->Vlans.size()));
         QVERIFY(m.captured(1).toInt() >= int(expected->KnownPorts.Count()));
-        QStringList sites;
-        QDirIterator it(home, {u"*.kmsite"_s}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            sites << it.next();
-        QCOMPARE(sites.size(), 1);
-        const auto site = Kelmar::TSite::LoadFromFile(sites.first());
-        QCOMPARE(int(site->Stacks.size()), 1);
-        const auto stored = Kelmar::ParseRunningConfig(site->Stacks.front()->ConfigText);
-        QCOMPARE(stored->Vlans.keys(), expected->Vlans.keys());
 
-        // The demo password was for that run only: the settings file written at the end holds none.
-        QFile settings(home + u"/.config/KelmarConfig/settings.ini"_s);
-        QVERIFY2(settings.open(QIODevice::ReadOnly), qPrintable(settings.fileName()));
-        QVERIFY(!settings.readAll().contains("pw_"));
-
+        // The user's settings and sites are as they were: no demo site, no demo password.
+        QCOMPARE(UserFiles(home), before);
         QCOMPARE(ProcessesUsing(FPrefix), QStringList());
+    }
+
+    // Without a display the program says so in German and ends with 2, instead of the
+    // toolkit's English message and an abort.
+    void withoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("self-test") << QStringList{u"--self-test"_s} << u"Der Selbsttest braucht eine grafische Anzeige"_s;
+        QTest::newRow("program") << QStringList() << u"TALMERO braucht eine grafische Anzeige"_s;
+    }
+    void withoutDisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+            env.remove(name);
+        env.insert(u"HOME"_s, FTemp.FilePath(u"home-nodisplay"_s));
+        const TRun r = Run(FPrefix + u"/bin/talmero"_s, args, env, 60000);
+        QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Describe(r)));
+        QVERIFY2(r.Err.startsWith(message), qPrintable(Describe(r)));
+        QVERIFY2(r.Err.contains(u"DISPLAY"_s), qPrintable(Describe(r)));
     }
 
     void desktopFilesValidate_data()
@@ -249,12 +306,13 @@ private Q_SLOTS:
             return result;
         };
         const QStringList depends = names(field(u"Depends"_s));
+        // Qt's German texts are a dependency: without them standard buttons are English.
         for (const QString &p : {u"libqt6widgets6"_s, u"libqt6gui6"_s, u"libqt6core6"_s, u"libsodium23"_s,
-                                 u"putty-tools"_s, u"qt6-qpa-plugins"_s})
+                                 u"putty-tools"_s, u"qt6-qpa-plugins"_s, u"qt6-translations-l10n"_s})
             QVERIFY2(depends.contains(p), qPrintable(p + u" fehlt in Depends: "_s + depends.join(u", "_s)));
         QVERIFY2(!depends.contains(u"python3-asyncssh"_s), qPrintable(depends.join(u", "_s)));
         const QStringList recommends = names(field(u"Recommends"_s));
-        for (const QString &p : {u"python3-asyncssh"_s, u"qt6-translations-l10n"_s})
+        for (const QString &p : {u"python3-asyncssh"_s})
             QVERIFY2(recommends.contains(p), qPrintable(p + u" fehlt in Recommends: "_s + recommends.join(u", "_s)));
 
         const TRun contents = Run(u"dpkg-deb"_s, {u"--contents"_s, deb});

@@ -46,6 +46,19 @@ struct HookGuard {
     ~HookGuard() { SetSaveStepHook({}); }
 };
 
+// The id of a process of this machine that has ended (and been reaped).
+pid_t EndedProcess()
+{
+    char program[] = "/bin/true";
+    char *argv[] = {program, nullptr};
+    pid_t child = -1;
+    if (::posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
 } // namespace
 
 class TestAtomicSave : public QObject {
@@ -125,6 +138,7 @@ private Q_SLOTS:
         auto next = MakeSite(u"b"_s, 300000);
         next->SaveToFile(file);
         QCOMPARE(StoredVersion(file), u"b"_s);
+        QCOMPARE(SiteTempFiles(file), QStringList()); // the killed process's file went at once
     }
 
     void targetCannotBeReplaced()
@@ -198,26 +212,43 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(file).size() < 5000000);
     }
 
-    // Leftovers of other processes are removed once nobody can still be writing them; a
-    // save of another program in progress keeps its file. Other sites' files stay.
+    // Leftovers of other processes are removed once nobody can still be writing them: at
+    // once when the process was one of this machine's and has ended, else when stale; a
+    // save of another program in progress keeps its file. Other sites' files stay. Files
+    // of other machines are listed for the log. ("HERE": this machine; "ENDED": a process
+    // of it that has ended; "INIT": one that runs.)
     void leftoversOfOtherSaves_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("ageSeconds");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("other process, fresh") << u"site.kmsite.0000abcd-1-0123456789abcdef.tmp"_s << 5 << false;
-        QTest::newRow("other process, stale") << u"site.kmsite.0000abcd-1-0123456789abcdef.tmp"_s << 3600 << true;
-        QTest::newRow("old fixed name, fresh") << u"site.kmsite.tmp"_s << 5 << true;
-        QTest::newRow("another site's, stale") << u"other.kmsite.0000abcd-1-0123456789abcdef.tmp"_s << 3600 << false;
-        QTest::newRow("not a temporary name") << u"site.kmsite.0000abcd-1-xyz.tmp"_s << 3600 << false;
+        QTest::addColumn<bool>("foreign");
+        QTest::newRow("other machine, fresh") << u"site.kmsite.0000abcd-1-0123456789abcdef.tmp"_s << 5 << false << true;
+        QTest::newRow("other machine, stale") << u"site.kmsite.0000abcd-1-0123456789abcdef.tmp"_s << 3600 << true << true;
+        QTest::newRow("this machine, process ended, fresh")
+            << u"site.kmsite.HERE-ENDED-0123456789abcdef.tmp"_s << 5 << true << false;
+        QTest::newRow("this machine, process runs, fresh")
+            << u"site.kmsite.HERE-INIT-0123456789abcdef.tmp"_s << 5 << false << false;
+        QTest::newRow("this machine, process runs, stale")
+            << u"site.kmsite.HERE-INIT-0123456789abcdef.tmp"_s << 3600 << true << false;
+        QTest::newRow("old fixed name, fresh") << u"site.kmsite.tmp"_s << 5 << true << false;
+        QTest::newRow("another site's, stale") << u"other.kmsite.0000abcd-1-0123456789abcdef.tmp"_s << 3600 << false << true;
+        QTest::newRow("another site's, this machine, ended")
+            << u"other.kmsite.HERE-ENDED-0123456789abcdef.tmp"_s << 5 << false << false;
+        QTest::newRow("not a temporary name") << u"site.kmsite.0000abcd-1-xyz.tmp"_s << 3600 << false << false;
     }
     void leftoversOfOtherSaves()
     {
         QFETCH(QString, name);
         QFETCH(int, ageSeconds);
         QFETCH(bool, removed);
+        QFETCH(bool, foreign);
         QTemporaryDir dir;
         const QString file = dir.filePath(u"site.kmsite"_s);
+        // This machine's tag as the program's own temporary names carry it.
+        const QString here = NewSiteTempName(file).mid(file.size() + 1).section(u'-', 0, 0);
+        QVERIFY(here != u"0000abcd"_s);
+        name.replace(u"HERE"_s, here).replace(u"INIT"_s, u"1"_s).replace(u"ENDED"_s, QString::number(EndedProcess()));
         const QString other = dir.filePath(name);
         {
             QFile f(other);
@@ -226,6 +257,7 @@ private Q_SLOTS:
             QVERIFY(f.flush());
             QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
         }
+        QCOMPARE(ForeignSiteTemps(dir.path()).Files, foreign ? QStringList{other} : QStringList());
         MakeSite(u"neu"_s, 100)->SaveToFile(file);
         QCOMPARE(StoredVersion(file), u"neu"_s);
         QCOMPARE(QFile::exists(other), !removed);

@@ -66,6 +66,8 @@ QString FieldOf(const TSite &Site, const QString &Field)
         return QString::number(Site.Stacks.size());
     if (Field == u"groups")
         return QString::number(Site.Groups.size());
+    if (Field == u"notes")
+        return Site.LoadNotes.join(u" | "_s);
     if (Field.startsWith(u"stack.") && !s)
         return u"<no stack>"_s;
     if (Field == u"stack.id")
@@ -242,7 +244,8 @@ private Q_SLOTS:
         QTest::newRow("name null") << head + R"("stacks":[{"pending":{"ports":[{"port":"1/1/1","untagged":5,"name":null},{"port":"1/1/2","untagged":6}]}}]})"
             << QStringList{u"stack.ports=1/1/1 u5 t n''; 1/1/2 u6 t"_s};
         QTest::newRow("times") << head + R"("stacks":[{"config":{"time":"gestern","text":"t"},"status":{"time":12345},"backups":[{"time":""},{"text":"b"},3,{},{},{},{},{},{},{},{},{}]}]})"
-            << QStringList{u"stack.config=|t|0"_s, u"stack.statustime=0"_s, u"stack.backups=11"_s};
+            << QStringList{u"stack.config=|t|0"_s, u"stack.statustime=0"_s, u"stack.backups=10"_s,
+                           u"notes=Stack \"(ohne Namen)\": 1 ältere Backup(s) verworfen, die 10 neuesten bleiben."_s};
         QTest::newRow("version 2") << head + R"("version":2})" << QStringList{u"stacks=0"_s};
         QTest::newRow("version negative") << head + R"("version":-1})" << QStringList{u"stacks=0"_s};
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + head + R"("name":"B\u00FCro"})" << QStringList{u"site.name=Büro"_s};
@@ -266,12 +269,21 @@ private Q_SLOTS:
         QTest::newRow("empty file") << QByteArray() << QStringList{notSite};
         QTest::newRow("not an object") << QByteArray(R"(["format","kelmar-site"])") << QStringList{notSite};
         QTest::newRow("trailing garbage") << head + R"("version":1}x)" << QStringList{notSite};
-        QTest::newRow("invalid pending port") << head + R"("stacks":[{"pending":{"ports":[{"port":"1/1/x"}]}}]})"
-            << QStringList{u"error=Ungültiger Port: \"1/1/x\" (erwartet z.B. 1/1/5 oder lag1)"_s};
+        // A bad entry costs only itself; the notes say which.
+        QTest::newRow("invalid pending port")
+            << head + R"("stacks":[{"name":"Kern","pending":{"ports":[{"port":"1/1/x"},{"port":"1/1/2","untagged":5}]}}]})"
+            << QStringList{u"stack.ports=1/1/2 u5 t"_s,
+                           u"notes=Stack \"Kern\": vorgemerkte Änderung für Port \"1/1/x\" verworfen – Ungültiger Port: "
+                           u"\"1/1/x\" (erwartet z.B. 1/1/5 oder lag1)"_s};
         QTest::newRow("missing pending port") << head + R"("stacks":[{"pending":{"ports":[{"untagged":1}]}}]})"
-            << QStringList{u"error=Ungültiger Port: \"\" (erwartet z.B. 1/1/5 oder lag1)"_s};
+            << QStringList{u"stack.ports="_s,
+                           u"notes=Stack \"(ohne Namen)\": vorgemerkte Änderung für Port \"\" verworfen – Ungültiger "
+                           u"Port: \"\" (erwartet z.B. 1/1/5 oder lag1)"_s};
+        QTest::newRow("bad port of a group member") << head + ids(R"("stacks":[{"id":"s1"}],"groups":[{"name":"G","members":[{"stack":"s1","port":"1/1/0"},{"stack":"s1","port":"1/1/2"}]}]})")
+            << QStringList{u"group0.members="_s + s1 + u"@1/1/2"_s,
+                           u"notes=Gruppe \"G\": Mitglied \"1/1/0\" verworfen – Ungültiger Port: \"1/1/0\""_s};
         QTest::newRow("port 0 of a member of an unknown stack") << head + R"("groups":[{"members":[{"stack":"nope","port":"1/1/0"}]}]})"
-            << QStringList{u"error=Ungültiger Port: \"1/1/0\""_s};
+            << QStringList{u"groups=1"_s, u"group0.members="_s, u"notes="_s};
     }
     void readingRules()
     {
@@ -286,6 +298,7 @@ private Q_SLOTS:
         }
         const auto site = TSite::LoadFromFile(file);
         QCOMPARE(site->FileName, file);
+        QVERIFY(!site->Modified()); // what it tidied away is no change to be written back
         for (const QString &e : expect) {
             const qsizetype eq = e.indexOf(u'=');
             QString field = e.left(eq);
@@ -362,6 +375,101 @@ private Q_SLOTS:
         QCOMPARE(message, u"Der Standort hat keinen Dateinamen und kann nicht gespeichert werden."_s);
         QCOMPARE(site->FileName, u"vorher"_s);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // A site is modified when it differs from its file as this program last loaded or saved
+    // it; the "saved" time alone is no difference.
+    void modifiedSinceLoadOrSave()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"m.kmsite"_s);
+        TSite fresh;
+        fresh.AddStack(u"S"_s);
+        QVERIFY(fresh.Modified()); // never saved
+        fresh.SaveToFile(file);
+        QVERIFY(!fresh.Modified());
+        const auto site = TSite::LoadFromFile(file);
+        QVERIFY(!site->Modified());
+        site->Stacks.front()->PendingPorts.append(TPendingPort{P(1, 1, 3), true, 10, {}, false, {}});
+        QVERIFY(site->Modified());
+        site->Stacks.front()->PendingPorts.clear();
+        QVERIFY(!site->Modified()); // back to what the file holds
+        site->Notes = u"neu"_s;
+        site->SaveToFile(file);
+        QVERIFY(!site->Modified());
+        site->FileName = dir.filePath(u"anders.kmsite"_s);
+        QVERIFY(site->Modified()); // another file does not hold it yet
+        site->FileName = file;
+        QVERIFY(!site->Modified());
+        site->Stacks.front()->Name = u"T"_s;
+        site->MarkUnmodified();
+        QVERIFY(!site->Modified());
+    }
+
+    // Beyond the bounds of a site a file is refused with a German message, the size before
+    // a byte is read; within them, more backups than the program keeps are pruned to the
+    // newest ones on load, with a note.
+    void boundsAndPruning_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");
+        const auto many = [](const QByteArray &Item, int Count) {
+            QByteArray items;
+            for (int i = 0; i < Count; ++i)
+                items += (i ? "," : "") + Item;
+            return items;
+        };
+        const QByteArray head = R"({"format":"kelmar-site",)";
+        const QString tail = u" höchstens %1 sind möglich. Sie wird nicht geöffnet (beschädigt oder nicht von TALMERO "
+                             u"geschrieben?)."_s;
+        QTest::newRow("stacks") << head + R"("stacks":[)" + many("{}", MaxSiteStacks + 1) + "]}"
+                                << u"Die Standort-Datei enthält 1001 Stacks,"_s + tail.arg(MaxSiteStacks);
+        QTest::newRow("as many stacks as possible") << head + R"("stacks":[)" + many("{}", MaxSiteStacks) + "]}" << QString();
+        QTest::newRow("groups") << head + R"("groups":[)" + many("{}", MaxSiteGroups + 1) + "]}"
+                                << u"Die Standort-Datei enthält 5001 Gruppen,"_s + tail.arg(MaxSiteGroups);
+        QTest::newRow("members") << head + R"("groups":[{"name":"G","members":[)" + many("{}", MaxGroupMembers + 1) + "]}]}"
+                                 << u"Die Standort-Datei enthält 20001 Mitglieder der Gruppe \"G\","_s + tail.arg(MaxGroupMembers);
+        QTest::newRow("pending ports") << head + R"("stacks":[{"name":"S","pending":{"ports":[)" + many("{}", MaxPendingPorts + 1) + "]}}]}"
+                                       << u"Die Standort-Datei enthält 20001 vorgemerkte Port-Änderungen für Stack \"S\","_s
+                + tail.arg(MaxPendingPorts);
+    }
+    void boundsAndPruning()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"gross.kmsite"_s);
+        WriteAll(file, json);
+        QCOMPARE(LoadError(file), error);
+    }
+
+    void oversizedFileRefusedUnread()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"riesig.kmsite"_s);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(qint64(MaxSiteFileMegabytes + 1) * 1024 * 1024)); // sparse: nothing to read
+        f.close();
+        QCOMPARE(LoadError(file), u"Die Standort-Datei \"riesig.kmsite\" ist 257 MB groß, höchstens 256 MB sind möglich. "
+                                  u"Sie wird nicht geöffnet (beschädigt oder nicht von TALMERO geschrieben?)."_s);
+    }
+
+    void backupsPrunedToTheNewest()
+    {
+        QByteArray backups;
+        for (int day = 1; day <= 28; ++day) // oldest first, as no version of the program writes them
+            backups += (day > 1 ? "," : "") + u"{\"time\":\"2025-02-%1T10:00:00Z\",\"text\":\"Tag %2\"}"_s.arg(day, 2, 10, QChar(u'0')).arg(day).toUtf8();
+        const auto site = SiteFromJson(R"({"format":"kelmar-site","stacks":[{"name":"S","backups":[)" + backups + "]}]}",
+                                       u"b.kmsite"_s);
+        QStringList texts;
+        for (const TConfigBackup &b : site->Stacks.front()->Backups)
+            texts << b.Text;
+        QCOMPARE(texts, (QStringList{u"Tag 28"_s, u"Tag 27"_s, u"Tag 26"_s, u"Tag 25"_s, u"Tag 24"_s, u"Tag 23"_s,
+                                     u"Tag 22"_s, u"Tag 21"_s, u"Tag 20"_s, u"Tag 19"_s}));
+        QCOMPARE(site->LoadNotes,
+                 QStringList{u"Stack \"S\": 18 ältere Backup(s) verworfen, die 10 neuesten bleiben."_s});
+        QVERIFY(!site->Modified());
     }
 
     void missingFileRaisesFileError()
@@ -523,6 +631,28 @@ private Q_SLOTS:
         QCOMPARE(entries[5].FileName, dir.filePath(u"d.kmsite"_s));
 
         QVERIFY(ListSites(dir.filePath(u"gibt-es-nicht"_s)).isEmpty());
+    }
+
+    // A renamed site whose old file stayed (it could not be deleted): two files hold one
+    // site, the list shows it once, from the file saved last, whichever name comes first.
+    void listSitesShowsASiteOnce()
+    {
+        QTemporaryDir dir;
+        TSite site;
+        site.Name = u"Alt"_s;
+        site.SaveToFile(dir.filePath(u"z-alt.kmsite"_s));
+        QTest::qWait(5); // a later "saved" time
+        site.Name = u"Neu"_s;
+        site.SaveToFile(dir.filePath(u"a-neu.kmsite"_s));
+        TSite other;
+        other.Name = u"Anderer"_s;
+        other.SaveToFile(dir.filePath(u"m.kmsite"_s));
+        QCOMPARE(ListSites(dir.path()), (QList<TSiteEntry>{{other.Id, u"Anderer"_s, dir.filePath(u"m.kmsite"_s)},
+                                                           {site.Id, u"Neu"_s, dir.filePath(u"a-neu.kmsite"_s)}}));
+        site.Name = u"Wieder alt"_s;
+        QTest::qWait(5);
+        site.SaveToFile(dir.filePath(u"z-alt.kmsite"_s));
+        QCOMPARE(ListSites(dir.path()).last(), (TSiteEntry{site.Id, u"Wieder alt"_s, dir.filePath(u"z-alt.kmsite"_s)}));
     }
 
     void siteFileName_data()

@@ -1,12 +1,14 @@
 // The "Abbrechen" button without a switch: enabled only while an action runs that carries a
 // cancel token; its click cancels that token and the end of the action is logged as cancelled.
-// A token locked by the action disables the button with the reason.
+// A token locked by the action disables the button with the reason. A cancel that comes when
+// the action has already ended still drops its result and is logged.
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 #include <chrono>
@@ -72,6 +74,29 @@ private Q_SLOTS:
         QVERIFY(!w.btnCancel->isEnabled());
         QCOMPARE(w.btnCancel->text(), u"Abbrechen"_s);
         QVERIFY(kit.User.Messages.isEmpty());
+    }
+
+    // The action has ended and queued its completion when "Abbrechen" comes: its result is
+    // dropped (the action's own completion looks at the token) and the log says so.
+    void cancelAfterTheLastAnswer()
+    {
+        TWindowKit kit;
+        TFormMain &w = *kit.Window;
+        auto token = std::make_shared<TCancelToken>();
+        bool stored = false;
+        w.RunAsync(u"Test"_s, [&w, &stored, token] {
+            QMetaObject::invokeMethod(&w, [&stored, token] {
+                if (!token->IsCancelled())
+                    stored = true;
+            }, Qt::QueuedConnection);
+        }, token);
+        QThreadPool::globalInstance()->waitForDone(); // ended, its completions not yet run
+        QVERIFY(w.btnCancel->isEnabled());
+        w.btnCancel->click();
+        QTRY_VERIFY(!w.Busy());
+        QVERIFY(!stored);
+        QVERIFY(kit.LogLines().contains(u"Abbrechen ..."_s));
+        QVERIFY(kit.LogLines().contains(u"Abgebrochen - Verbindung beendet, nichts gespeichert."_s));
     }
 };
 

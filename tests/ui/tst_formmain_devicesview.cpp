@@ -11,13 +11,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace Kelmar;
 using namespace KelmarTest;
@@ -204,6 +209,36 @@ private Q_SLOTS:
         bare.Window->miDeviceExport->trigger();
         QCOMPARE(bare.User.Messages.last(), u"error: Keine Geräte-Daten – zuerst \"Status + Geräte abfragen\"."_s);
         QCOMPARE(bare.User.Files.size(), 1);
+    }
+
+    // A write that fails half-way (here the process's file size limit, as a full disk would)
+    // leaves the list exported before as it was, not a truncated one, and no stray file.
+    void failedExportKeepsTheOldList()
+    {
+        TWindowKit kit;
+        kit.ShowFixture();
+        QVERIFY(QDir().mkpath(kit.Folder.FilePath(u"export"_s)));
+        const QString file = kit.Folder.WriteFile(u"export/liste.csv"_s, u"alte Liste\n"_s);
+        kit.User.Files << file;
+        struct rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto restore = qScopeGuard([before] {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, SIG_DFL);
+        });
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+        struct rlimit small = before;
+        small.rlim_cur = 100;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        kit.Window->miDeviceExport->trigger();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        QCOMPARE(kit.User.Messages.size(), 1);
+        QVERIFY2(kit.User.Messages[0].startsWith(u"error: Datei \""_s + file + u"\" kann nicht geschrieben werden"_s),
+                 qPrintable(kit.User.Messages[0]));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("alte Liste\n"));
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList{u"liste.csv"_s});
     }
 };
 

@@ -147,6 +147,7 @@ private Q_SLOTS:
         const QString oldFile = w.Site()->FileName;
         const QString folder = kit.Folder.FilePath(u"neu"_s);
         MakeSite(folder, u"Alpha"_s);
+        w.edHost->setText(u"10.5.5.5"_s); // a change to be saved (an unchanged site is not written)
         SetSaveStepHook([oldFile](TSaveStep Step, const QString &Temp) {
             if (Step == TSaveStep::TempSynced && Temp.startsWith(oldFile))
                 throw EFileError(u"Netzlaufwerk getrennt (Test)."_s);

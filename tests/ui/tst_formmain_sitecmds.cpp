@@ -296,8 +296,10 @@ private Q_SLOTS:
         if (blockFolder)
             QVERIFY(!kit.Folder.WriteFile(u"Standorte/Gelöscht"_s, u"kein Ordner"_s).isEmpty());
         std::unique_ptr<TSaveBreaker> breaker;
-        if (!blockFolder)
+        if (!blockFolder) {
+            w.edHost->setText(u"10.5.5.5"_s); // a change to be saved (an unchanged site is not written)
             breaker = std::make_unique<TSaveBreaker>(alpha);
+        }
         kit.User.ConfirmAnswers = {true};
         w.miSiteDelete->trigger();
         breaker.reset();

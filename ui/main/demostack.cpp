@@ -216,9 +216,29 @@ bool TDemoStack::StartIfWanted(const QString &AppDir, const QString &SettingsFil
     const QString simDir = FindSimDir(AppDir);
     if (simDir.isEmpty() || !QFileInfo::exists(PythonPath) || !Wanted(SettingsFile, SitesDir))
         return false;
-    if (!Start(simDir, Error))
+    return StartIn(SitesDir, simDir, Error);
+}
+
+bool TDemoStack::StartAlways(const QString &AppDir, const QString &SitesDir, QString *Error)
+{
+    const QString simDir = FindSimDir(AppDir);
+    const auto fail = [Error](const QString &Why) {
+        if (Error)
+            *Error = Why;
         return false;
-    FSimDir = simDir;
+    };
+    if (simDir.isEmpty())
+        return fail(u"Simulator (sim/fastiron_sim.py mit dem Demo-Stack) nicht gefunden."_s);
+    if (!QFileInfo::exists(PythonPath))
+        return fail(PythonPath + u" nicht gefunden (Paket python3)."_s);
+    return StartIn(SitesDir, simDir, Error);
+}
+
+bool TDemoStack::StartIn(const QString &SitesDir, const QString &SimDir, QString *Error)
+{
+    if (!Start(SimDir, Error))
+        return false;
+    FSimDir = SimDir;
     if (!PrepareSite(SitesDir, Error)) {
         FProcess.kill();
         FProcess.waitForFinished(3000);

@@ -44,6 +44,9 @@ public:
     // Returns true when the demo runs.
     bool StartIfWanted(const QString &AppDir, const QString &SettingsFile, const QString &SitesDir,
                        QString *Error);
+    // The same whatever the site folder holds (the installation check, on a folder of its
+    // own); *Error says why not when it returns false.
+    bool StartAlways(const QString &AppDir, const QString &SitesDir, QString *Error);
 
     bool IsRunning() const { return FProcess.state() == QProcess::Running; }
     int Port() const { return FPort; }
@@ -55,6 +58,8 @@ public:
     QString SimDir() const { return FSimDir; }
 
 private:
+    bool StartIn(const QString &SitesDir, const QString &SimDir, QString *Error);
+
     QProcess FProcess;
     int FPort = 0;
     QString FFingerprint;

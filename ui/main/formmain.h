@@ -240,11 +240,16 @@ public:
     void CreateFirstSite();
     void ReloadSiteList();
     void RefillStackList();
-    void OpenSite(const QString &FileName);
+    // False when the open site could not be saved and the user chose to stay with it.
+    bool OpenSite(const QString &FileName);
     void LoadStack(TSiteStack *Stack);
     void ImportSite(const QString &FileName);
-    // False when the site could not be written (the failure is logged).
+    // False when the site could not be written (the failure is logged). A site without a
+    // change since it was loaded or saved is not written.
     bool SaveSiteNow();
+    // Saves the open site before it is left; when that fails, asks whether to go on anyway
+    // (Then: what follows, such as "beenden"). False: the user stays with the site.
+    bool ConfirmSiteSaved(const QString &Then);
     void ScheduleSiteSave();
     // Closes the open site without saving it: no site, no stack, nothing shown.
     void CloseSite();
@@ -483,6 +488,10 @@ private:
 
     // ==== sites, switch actions and reading ====
     void ConnectSiteAndActionControls();
+    // Lists temporary files of other machines' saves in the open site's folder.
+    void LogForeignTemps();
+    // Selects the open site's entry of the site selector (none without one).
+    void SelectOpenSiteEntry();
     void SiteChosen(int Index);
     void StackChosen(int Index);
     void ConnectionFieldChanged(QLineEdit *Field);

@@ -111,11 +111,12 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
         // this gate is open. Closures queued to it run in the order queued.
         QMetaObject::invokeMethod(
             this,
-            [this, outcome] {
+            [this, outcome, cancel] {
                 FCancel.reset();
                 SetBusy(false);
                 const TRunOutcome &o = *outcome;
-                if (o.Cancelled) {
+                // A cancel after the worker's last look still stopped the action's own completion.
+                if (o.Cancelled || (cancel && cancel->IsCancelled())) {
                     Log(u"Abgebrochen - Verbindung beendet, nichts gespeichert."_s);
                     return;
                 }
@@ -243,6 +244,10 @@ void TFormMain::closeEvent(QCloseEvent *Event)
     if (FBusy) {
         // Closures of the running action are queued to this window; it must outlive them.
         FUser.ShowMessage(BusyMessage + u" Das Programm kann erst danach beendet werden."_s);
+        Event->ignore();
+        return;
+    }
+    if (!ConfirmSiteSaved(u"beenden"_s)) {
         Event->ignore();
         return;
     }

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "devices/devicelist.h"
 #include "devices/devicesearch.h"
+#include "settings/atomicfile.h"
 #include "sites/datetime.h"
 #include "ui/main/porttablemodel.h"
 #include "ui/main/userinteraction.h"
@@ -142,13 +143,8 @@ void TFormMain::ExportDeviceList()
         fileName += u".csv"_s;
     const TSwitchState *state = FState.get();
     const QString text = DeviceListCsv(FDevices, [state](TPortKey Port) { return state ? state->PortName(Port) : QString(); });
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(u"Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(fileName, file.errorString()));
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw EFileError(u"Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(fileName, file.errorString()));
-    file.close();
+    // A failed write leaves an existing list as it was, never a truncated one.
+    WriteFileAtomically(fileName, QByteArray("\xEF\xBB\xBF") + text.toUtf8());
     Log(u"Geräteliste exportiert: "_s + fileName);
 }
 

@@ -83,6 +83,7 @@ QList<TVlanItem> TFormMain::VlanItems() const
 
 void TFormMain::DoEditPort()
 {
+    CheckNotBusy();
     RequireState();
     const TPortKey port = SelectedPort();
     const int row = port < 0 ? -1 : FRowIndex.value(port, -1);
@@ -93,6 +94,7 @@ void TFormMain::DoEditPort()
 
 void TFormMain::EditPort(int RowIndex)
 {
+    CheckNotBusy(); // an apply would drop the edit when it shows the state read after it
     if (RowIndex < 0 || RowIndex >= FRows.size())
         return;
     const TPortKey port = FRows[RowIndex].Port;
@@ -145,6 +147,7 @@ void TFormMain::RefreshBulkControls()
 
 void TFormMain::DoBulkTagged()
 {
+    CheckNotBusy();
     RequireState();
     QList<int> selected = FBulkTagged;
     if (!ShowTaggedVlansDialog(FUser, BulkTaggedTitle, VlanItems(), selected, this))
@@ -178,6 +181,7 @@ void TFormMain::RequireKnownUnits(const TPortKeys &Ports, const QSet<qint64> &Un
 
 void TFormMain::DoBulkApply()
 {
+    CheckNotBusy();
     RequireState();
     const int index = cbBulkUntagged->currentIndex();
     const int u = index >= 1 && index - 1 < FBulkIds.size() ? FBulkIds[index - 1] : 0;
@@ -254,6 +258,7 @@ bool TFormMain::EnsureVlanPlanned(int Vid, const QString &Context, QStringList *
 
 void TFormMain::DoPortCsvImport()
 {
+    CheckNotBusy();
     RequireState();
     const QString file = FUser.OpenFile(u"CSV importieren"_s, u"CSV (*.csv);;Alle Dateien (*)"_s, QString());
     if (file.isEmpty())
@@ -363,6 +368,7 @@ void TFormMain::DoPortCsvExport()
 
 void TFormMain::DoResetAll()
 {
+    CheckNotBusy();
     if (!FState)
         return;
     if (!FUser.Confirm(u"Alle vorgemerkten Port- und VLAN-Änderungen dieses Stacks verwerfen?\r\n\r\nGruppen bleiben "

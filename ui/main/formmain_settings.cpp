@@ -26,12 +26,7 @@ void TFormMain::EditSettings()
 
     const bool folderChanged = !SameFile(edited.SitesDir, FSettingsFile.Settings().SitesDir);
     if (folderChanged) {
-        // Closing a site that could not be written would lose its unsaved changes unasked.
-        if (!SaveSiteNow()
-            && !FUser.Confirm(u"Der Standort \"%1\" kann nicht gespeichert werden (siehe Log). Trotzdem den "
-                              u"Standort-Ordner wechseln? Nicht gespeicherte Änderungen gehen dabei verloren."_s.arg(
-                                  FSite ? FSite->Name : QString()),
-                              true))
+        if (!ConfirmSiteSaved(u"den Standort-Ordner wechseln"_s))
             return;
         CloseSite();
     }

@@ -91,7 +91,10 @@ void TFormMain::NewSite()
         }
     }
     ReloadSiteList();
-    OpenSite(file);
+    if (!OpenSite(file)) {
+        Log(u"Standort \""_s + name + u"\" angelegt."_s);
+        return;
+    }
     SaveSettings();
     Log(u"Standort \""_s + name + u"\" angelegt. Jetzt die Verbindungsdaten des Stacks eintragen."_s);
     EditStack();
@@ -128,7 +131,8 @@ void TFormMain::EditSite()
         QFile::remove(newFile);
         FSite->FileName = oldFile;
     } else if (!QFile::remove(oldFile)) {
-        Log(u"Hinweis: Die alte Datei \"%1\" konnte nicht gelöscht werden."_s.arg(QDir::toNativeSeparators(oldFile)));
+        Log(u"Hinweis: Die alte Datei \"%1\" konnte nicht gelöscht werden. Sie enthält denselben Standort und wird "
+            u"in der Standortliste nicht angezeigt; bitte von Hand löschen."_s.arg(QDir::toNativeSeparators(oldFile)));
     }
     ReloadSiteList();
 }
@@ -221,6 +225,8 @@ void TFormMain::NewStack()
 {
     CheckNotBusy();
     RequireStack();
+    if (FSite->Stacks.size() >= size_t(MaxSiteStacks))
+        throw EConfigError(u"Ein Standort kann höchstens %1 Stacks enthalten."_s.arg(MaxSiteStacks));
     TStackEdit edit;
     edit.Name = u"Stack %1"_s.arg(FSite->Stacks.size() + 1);
     edit.User = u"super"_s;

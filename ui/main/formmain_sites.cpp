@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/runningconfig.h"
+#include "sites/sitetempfiles.h"
 #include "ui/main/userinteraction.h"
 #include "ui/main/windowhelpers.h"
 
@@ -115,6 +116,12 @@ void TFormMain::ReloadSiteList()
     cbSite->clear();
     for (const TSiteEntry &entry : FSiteEntries)
         cbSite->addItem(entry.Name);
+    SelectOpenSiteEntry();
+}
+
+void TFormMain::SelectOpenSiteEntry()
+{
+    TFlagGuard guard(FUpdatingSites);
     cbSite->setCurrentIndex(-1);
     if (!FSite)
         return;
@@ -152,8 +159,8 @@ void TFormMain::SiteChosen(int Index)
         ReloadSiteList();
         return;
     }
-    OpenSite(file);
-    SaveSettings();
+    if (OpenSite(file))
+        SaveSettings();
 }
 
 void TFormMain::StackChosen(int Index)
@@ -205,9 +212,12 @@ void TFormMain::SetSessionPassword(const QString &StackId, const QString &Passwo
 
 // ---------------------------------------------------------------- opening
 
-void TFormMain::OpenSite(const QString &FileName)
+bool TFormMain::OpenSite(const QString &FileName)
 {
-    SaveSiteNow();
+    if (!ConfirmSiteSaved(u"den Standort wechseln"_s)) {
+        SelectOpenSiteEntry(); // the list as it was: the folder itself may be out of reach now
+        return false;
+    }
     std::unique_ptr<TSite> loaded;
     try {
         loaded = TSite::LoadFromFile(FileName);
@@ -228,6 +238,28 @@ void TFormMain::OpenSite(const QString &FileName)
     ReloadSiteList();
     LoadStack(stack);
     Log(u"Standort \"%1\" geöffnet: %2 Stack(s)."_s.arg(FSite->Name).arg(FSite->Stacks.size()));
+    for (const QString &note : std::as_const(FSite->LoadNotes))
+        Log(u"Hinweis: "_s + note);
+    LogForeignTemps();
+    return true;
+}
+
+void TFormMain::LogForeignTemps()
+{
+    if (!FSite)
+        return;
+    const TForeignTemps foreign = ForeignSiteTemps(QFileInfo(FSite->FileName).absolutePath());
+    if (foreign.Files.isEmpty())
+        return;
+    QStringList names;
+    for (const QString &file : foreign.Files.first(std::min<qsizetype>(foreign.Files.size(), 5)))
+        names << QFileInfo(file).fileName();
+    if (foreign.Files.size() > names.size())
+        names << u"..."_s;
+    Log(u"Hinweis: Im Standort-Ordner liegen %1 temporäre Datei(en) anderer Rechner (%2 MB), übrig von dort "
+        u"abgebrochenen oder noch laufenden Speichervorgängen: %3. Sie werden beim Speichern des jeweiligen "
+        u"Standorts entfernt, sobald sie älter als 10 Minuten sind."_s.arg(foreign.Files.size())
+            .arg(QString::number(double(foreign.Bytes) / (1024.0 * 1024.0), 'f', 1), names.join(u", "_s)));
 }
 
 void TFormMain::LoadStack(TSiteStack *Stack)
@@ -260,6 +292,18 @@ void TFormMain::LoadStack(TSiteStack *Stack)
     ShowState(std::move(state), Stack->ConfigSource, false);
     FStatusTime = Stack->StatusTime;
     const int count = ApplyPending(Stack->PendingPorts, Stack->PendingVlans);
+    // Stored changes the rows no longer hold (the switch has them already, a group decides the
+    // port) are tidied away in memory; that alone is no change of this window's to save.
+    QList<TPendingPort> ports;
+    QList<TPendingVlan> vlans;
+    CollectPending(ports, vlans);
+    if (FSite && (ports != Stack->PendingPorts || vlans != Stack->PendingVlans)) {
+        const bool unmodified = !FSite->Modified();
+        Stack->PendingPorts = ports;
+        Stack->PendingVlans = vlans;
+        if (unmodified)
+            FSite->MarkUnmodified();
+    }
     RefreshStatusLine();
     RefreshAll();
     if (count > 0)
@@ -276,6 +320,8 @@ bool TFormMain::SaveSiteNow()
         return true;
     if (FStack && FState)
         CollectPending(FStack->PendingPorts, FStack->PendingVlans);
+    if (!FSite->Modified())
+        return true; // the file may hold a colleague's newer work: an unchanged copy must not replace it
     try {
         FSite->SaveToFile(FSite->FileName);
     } catch (const std::exception &e) {
@@ -283,6 +329,15 @@ bool TFormMain::SaveSiteNow()
         return false;
     }
     return true;
+}
+
+bool TFormMain::ConfirmSiteSaved(const QString &Then)
+{
+    // Leaving a site that could not be written would lose its unsaved changes unasked.
+    return SaveSiteNow()
+        || FUser.Confirm(u"Der Standort \"%1\" kann nicht gespeichert werden (siehe Log). Trotzdem %2? Nicht "
+                         u"gespeicherte Änderungen gehen dabei verloren."_s.arg(FSite ? FSite->Name : QString(), Then),
+                         true);
 }
 
 void TFormMain::ScheduleSiteSave()
@@ -319,6 +374,8 @@ void TFormMain::ImportSite(const QString &FileName)
     }
 
     std::unique_ptr<TSite> imported = TSite::LoadFromFile(FileName);
+    for (const QString &note : std::as_const(imported->LoadNotes))
+        Log(u"Hinweis: "_s + note);
     const QString importedName = imported->Name;
     const TSiteEntry *existing = nullptr;
     for (const TSiteEntry &entry : FSiteEntries) {
@@ -369,8 +426,8 @@ void TFormMain::ImportSite(const QString &FileName)
     }
     imported.reset();
     ReloadSiteList();
-    OpenSite(target);
-    SaveSettings();
+    if (OpenSite(target))
+        SaveSettings();
     Log(u"Standort importiert: "_s + FileName);
 }
 

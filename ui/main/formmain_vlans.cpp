@@ -122,6 +122,7 @@ bool TFormMain::SelectVlan(int Vid)
 
 void TFormMain::DoNewVlan()
 {
+    CheckNotBusy();
     RequireState();
     QList<int> used;
     for (const TVlanPlan &plan : std::as_const(FVlans)) {
@@ -152,6 +153,7 @@ void TFormMain::DoNewVlan()
 
 void TFormMain::EditVlanMembers(int Vid)
 {
+    CheckNotBusy(); // a read or apply ending while the dialog is open would rebuild the rows
     RequireState();
     const auto plan = FVlans.constFind(Vid);
     if (plan == FVlans.cend())
@@ -160,8 +162,11 @@ void TFormMain::EditVlanMembers(int Vid)
         throw EConfigError(u"Das VLAN ist zum Löschen vorgemerkt."_s);
 
     QList<TVlanPortItem> items;
+    QList<TPortKey> ports; // the port of each item
     items.reserve(FRows.size());
+    ports.reserve(FRows.size());
     for (const TPortRow &row : std::as_const(FRows)) {
+        ports.append(row.Port);
         TVlanPortItem item;
         item.Port = PortToStr(row.Port);
         item.PortName = row.SollName;
@@ -179,12 +184,21 @@ void TFormMain::EditVlanMembers(int Vid)
     if (!ShowVlanMembersDialog(FUser, Vid, defaultVlan, nameRequired, name, items, this))
         return;
 
+    // The modal dialog ran the event loop: the plan and the rows are looked up again, the
+    // rows by their port, never by position.
+    const auto edited = FVlans.find(Vid);
+    if (!FState || edited == FVlans.end() || edited->Delete)
+        throw EConfigError(u"VLAN %1 gibt es nicht mehr oder es ist zum Löschen vorgemerkt – die Änderungen des "
+                           u"Dialogs wurden nicht übernommen."_s.arg(Vid));
     int untaggedAdded = 0, reset = 0, taggedAdded = 0, taggedRemoved = 0;
-    for (int i = 0; i < FRows.size(); ++i) {
+    for (qsizetype i = 0; i < items.size() && i < ports.size(); ++i) {
         const TVlanPortItem &item = items[i];
-        if (!item.Group.isEmpty())
+        if (!item.Group.isEmpty() || ConfiguredGroupOfPort(ports[i]))
             continue; // the group decides this port's VLANs
-        TPortRow &row = FRows[i];
+        const int index = FRowIndex.value(ports[i], -1);
+        if (index < 0)
+            continue;
+        TPortRow &row = FRows[index];
         if (item.Untagged && row.SollU != Vid) {
             row.SollU = Vid;
             ++untaggedAdded;
@@ -201,9 +215,8 @@ void TFormMain::EditVlanMembers(int Vid)
         }
         row.DropUntaggedFromTagged();
     }
-    TVlanPlan &edited = FVlans[Vid];
-    edited.Name = name;
-    edited.ForGroup = false;
+    edited->Name = name;
+    edited->ForGroup = false;
     RefreshAll();
     if (untaggedAdded + reset + taggedAdded + taggedRemoved > 0)
         Log(u"VLAN %1: %2 Port(s) untagged hinzugefügt, %3 ins Default-VLAN %4 zurückgesetzt, %5 tagged "
@@ -217,6 +230,7 @@ void TFormMain::EditVlanMembers(int Vid)
 
 void TFormMain::DoDeleteVlan()
 {
+    CheckNotBusy();
     const int vid = SelectedVlan();
     const int defaultVlan = FState->DefaultVlan;
     if (vid == defaultVlan)
@@ -268,6 +282,7 @@ void TFormMain::DoDeleteVlan()
 
 void TFormMain::DoVlanCsvImport()
 {
+    CheckNotBusy();
     RequireState();
     const QString file = FUser.OpenFile(u"VLAN-CSV importieren"_s, u"CSV (*.csv);;Alle Dateien (*)"_s, QString());
     if (file.isEmpty())

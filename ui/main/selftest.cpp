@@ -3,9 +3,14 @@
 
 #include "ui/main/formmain.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +25,71 @@ void Print(FILE *Stream, const QString &Text)
     std::fflush(Stream);
 }
 
+// The nearest existing folder on the way to Dir takes a new file (removed at once): the
+// program can create and write the site folder. Why says what failed.
+bool FolderWritable(const QString &Dir, QString &Why)
+{
+    QString probe = QDir::cleanPath(QDir(Dir).absolutePath());
+    while (!QFileInfo::exists(probe)) {
+        const QString parent = QFileInfo(probe).absolutePath();
+        if (parent == probe)
+            break;
+        probe = parent;
+    }
+    if (!QFileInfo(probe).isDir()) {
+        Why = u"\"%1\" ist kein Ordner"_s.arg(QDir::toNativeSeparators(probe));
+        return false;
+    }
+    QTemporaryFile file(QDir(probe).filePath(u".talmero-selbsttest-XXXXXX"_s));
+    if (!file.open()) {
+        Why = u"in \"%1\" kann keine Datei angelegt werden: %2"_s.arg(QDir::toNativeSeparators(probe), file.errorString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool DisplayAvailable(int Argc, char **Argv)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    for (int i = 1; i < Argc; ++i)
+        if (std::strcmp(Argv[i], "-platform") == 0 || std::strncmp(Argv[i], "-platform=", 10) == 0)
+            return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    Q_UNUSED(Argc);
+    Q_UNUSED(Argv);
+    return true;
+#endif
+}
+
+bool CheckInstallation(const TInstallation &I)
+{
+    bool passed = true;
+    const auto line = [&passed](bool Ok, const QString &Text) {
+        Print(stdout, (Ok ? u"OK: "_s : u"FEHLER: "_s) + Text);
+        passed = passed && Ok;
+    };
+    line(QFileInfo(I.Program).isExecutable(), u"Programm %1, Version %2"_s.arg(QDir::toNativeSeparators(I.Program), I.Version));
+    line(!I.SimDir.isEmpty(), I.SimDir.isEmpty()
+                                  ? u"Demo-Stack nicht gestartet: "_s
+                                        + (I.DemoError.isEmpty() ? u"Simulator oder Python nicht gefunden"_s : I.DemoError)
+                                  : u"Simulator "_s + QDir::toNativeSeparators(I.SimDir));
+    const QString plink = QFileInfo(I.PlinkPath).isAbsolute() ? I.PlinkPath : QStandardPaths::findExecutable(I.PlinkPath);
+    line(!plink.isEmpty() && QFileInfo(plink).isExecutable() && QFileInfo(plink).isFile(),
+         u"SSH-Programm (plink) %1"_s.arg(plink.isEmpty() ? I.PlinkPath + u" nicht gefunden"_s
+                                                           : QDir::toNativeSeparators(plink)));
+    line(I.Translations, I.Translations ? u"Deutsche Qt-Texte geladen"_s
+                                        : u"Deutsche Qt-Texte fehlen (Paket qt6-translations-l10n)"_s);
+    QString why;
+    const bool writable = FolderWritable(I.DataDir, why);
+    line(writable, u"Standort-Ordner %1 %2"_s.arg(QDir::toNativeSeparators(I.DataDir),
+                                                  writable ? u"beschreibbar"_s : u"nicht beschreibbar: "_s + why));
+    return passed;
+}
 
 void TUnattendedUser::ShowMessage(const QString &Text) { Print(stderr, u"Meldung: "_s + Text); }
 void TUnattendedUser::ShowError(const QString &Text) { Print(stderr, u"Fehler: "_s + Text); }
@@ -42,7 +111,8 @@ QString TUnattendedUser::SaveFile(const QString &, const QString &, const QStrin
 QString TUnattendedUser::ChooseFolder(const QString &, const QString &) { return {}; }
 bool TUnattendedUser::ExecDialog(QDialog &) { return false; }
 
-TSelfTest::TSelfTest(TFormMain &Window, QString SimDir) : FWindow(Window), FSimDir(std::move(SimDir))
+TSelfTest::TSelfTest(TFormMain &Window, QString SimDir, bool InstallationOk)
+    : FWindow(Window), FSimDir(std::move(SimDir)), FInstallationOk(InstallationOk)
 {
     FPoll.setInterval(50);
     connect(&FPoll, &QTimer::timeout, this, &TSelfTest::Check);
@@ -70,7 +140,10 @@ void TSelfTest::Check()
     FPoll.stop();
     const TSwitchState *state = FWindow.State();
     const bool stored = FWindow.Stack() && !FWindow.Stack()->ConfigText.isEmpty();
-    if (state && stored)
+    if (state && stored && !FInstallationOk)
+        Finish(false, u"Selbsttest fehlgeschlagen: der Demo-Stack wurde gelesen, aber die Installation ist "
+                      u"unvollständig (siehe die FEHLER-Zeilen oben)."_s);
+    else if (state && stored)
         Finish(true, u"Selbsttest bestanden: %1 Ports, %2 VLANs vom Demo-Stack gelesen (Simulator: %3)."_s
                          .arg(FWindow.Rows().size())
                          .arg(FWindow.Vlans().size())

@@ -1,17 +1,39 @@
-// "talmero --self-test": checks an installation without anyone at the screen. The window
-// reads the embedded demo stack once through the normal "Vom Switch lesen" flow, the result
-// is printed, and the program ends with 0 when the stack was read, else 1. Boxes the window
-// would show are printed instead and answered with No/Cancel.
+// "talmero --self-test": checks an installation without anyone at the screen. The parts the
+// program needs are checked one by one (program, simulator, plink, Qt's German texts, the
+// user's site folder writable); then a window on settings and a site folder of the check's
+// own (the user's sites neither stop it nor are touched) reads the bundled demo stack once
+// through the normal "Vom Switch lesen" flow. The program ends with 0 when everything
+// passed, else 1. Boxes the window would show are printed instead and answered with
+// No/Cancel.
 #pragma once
 
 #include "ui/main/userinteraction.h"
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 namespace Kelmar {
 
 class TFormMain;
+
+// Whether the toolkit will find a display: X11 or Wayland, or a platform named by
+// QT_QPA_PLATFORM or "-platform". Without one it would end the program with its own message.
+bool DisplayAvailable(int Argc, char **Argv);
+
+// What the installation check looks at.
+struct TInstallation {
+    QString Program;         // the running program
+    QString Version;
+    QString SimDir;          // the demo stack's simulator; empty when it did not start
+    QString DemoError;       // why the demo stack did not start
+    QString PlinkPath;       // the SSH client of the user's settings
+    bool Translations = false;
+    QString DataDir;         // the user's site folder
+};
+
+// Prints one line per check on standard output ("OK: ..." or "FEHLER: ..."); false when one failed.
+bool CheckInstallation(const TInstallation &Installation);
 
 // Answers every question with No/Cancel and prints every message on standard error.
 class TUnattendedUser : public IUserInteraction {
@@ -30,10 +52,12 @@ class TSelfTest : public QObject {
     Q_OBJECT
 public:
     // SimDir: where the demo stack's simulator was started from (printed with the result).
-    TSelfTest(TFormMain &Window, QString SimDir);
+    // InstallationOk: the result of CheckInstallation; the check fails without it.
+    TSelfTest(TFormMain &Window, QString SimDir, bool InstallationOk);
     // Starts the read once the event loop runs; the window is closed when it has ended.
     void Start();
-    // 0 when the stack was read, 1 otherwise; valid after the event loop has ended.
+    // 0 when the installation passed and the stack was read, 1 otherwise; valid after the
+    // event loop has ended.
     int ExitCode() const { return FExitCode; }
 
 private:
@@ -43,6 +67,7 @@ private:
 
     TFormMain &FWindow;
     QString FSimDir;
+    bool FInstallationOk;
     QTimer FPoll;
     int FExitCode = 1;
 };

@@ -13,7 +13,7 @@ const TSwitchState *TStackStateCache::Get(const TSiteStack &Stack, const TLogPro
     if (Stack.ConfigText.isEmpty())
         return nullptr;
     const auto it = FEntries.find(Stack.Id);
-    if (it != FEntries.end() && it->second.ConfigTime == Stack.ConfigTime)
+    if (it != FEntries.end() && it->second.ConfigTime == Stack.ConfigTime && it->second.StatusTime == Stack.StatusTime)
         return it->second.State.get();
     FEntries.erase(Stack.Id);
     try {
@@ -23,6 +23,7 @@ const TSwitchState *TStackStateCache::Get(const TSiteStack &Stack, const TLogPro
         TEntry &entry = FEntries[Stack.Id];
         entry.State = std::move(state);
         entry.ConfigTime = Stack.ConfigTime;
+        entry.StatusTime = Stack.StatusTime;
         return entry.State.get();
     } catch (const EKelmarError &e) {
         if (Log)

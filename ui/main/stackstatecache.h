@@ -1,6 +1,6 @@
 // Parsed switch states of the stacks of the open site that are not selected, so group views
 // and the all-stacks preview do not parse every stored configuration again. An entry is valid
-// as long as the stack's configuration time is the one it was parsed from.
+// as long as the stack's configuration and status times are the ones it was parsed from.
 #pragma once
 
 #include "core/switchstate.h"
@@ -26,6 +26,7 @@ private:
     struct TEntry {
         std::unique_ptr<TSwitchState> State;
         TDateTime ConfigTime = 0;
+        TDateTime StatusTime = 0;
     };
     std::map<QString, TEntry> FEntries;
 };
