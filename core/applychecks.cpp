@@ -10,13 +10,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Capability words of an LLDP neighbour, lower case ("bridge, router" -> bridge, router).
+// A neighbour that announces bridge or router capability. Telephones and access points
+// announce "bridge" too: their bridge serves the PC behind the phone or the wireless clients,
+// so they remain end devices.
 bool AnnouncesSwitching(const QString &Capabilities)
 {
     bool switching = false;
     for (const QStringView word : QStringView(Capabilities).split(u',', Qt::SkipEmptyParts)) {
         const QStringView w = word.trimmed();
-        if (w.compare(u"telephone"_s, Qt::CaseInsensitive) == 0)
+        if (w.compare(u"telephone"_s, Qt::CaseInsensitive) == 0
+            || w.compare(u"WLAN access point"_s, Qt::CaseInsensitive) == 0)
             return false;
         switching = switching || w.compare(u"bridge"_s, Qt::CaseInsensitive) == 0
             || w.compare(u"router"_s, Qt::CaseInsensitive) == 0;

@@ -32,8 +32,9 @@ inline constexpr int DefaultUplinkMacCount = 20;
 
 // Why Port is an uplink ("LAG", "Mitglied von lag1", "LLDP: core-sw01 (bridge, router)",
 // "35 MAC-Adressen"); empty for an access port. A LAG and its members always are; so is a
-// port whose LLDP neighbour announces bridge or router capability (a telephone's bridge
-// serves the PC behind it and does not count), and one with more than MacCount addresses.
+// port whose LLDP neighbour announces bridge or router capability (the bridge of a telephone
+// or an access point serves its own clients and does not count), and one with more than
+// MacCount addresses.
 QString UplinkReason(const TSwitchState &State, const TUplinkHints &Hints, int MacCount, TPortKey Port);
 // Every uplink among the state's ports with its reason, by port.
 QMap<TPortKey, QString> FindUplinks(const TSwitchState &State, const TUplinkHints &Hints, int MacCount);

@@ -40,6 +40,7 @@ TUplinkHints HintsFor(const QString &Fixture)
         hints[P("1/1/13")].MacCount = 20;
         hints[P("1/1/14")].Neighbors = {{u"drucker-eg"_s, QString()}};
         hints[P("1/1/14")].MacCount = 1;
+        hints[P("1/1/15")].Neighbors = {{u"ap-halle"_s, u"bridge, WLAN access point"_s}};
     } else if (Fixture == u"checks-switchimage"_s) {
         hints[P("1/3/1")].Neighbors = {{u"core-rtr"_s, u"router"_s}};
     } else if (Fixture == u"checks-managementvlan"_s) {
@@ -194,6 +195,11 @@ private Q_SLOTS:
             << ve << lo << false << u"1/1/5 U=40; 1/1/30 T=40"_s << QString()
             << QStringList{
                    u"ACHTUNG: VLAN 40 wird auf den Ports 1/1/5, 1/1/30 geplant, aber kein Uplink des Stacks führt es."_s}
+            << QStringList();
+        QTest::newRow("access point is no uplink")
+            << ve << lo << false << u"1/1/5 U=40; 1/1/15 T=20,40"_s << QString()
+            << QStringList{
+                   u"ACHTUNG: VLAN 40 wird auf den Ports 1/1/5, 1/1/15 geplant, aber kein Uplink des Stacks führt es."_s}
             << QStringList();
         QTest::newRow("LLDP neighbour without capabilities is no uplink")
             << ve << lo << false << u"1/1/5 U=40; 1/1/14 T=40"_s << QString()

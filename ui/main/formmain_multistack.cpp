@@ -132,6 +132,7 @@ void TFormMain::DoMultiPreview()
     RequireStack();
     SaveSiteNow();
     FMultiPending.clear();
+    FMultiWarnings.clear();
     const QHash<int, QString> names = CollectVlanNames();
     int ready = 0, skipped = 0, failed = 0;
     Log(QString());
@@ -157,6 +158,8 @@ void TFormMain::DoMultiPreview()
         const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
         QStringList commands, errors;
         const TPortChanges changes = PlanChanges(*state, desired.Desired, desired.Specs, commands, errors);
+        const TApplyChecks checks = CheckPlannedChanges(*state, changes, desired.Specs, CheckOptionsOf(&stack));
+        errors += checks.Refusals;
         if (!errors.isEmpty()) {
             Log(u"Stack \"%1\": FEHLER"_s.arg(name));
             for (const QString &e : std::as_const(errors))
@@ -177,9 +180,13 @@ void TFormMain::DoMultiPreview()
             Log(u"  Befehle (configure terminal):"_s);
             for (const QString &c : std::as_const(commands))
                 Log(u"    "_s + c);
+            for (const QString &w : checks.Warnings)
+                Log(u"  "_s + w);
             QString reason;
             if (StackReadiness(stack, reason)) {
                 FMultiPending.insert(stack.Id, commands.join(u"\r\n"_s) + u"\r\n"_s);
+                if (!checks.Warnings.isEmpty())
+                    FMultiWarnings.insert(stack.Id, checks.Warnings);
                 ++ready;
             } else {
                 Log(u"  ACHTUNG: "_s + reason + u" – wird bei \"Anwenden – alle Stacks\" übersprungen."_s);
@@ -211,6 +218,7 @@ void TFormMain::DoMultiApply()
     const QHash<int, QString> names = CollectVlanNames();
     QList<TApplyJob> jobs;
     QString list;
+    QStringList warnings; // "Stack: warning", for the second confirmation
     for (const auto &stackPtr : FSite->Stacks) {
         const TSiteStack &stack = *stackPtr;
         const auto pending = FMultiPending.constFind(stack.Id);
@@ -224,13 +232,18 @@ void TFormMain::DoMultiApply()
         const QString cmds = CommandText(pending->split(u"\r\n"_s, Qt::SkipEmptyParts));
         jobs.append(TApplyJob{stack.Id, stack.DisplayName(), SshParamsOf(stack), desired.Desired, desired.Specs, cmds});
         list += u"  • %1 (%2): %3 Befehle\r\n"_s.arg(stack.DisplayName(), stack.Host).arg(LineCount(*pending));
+        for (const QString &w : FMultiWarnings.value(stack.Id)) {
+            list += u"      "_s + w + u"\r\n"_s;
+            warnings.append(u"Stack \"%1\": %2"_s.arg(stack.DisplayName(), w));
+        }
     }
     if (jobs.isEmpty())
         return;
     const bool writeMem = cbWriteMem->isChecked();
     const QString note = writeMem ? u"Je Stack wird vorher der Stand geprüft und ein Backup angelegt, danach gespeichert (write memory)."_s
                                   : u"Es wird NICHT gespeichert (write memory ist aus)."_s;
-    if (!FUser.Confirm(u"Änderungen auf %1 Stack(s) ausführen?\r\n\r\n%2\r\n%3"_s.arg(jobs.size()).arg(list, note), false))
+    if (!FUser.Confirm(u"Änderungen auf %1 Stack(s) ausführen?\r\n\r\n%2\r\n%3"_s.arg(jobs.size()).arg(list, note), false)
+        || !ConfirmWarnings(warnings, u"%1 Stack(s)"_s.arg(jobs.size())))
         return;
     RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name), [this, jobs, writeMem] {
         int applied = 0, failedCount = 0;
