@@ -210,6 +210,12 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
     static const RE primaryPortRe(u"^primary-port\\s+(?:(?:ethernet|ethe|eth)\\s+)?(\\S+)\\s*$"_s,
                                   RE::CaseInsensitiveOption);
     static const RE deployRe(u"^deploy\\s*$"_s, RE::CaseInsensitiveOption);
+    static const RE ipAddressRe(u"^ip\\s+address\\s+(\\d{1,3}(?:\\.\\d{1,3}){3})(?:[/\\s]|$)"_s,
+                                RE::CaseInsensitiveOption);
+    static const RE routerInterfaceRe(u"^router-interface\\s+ve\\s+(\\d+)\\s*$"_s, RE::CaseInsensitiveOption);
+    static const RE managementVlanRe(u"^management-vlan\\s*$"_s, RE::CaseInsensitiveOption);
+    static const RE interfaceVeRe(u"^interface\\s+ve\\s+(\\d+)\\s*$"_s, RE::CaseInsensitiveOption);
+    static const RE interfaceManagementRe(u"^interface\\s+management\\s+\\d+\\s*$"_s, RE::CaseInsensitiveOption);
 
     auto state = std::make_unique<TSwitchState>();
     TVlanInfo *vlan = nullptr;
@@ -219,6 +225,9 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
     std::vector<TPortKey> interfacePorts;
     std::vector<TPortKey> scratch;
     int unit = 0;
+    // The open "interface ve N" (its number) or "interface management 1" block.
+    int ve = 0;
+    bool managementPort = false;
     QHash<TPortKey, int> dualModeLines;                 // port -> VLAN, 0 for the default VLAN
     QList<std::pair<int, TPortKey>> noUntaggedLines;    // (VLAN, port)
 
@@ -262,6 +271,16 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                     if (const auto m = noUntaggedRe.match(trimmed); m.hasMatch())
                         TryMemberPorts(m.capturedView(1), scratch,
                                        [&](TPortKey key) { noUntaggedLines.append({vlanId, key}); });
+                } else if (StartsWithWord(trimmed, u"router-interface")) {
+                    if (const auto m = routerInterfaceRe.match(trimmed); m.hasMatch()) {
+                        bool ok = false;
+                        const int number = StrToInt(m.capturedView(1), &ok);
+                        if (ok)
+                            state->VeVlans.insert(number, vlanId);
+                    }
+                } else if (StartsWithWord(trimmed, u"management-vlan")) {
+                    if (managementVlanRe.match(trimmed).hasMatch())
+                        state->ManagementVlan = vlanId;
                 }
             } else if (!interfacePorts.empty()) {
                 if (StartsWithWord(trimmed, u"port-name")) {
@@ -299,6 +318,15 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                 } else if (deployRe.match(trimmed).hasMatch()) {
                     lag->Deployed = true;
                 }
+            } else if (ve > 0 || managementPort) {
+                if (StartsWithWord(trimmed, u"ip")) {
+                    if (const auto m = ipAddressRe.match(trimmed); m.hasMatch()) {
+                        if (managementPort)
+                            state->ManagementPortAddresses.append(m.captured(1));
+                        else
+                            state->VeAddresses[ve].append(m.captured(1));
+                    }
+                }
             }
             continue;
         }
@@ -307,6 +335,8 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
         lag = nullptr;
         interfacePorts.clear();
         unit = 0;
+        ve = 0;
+        managementPort = false;
 
         switch (line.front().toLower().unicode()) {
         case u'd':
@@ -334,9 +364,19 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             break;
         case u'i':
             // "interface ethernet 1/1/1 to 1/1/47": the stanza's lines hold for every port.
-            if (const auto m = interfaceRe.match(line); m.hasMatch())
+            if (const auto m = interfaceRe.match(line); m.hasMatch()) {
                 TryMemberPorts(m.capturedView(1), interfacePorts,
                                [&](TPortKey key) { state->KnownPorts.Include(key); });
+            } else if (const auto v = interfaceVeRe.match(line); v.hasMatch()) {
+                bool ok = false;
+                const int number = StrToInt(v.capturedView(1), &ok);
+                ve = ok && number > 0 ? number : 0;
+            } else if (interfaceManagementRe.match(line).hasMatch()) {
+                managementPort = true;
+            } else if (const auto a = ipAddressRe.match(line); a.hasMatch()) {
+                // A switch image's own address; a router image has none at the top level.
+                state->GlobalAddress = a.captured(1);
+            }
             break;
         case u'l':
             if (const auto m = lagRe.match(line); m.hasMatch()) {

@@ -1,4 +1,5 @@
-// Reader of "show running-config": VLANs, members, port names, default VLAN, unit models.
+// Reader of "show running-config": VLANs, members, port names, default VLAN, unit models, LAGs
+// and the stack's own addresses (ve, global, management port).
 #pragma once
 
 #include "core/switchstate.h"

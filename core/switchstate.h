@@ -56,6 +56,18 @@ public:
     // they carry only tagged VLANs, and UntaggedOf reports 0 for them.
     TKeySet NoUntagged;
 
+    // Where the stack's own addresses live, as the configuration says. "interface ve N"
+    // blocks: ve number -> their "ip address" values (without mask).
+    QMap<int, QStringList> VeAddresses;
+    // ve number -> the VLAN whose block holds "router-interface ve N".
+    QMap<int, int> VeVlans;
+    // A switch image's global "ip address" and the VLAN whose block holds "management-vlan"
+    // (0: none, the address then lives in the default VLAN).
+    QString GlobalAddress;
+    int ManagementVlan = 0;
+    // "ip address" values of "interface management 1", the out-of-band port outside every VLAN.
+    QStringList ManagementPortAddresses;
+
     // The VLAN P carries untagged: another VLAN than the default one when there is one,
     // else 0 for a port without untagged VLAN (NoUntagged), else DefaultVlan.
     int UntaggedOf(TPortKey P) const;

@@ -98,6 +98,7 @@ TAppSettings TSettingsFile::Defaults(TAppSkin SkinInForce) const
     settings.SavePasswords = true;
     settings.Skin = SkinInForce;
     settings.SitesDir = FDefaultSitesDir;
+    settings.UplinkMacCount = DefaultUplinkMacCount;
     return settings;
 }
 
@@ -130,6 +131,8 @@ TLoadedSettings TSettingsFile::Load(TAppSkin SkinInForce, int PortColumnCount, i
     FSettings.SavePasswords = ini.ReadBool(SshSection, u"savepasswords"_s, true);
     FSettings.SitesDir = ini.ReadString(SitesSection, u"dir"_s, FSettings.SitesDir);
     loaded.WriteMemory = ini.ReadBool(OptionsSection, u"writemem"_s, true);
+    if (const int macs = ini.ReadInteger(OptionsSection, u"uplinkmacs"_s, DefaultUplinkMacCount); macs >= 1)
+        FSettings.UplinkMacCount = macs;
     loaded.PortColumns = ReadTableColumns(ini, PortTableName, PortColumnCount);
     loaded.VlanColumns = ReadTableColumns(ini, VlanTableName, VlanColumnCount);
     return loaded;
@@ -153,6 +156,11 @@ bool TSettingsFile::Save(const TSettingsSnapshot &Snapshot) noexcept
             }
             ini.WriteBool(OptionsSection, u"writemem"_s, Snapshot.WriteMemory);
             ini.WriteString(OptionsSection, u"skin"_s, SkinName(Snapshot.SkinInForce));
+            // Only a threshold of the user's own is written, so files keep their known form.
+            if (FSettings.UplinkMacCount != DefaultUplinkMacCount)
+                ini.WriteInteger(OptionsSection, u"uplinkmacs"_s, FSettings.UplinkMacCount);
+            else
+                ini.DeleteKey(OptionsSection, u"uplinkmacs"_s);
             WriteTableColumns(ini, PortTableName, Snapshot.PortColumns);
             WriteTableColumns(ini, VlanTableName, Snapshot.VlanColumns);
             for (auto it = FPasswords.cbegin(); it != FPasswords.cend(); ++it)

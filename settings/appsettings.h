@@ -5,6 +5,7 @@
 // The file is opened anew for every load, save or secret read.
 #pragma once
 
+#include "core/applychecks.h"
 #include "settings/skinnames.h"
 
 #include <QList>
@@ -19,6 +20,8 @@ struct TAppSettings {
     bool SavePasswords = true; // store passwords in the settings file
     TAppSkin Skin = skLight;   // chosen skin
     QString SitesDir;          // the site folder
+    // A port with more addresses than this in the MAC table counts as an uplink.
+    int UplinkMacCount = DefaultUplinkMacCount;
 };
 
 // Hidden columns (ascending 0-based indices), sort column (-1 unsorted) and direction of a table.

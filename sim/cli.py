@@ -48,6 +48,9 @@ class SimState:
         self.split_more = False     # paging prompts written in two pieces, see CliSession.paged
         self.faults = Faults()
         self.texts = {}             # "status"/"mac"/"arp"/"lldp" -> fixed output text
+        # Units still in the configuration whose ports the port status leaves out, as when a
+        # unit has dropped out of the stack.
+        self.unreachable_units = set(getattr(opts, "unreachable_unit", None) or [])
         self.log = []
         self.writes = 0
         self.saved_config = model.dump()    # the startup configuration "write memory" replaces
@@ -372,7 +375,8 @@ class CliSession:
         if _kw(w1, "running-config", 3) and self.level != "user":
             text = model.dump()
         elif _kw(w1, "interfaces", 3) and len(words) >= 3 and _kw(words[2], "brief", 2):
-            text = texts.get("status") or outputs.interfaces_brief(model)
+            text = outputs.without_units(texts.get("status") or outputs.interfaces_brief(model),
+                                         self.st.unreachable_units)
         elif _kw(w1, "mac-address", 3):
             text = texts.get("mac") or outputs.mac_table(model)
         elif _kw(w1, "arp", 3):

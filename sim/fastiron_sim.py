@@ -51,6 +51,8 @@ def parse_args(argv):
     p.add_argument("--ignore-line", type=int, default=0)
     p.add_argument("--refuse-write-memory", action="store_true")
     p.add_argument("--stall-on-line", type=int, default=0)
+    p.add_argument("--unreachable-unit", type=int, action="append", default=[],
+                   help='a configured unit whose ports "show interfaces brief" leaves out (repeatable)')
     opts = p.parse_args(argv)
     if opts.password_file:
         with open(opts.password_file, "rb") as f:

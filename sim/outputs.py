@@ -6,6 +6,8 @@ Link states and device tables are derived deterministically from the ports, so
 the same model always gives the same text.
 """
 
+import re
+
 from model import LAG_BASE, is_lag, port_text, split_key
 
 BASE_MAC = 0xcc4e246d8d00
@@ -86,6 +88,22 @@ def interfaces_brief(model):
             lines.append("%-8s%-8s%-8s%-5s%-6s%-6s%-4s%-5s%-4s%-16s" % (
                 "ve" + ve, "Up", "N/A", "N/A", "N/A", "None", "N/A", "N/A", "N/A", mac_text(BASE_MAC)))
     return "\n".join(lines) + "\n"
+
+
+_UNIT_ROW_RE = re.compile(r"^\s*(\d+)/\d+/\d+\s")
+
+
+def without_units(text, units):
+    """The status text without the port rows of the given units."""
+    if not units:
+        return text
+    kept = []
+    for line in text.split("\n"):
+        m = _UNIT_ROW_RE.match(line)
+        if m and int(m.group(1)) in units:
+            continue
+        kept.append(line)
+    return "\n".join(kept)
 
 
 def _devices(model):

@@ -267,6 +267,14 @@ class Outputs(unittest.TestCase):
         self.assertIn("lg1", text)
         self.assertIn("mgmt1", text)
 
+    def test_unreachable_unit_left_out_of_the_status(self):
+        m = Model.from_text(DEMO_TEXT)
+        text = outputs.without_units(outputs.interfaces_brief(m), {2})
+        units = {line.split("/")[0] for line in text.split("\n") if line[:1].isdigit()}
+        self.assertEqual(units, {"1"})
+        self.assertIn("lg1", text)
+        self.assertEqual(m.dump(), Model.from_text(DEMO_TEXT).dump())   # still configured
+
     def test_mac_header_repeats(self):
         m = Model.from_text(DEMO_TEXT)
         text = outputs.mac_table(m)

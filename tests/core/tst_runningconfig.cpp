@@ -429,6 +429,49 @@ private Q_SLOTS:
         QVERIFY(parsed > 0);
         QVERIFY(refused > 0);
     }
+
+    // Where the stack's own addresses live: a ve named by a VLAN, a switch image's global
+    // address with or without "management-vlan", the management port.
+    void stackAddresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QMap<int, QStringList>>("veAddresses");
+        QTest::addColumn<QMap<int, int>>("veVlans");
+        QTest::addColumn<QString>("globalAddress");
+        QTest::addColumn<int>("managementVlan");
+        QTest::addColumn<QStringList>("managementPort");
+
+        QTest::newRow("router image")
+            << u"vlan 99 name \"MGMT - Network Management\" by port\n tagged lag 1 \n router-interface ve 99\n"
+               u" spanning-tree 802-1w\n!\ninterface management 1\n ip address 192.168.0.10 255.255.255.0\n!\n"
+               u"interface ve 99\n ip address 10.99.0.2 255.255.255.0\n ip address 10.98.0.2/24\n!\n"
+               u"interface ve 7\n ip address 10.7.0.1 255.255.255.0\n!\nip route 0.0.0.0/0 10.99.0.1\nend\n"_s
+            << QMap<int, QStringList>{{7, {u"10.7.0.1"_s}}, {99, {u"10.99.0.2"_s, u"10.98.0.2"_s}}}
+            << QMap<int, int>{{99, 99}} << QString() << 0 << QStringList{u"192.168.0.10"_s};
+        QTest::newRow("switch image")
+            << u"vlan 1 name DEFAULT-VLAN by port\n!\nip address 10.1.1.20 255.255.255.0\nip default-gateway 10.1.1.1\n"_s
+            << QMap<int, QStringList>() << QMap<int, int>() << u"10.1.1.20"_s << 0 << QStringList();
+        QTest::newRow("switch image with management-vlan")
+            << u"vlan 50 name Verwaltung by port\n untagged ethe 1/1/48 \n management-vlan\n default-gateway 10.50.0.1 1\n"
+               u"!\nip address 10.50.0.20/24\n"_s
+            << QMap<int, QStringList>() << QMap<int, int>() << u"10.50.0.20"_s << 50 << QStringList();
+        // "ip address" lines elsewhere (a port's, a VLAN's DHCP relay) are no address of the stack.
+        QTest::newRow("other ip lines")
+            << u"interface ethernet 1/1/1\n ip address 10.9.9.9 255.255.255.0\n!\nvlan 10 by port\n ip address 10.8.8.8\n"
+               u"!\nip dns server-address 10.0.0.53\nip address dhcp\n"_s
+            << QMap<int, QStringList>() << QMap<int, int>() << QString() << 0 << QStringList();
+    }
+
+    void stackAddresses()
+    {
+        QFETCH(QString, text);
+        const auto s = ParseRunningConfig(text);
+        QTEST(s->VeAddresses, "veAddresses");
+        QTEST(s->VeVlans, "veVlans");
+        QTEST(s->GlobalAddress, "globalAddress");
+        QTEST(s->ManagementVlan, "managementVlan");
+        QTEST(s->ManagementPortAddresses, "managementPort");
+    }
 };
 
 KELMAR_TEST(TestRunningConfig)

@@ -91,7 +91,7 @@ private Q_SLOTS:
         for (const TUnitEntry &e : w.UnitModel()->Entries())
             texts << e.Caption + u" / "_s + e.Detail;
         QCOMPARE(texts, (QStringList{u"Alle Switche / 41 Ports, 10 up"_s, u"Switch 1  ICX7150-24P / 26 Ports, 6 up"_s,
-                                     u"Switch 2  ICX7150-C12P / 14 Ports, 4 up"_s, u"Switch 3 / 0 Ports, 0 up"_s,
+                                     u"Switch 2  ICX7150-C12P / 14 Ports, 4 up"_s, u"Switch 3 / 0 Ports, nicht erreichbar"_s,
                                      u"LAGs / 1 Ports, 0 up"_s}));
         QCOMPARE(w.lbUnits->currentIndex().row(), 0);
         QCOMPARE(w.UnitModel()->index(1).data(Qt::SizeHintRole).toSize().height(), 40);
@@ -282,8 +282,8 @@ private Q_SLOTS:
             QVERIFY(w.Grid->isColumnHidden(c));
             QVERIFY(!items[c]->isChecked());
         }
-        QVERIFY(!w.Grid->isColumnHidden(pcGroup)); // the last visible column stays
-        QVERIFY(items[pcGroup]->isChecked());
+        QVERIFY(!w.Grid->isColumnHidden(PortColumnCount - 1)); // the last visible column stays
+        QVERIFY(items[PortColumnCount - 1]->isChecked());
         TSettingsFile file(kit.Folder.FilePath(u"settings.ini"_s));
         QList<int> hidden;
         for (int c = 0; c < PortColumnCount - 1; ++c)

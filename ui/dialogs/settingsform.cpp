@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -123,6 +124,16 @@ TSettingsForm::TSettingsForm(IUserInteraction &User, QWidget *Parent)
     for (TAppSkin skin : AllSkins)
         FCbSkin->addItem(SkinCaption(skin));
 
+    auto *uplinks = new QGroupBox(u"Uplinks"_s, display);
+    uplinks->setGeometry(12, 104, A, 100);
+    PlainLabel(u"Uplink ab MAC-Adressen:"_s, uplinks, 16, 28, 200);
+    FSpUplinkMacs = new QSpinBox(uplinks);
+    FSpUplinkMacs->setGeometry(220, 28, 90, 26);
+    FSpUplinkMacs->setRange(1, 100000);
+    HintLabel(u"Ein Port mit mehr Adressen in der MAC-Tabelle gilt als Uplink, ebenso LAGs und Ports mit einem "
+              u"LLDP-Nachbarn, der Bridge oder Router meldet. Die Vorschau warnt vor VLANs, die kein Uplink führt."_s,
+              uplinks, 16, 58, A - 32, 36);
+
     Tabs->addTab(connection, u"Verbindung"_s);
     Tabs->addTab(display, u"Darstellung"_s);
 
@@ -155,6 +166,7 @@ void TSettingsForm::Build(const TAppSettings &S, const QString &IniFileName, TSe
     FEdSites->setText(S.SitesDir);
     FCbSave->setChecked(S.SavePasswords);
     FCbSkin->setCurrentIndex(int(S.Skin));
+    FSpUplinkMacs->setValue(S.UplinkMacCount);
     Tabs->setCurrentIndex(Page == spDisplay ? 1 : 0);
 }
 
@@ -163,6 +175,7 @@ void TSettingsForm::Collect(TAppSettings &S) const
     S.SshClient = FEdClient->text().trimmed();
     S.SitesDir = FEdSites->text().trimmed();
     S.SavePasswords = FCbSave->isChecked();
+    S.UplinkMacCount = FSpUplinkMacs->value();
     const int skin = FCbSkin->currentIndex();
     if (skin >= 0 && skin < int(std::size(AllSkins)))
         S.Skin = AllSkins[skin];

@@ -1,4 +1,4 @@
-// The settings dialog: plink path, site folder, password storage and skin on two tab pages
+// The settings dialog: plink path, site folder, password storage, skin and the uplink threshold on two tab pages
 // of a fixed-size window. Unlike the other dialogs it is not built on the common dialog
 // frame. Its boxes and choosers go through IUserInteraction, and it is run through
 // IUserInteraction::ExecDialog, so tests drive the real widgets headless.
@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 
 namespace Kelmar {
@@ -44,6 +45,7 @@ public:
     QLineEdit *FEdSites = nullptr;
     QCheckBox *FCbSave = nullptr;
     QComboBox *FCbSkin = nullptr;
+    QSpinBox *FSpUplinkMacs = nullptr; // "Darstellung": MAC addresses that make a port an uplink
     QTabWidget *Tabs = nullptr;
     QPushButton *BtnClient = nullptr;
     QPushButton *BtnDefault = nullptr;

@@ -19,6 +19,9 @@
 //                           DoApply
 //   formmain_applyrun.cpp   the apply job both "Anwenden" and "Anwenden – alle Stacks" run
 //                           (ApplyRunner) and its completion ApplyDone
+//   formmain_checks.cpp     checks before an apply: what the window knows of a stack for them
+//                           (CheckOptionsOf), the uplinks of the port table, the second
+//                           confirmation of warnings
 //   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
 //   formmain_vlans.cpp      the "VLAN-Verwaltung" tab: RefreshVlanGrid, SelectedVlan, new
 //                           VLAN, EditVlanMembers, delete/undelete, VLAN CSV import and export
@@ -34,6 +37,7 @@
 //                           assigning ports to a group
 #pragma once
 
+#include "core/applychecks.h"
 #include "core/planner.h"
 #include "core/switchstate.h"
 #include "devices/portdevices.h"
@@ -293,7 +297,22 @@ public:
     void DoPreview();
     // Sends the commands of the last preview after a confirmation; refused without one.
     void DoApply();
+    // The warnings of the last preview (listed again before "Anwenden").
+    const QStringList &PendingWarnings() const { return FPendingWarnings; }
     // ==== end of preview and apply ====
+
+    // ==== checks before an apply (formmain_checks.cpp) ====
+    // Address, device-table hints and uplink threshold of a stack (null: the shown one).
+    TApplyCheckOptions CheckOptionsOf(const TSiteStack *Stack);
+    // The uplinks of the shown stack with their reasons, as the port table shows them.
+    const QMap<TPortKey, QString> &Uplinks() const { return FUplinks; }
+    void RefreshUplinks();
+    // "\r\n  • warning" per warning, for the confirmations.
+    static QString WarningList(const QStringList &Warnings);
+    // With warnings: asks once more (default "Nein") and logs each confirmed warning; true
+    // when the apply may go on. Target names the stack(s) in the question.
+    bool ConfirmWarnings(const QStringList &Warnings, const QString &Target);
+    // ==== end of checks ====
 
     // ==== cancelling a switch action (formmain_cancel.cpp) ====
     // "Abbrechen": ends the running action's plink at once; nothing it read is stored. Refused
@@ -378,6 +397,8 @@ public:
     void DoMultiApply();
     // Stack id -> command text of the last all-stacks preview (stacks ready to apply only).
     const QMap<QString, QString> &MultiPending() const { return FMultiPending; }
+    // Stack id -> the warnings of those stacks in the last all-stacks preview.
+    const QMap<QString, QStringList> &MultiWarnings() const { return FMultiWarnings; }
     const TStackStateCache &StackStates() const { return FStackStates; }
     // ==== end of all stacks ====
 
@@ -476,6 +497,7 @@ private:
     void ConnectMultiStackControls();
     TStackStateCache FStackStates;
     QMap<QString, QString> FMultiPending;
+    QMap<QString, QStringList> FMultiWarnings;
 
     // port groups
     void ConnectGroupControls();
@@ -526,7 +548,9 @@ private:
 
     // ==== preview and apply ====
     void ConnectApplyControls();
+    QStringList FPendingWarnings;
     // ==== end of preview and apply ====
+    QMap<TPortKey, QString> FUplinks; // of the shown stack (formmain_checks.cpp)
 
     // ==== the apply job (formmain_applyrun.cpp) ====
     // One stack of an apply, filled on the window's thread. "Anwenden" runs one job,

@@ -39,6 +39,8 @@ void TFormMain::DoPreview()
     QStringList commands;
     QStringList errors;
     const TPortChanges changes = PlanChanges(*FState, desired, specs, commands, errors);
+    const TApplyChecks checks = CheckPlannedChanges(*FState, changes, specs, CheckOptionsOf(FStack));
+    errors += checks.Refusals;
 
     Log(QString());
     Log(u"=== Vorschau ==="_s);
@@ -52,6 +54,7 @@ void TFormMain::DoPreview()
                   [this](int Vid) { return VlanLabel(Vid); });
 
     FPending.clear();
+    FPendingWarnings.clear();
     if (!errors.isEmpty()) {
         for (const QString &line : std::as_const(errors))
             Log(u"FEHLER: "_s + line);
@@ -62,6 +65,12 @@ void TFormMain::DoPreview()
         for (const QString &command : std::as_const(commands))
             Log(u"  "_s + command);
         FPending = commands;
+        if (!checks.Warnings.isEmpty()) {
+            Log(QString());
+            for (const QString &w : checks.Warnings)
+                Log(w);
+            FPendingWarnings = checks.Warnings;
+        }
         Log(u"%1 VLAN-Änderungen, %2 Ports, %3 Befehle. Mit \"Anwenden\" ausführen."_s.arg(specs.size())
                 .arg(changes.size())
                 .arg(commands.size()));
@@ -88,11 +97,14 @@ void TFormMain::DoApply()
     job.Cmds = CommandText(FPending);
     job.WriteMem = cbWriteMem->isChecked();
     job.ShowStatusError = true;
-    const QString question = u"%1 Befehle auf %2 ausführen?%3%4"_s.arg(FPending.size())
-                                 .arg(p.Host, u"\r\n"_s,
-                                      job.WriteMem ? u"Anschließend wird gespeichert (write memory)."_s
-                                                   : u"Es wird NICHT gespeichert."_s);
-    if (!FUser.Confirm(question, false))
+    QString question = u"%1 Befehle auf %2 ausführen?%3%4"_s.arg(FPending.size())
+                           .arg(p.Host, u"\r\n"_s,
+                                job.WriteMem ? u"Anschließend wird gespeichert (write memory)."_s
+                                             : u"Es wird NICHT gespeichert."_s);
+    const QStringList warnings = FPendingWarnings;
+    if (!warnings.isEmpty())
+        question += u"\r\n\r\nWarnungen der Vorschau:"_s + WarningList(warnings);
+    if (!FUser.Confirm(question, false) || !ConfirmWarnings(warnings, p.Host))
         return;
     RunAsync(u"Anwenden auf "_s + p.Host, [job, run = ApplyRunner()] { run(job); }, p.Cancel);
 }

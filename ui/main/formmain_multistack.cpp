@@ -107,6 +107,7 @@ void TFormMain::DoMultiPreview()
     RequireStack();
     SaveSiteNow();
     FMultiPending.clear();
+    FMultiWarnings.clear();
     const QHash<int, QString> names = CollectVlanNames();
     int ready = 0, skipped = 0, failed = 0;
     Log(QString());
@@ -132,6 +133,8 @@ void TFormMain::DoMultiPreview()
         const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
         QStringList commands, errors;
         const TPortChanges changes = PlanChanges(*state, desired.Desired, desired.Specs, commands, errors);
+        const TApplyChecks checks = CheckPlannedChanges(*state, changes, desired.Specs, CheckOptionsOf(&stack));
+        errors += checks.Refusals;
         if (!errors.isEmpty()) {
             Log(u"Stack \"%1\": FEHLER"_s.arg(name));
             for (const QString &e : std::as_const(errors))
@@ -152,9 +155,13 @@ void TFormMain::DoMultiPreview()
             Log(u"  Befehle (configure terminal):"_s);
             for (const QString &c : std::as_const(commands))
                 Log(u"    "_s + c);
+            for (const QString &w : checks.Warnings)
+                Log(u"  "_s + w);
             QString reason;
             if (StackReadiness(stack, reason)) {
                 FMultiPending.insert(stack.Id, commands.join(u"\r\n"_s) + u"\r\n"_s);
+                if (!checks.Warnings.isEmpty())
+                    FMultiWarnings.insert(stack.Id, checks.Warnings);
                 ++ready;
             } else {
                 Log(u"  ACHTUNG: "_s + reason + u" – wird bei \"Anwenden – alle Stacks\" übersprungen."_s);
@@ -187,6 +194,7 @@ void TFormMain::DoMultiApply()
     const bool writeMem = cbWriteMem->isChecked();
     QList<TApplyJob> jobs;
     QString list;
+    QStringList warnings; // "Stack: warning", for the second confirmation
     for (const auto &stackPtr : FSite->Stacks) {
         const TSiteStack &stack = *stackPtr;
         const auto pending = FMultiPending.constFind(stack.Id);
@@ -207,12 +215,17 @@ void TFormMain::DoMultiApply()
         job.WriteMem = writeMem;
         jobs.append(job);
         list += u"  • %1 (%2): %3 Befehle\r\n"_s.arg(stack.DisplayName(), stack.Host).arg(LineCount(*pending));
+        for (const QString &w : FMultiWarnings.value(stack.Id)) {
+            list += u"      "_s + w + u"\r\n"_s;
+            warnings.append(u"Stack \"%1\": %2"_s.arg(stack.DisplayName(), w));
+        }
     }
     if (jobs.isEmpty())
         return;
     const QString note = writeMem ? u"Je Stack wird vorher der Stand geprüft und ein Backup angelegt, danach gespeichert (write memory)."_s
                                   : u"Es wird NICHT gespeichert (write memory ist aus)."_s;
-    if (!FUser.Confirm(u"Änderungen auf %1 Stack(s) ausführen?\r\n\r\n%2\r\n%3"_s.arg(jobs.size()).arg(list, note), false))
+    if (!FUser.Confirm(u"Änderungen auf %1 Stack(s) ausführen?\r\n\r\n%2\r\n%3"_s.arg(jobs.size()).arg(list, note), false)
+        || !ConfirmWarnings(warnings, u"%1 Stack(s)"_s.arg(jobs.size())))
         return;
     RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name),
              [jobs, run = ApplyRunner(), log = WorkerLog()] {

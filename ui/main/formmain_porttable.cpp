@@ -108,6 +108,7 @@ void TFormMain::RefreshUnitList()
 {
     QMap<int, TUnitCounts> counts;
     const bool hasStatus = FState && !FState->PortStatus.isEmpty();
+    const QList<int> unreachable = FState ? UnreachableUnits(*FState) : QList<int>();
     bool anyLag = false;
     for (const TPortRow &row : FRows) {
         const int unit = IsLagKey(row.Port) ? 0 : int(UnitOfKey(row.Port));
@@ -144,7 +145,10 @@ void TFormMain::RefreshUnitList()
         TUnitEntry e;
         e.Unit = unit;
         e.Caption = UnitCaption(unit);
-        e.Detail = hasStatus ? u"%1 Ports, %2 up"_s.arg(c.Ports).arg(c.Up) : u"%1 Ports"_s.arg(c.Ports);
+        if (unreachable.contains(unit))
+            e.Detail = u"%1 Ports, nicht erreichbar"_s.arg(c.Ports);
+        else
+            e.Detail = hasStatus ? u"%1 Ports, %2 up"_s.arg(c.Ports).arg(c.Up) : u"%1 Ports"_s.arg(c.Ports);
         if (c.Chg > 0)
             e.Detail += u", %1 geändert"_s.arg(c.Chg);
         e.Changed = c.Chg > 0;
@@ -235,6 +239,8 @@ void TFormMain::RefreshPortGrid()
     source.Devices = &FDevices;
     source.VlanLabel = [this](int Vid) { return VlanLabel(Vid); };
     source.GroupOf = [this](TPortKey Port) { return GroupOfPort(Port); };
+    RefreshUplinks();
+    source.Uplinks = &FUplinks;
     FPortModel->Reset(source, FPortOrder, FSortCol[0], FSortDesc[0]);
     FPortOrder = FPortModel->Order();
 
@@ -477,9 +483,10 @@ void TFormMain::RefreshFrontView()
         } else {
             QString model;
             const QList<TFacePort> ports = FacePortsOfUnit(FUnitFilter, model);
-            const QString status = hasStatus
-                ? u"Status "_s + DateTimeToQDateTime(FStatusTime).toString(u"hh:mm:ss"_s)
-                : u"kein Status"_s;
+            const QString status = !hasStatus ? u"kein Status"_s
+                : UnreachableUnits(*FState).contains(FUnitFilter)
+                ? u"nicht erreichbar"_s
+                : u"Status "_s + DateTimeToQDateTime(FStatusTime).toString(u"hh:mm:ss"_s);
             FFace->ShowSwitch(u"Switch %1"_s.arg(FUnitFilter), model, status, hasStatus, ports, QString());
         }
     }

@@ -30,8 +30,11 @@ void TFormMain::EditSettings()
             return;
         CloseSite();
     }
+    const bool uplinksChanged = edited.UplinkMacCount != FSettingsFile.Settings().UplinkMacCount;
     FSettingsFile.Settings() = edited;
     SetSkin(edited.Skin); // also writes the settings file
+    if (uplinksChanged && !folderChanged)
+        RefreshPortGrid(); // the uplink column follows the new threshold
     if (folderChanged) {
         StartupSites();
         SaveSettings(); // the site now open is the last one of the new folder

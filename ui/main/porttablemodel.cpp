@@ -33,6 +33,7 @@ const TColumnDef &PortColumnDef(int Column)
         {u"IP"_s, u"IP-Adresse"_s, 120},
         {u"MAC"_s, u"MAC-Adresse"_s, 160},
         {u"Gruppe"_s, u"Portgruppe"_s, 140},
+        {u"Uplink"_s, u"Uplink"_s, 150},
     }};
     return defs.at(Column);
 }
@@ -164,6 +165,11 @@ QString TPortTableModel::GroupName(const TPortRow &Row) const
     return g ? g->Name : QString();
 }
 
+QString TPortTableModel::UplinkOf(const TPortRow &Row) const
+{
+    return FSource.Uplinks ? FSource.Uplinks->value(Row.Port) : QString();
+}
+
 QString TPortTableModel::CellText(int RowIndex, int Column) const
 {
     const TPortRow &row = FSource.Rows->at(RowIndex);
@@ -214,6 +220,8 @@ QString TPortTableModel::CellText(int RowIndex, int Column) const
             return {};
         return g->Configured() ? g->Name : g->Name + u" (ohne VLANs)"_s;
     }
+    case pcUplink:
+        return UplinkOf(row);
     default:
         return {};
     }
@@ -295,6 +303,9 @@ int TPortTableModel::CompareByColumn(int A, int B, int Column) const
     case pcGroup:
         return NonEmptyFirst(GroupName(a), GroupName(b),
                              [](const QString &x, const QString &y) { return Sign(NaturalCompare(x, y)); });
+    case pcUplink:
+        return NonEmptyFirst(UplinkOf(a), UplinkOf(b),
+                             [](const QString &x, const QString &y) { return Sign(NaturalCompare(x, y)); });
     default:
         return 0;
     }
@@ -348,6 +359,10 @@ QVariant TPortTableModel::data(const QModelIndex &Index, int Role) const
         return CellText(rowIndex, Index.column());
     case Qt::BackgroundRole:
         return Tint(FSource.Rows->at(rowIndex), Index.column());
+    case Qt::ToolTipRole: {
+        const QString uplink = UplinkOf(FSource.Rows->at(rowIndex));
+        return uplink.isEmpty() ? QVariant() : QVariant(u"Uplink – "_s + uplink);
+    }
     case SortKeyRole:
         return SortKey(rowIndex, Index.column());
     case PortKeyRole:

@@ -1,4 +1,4 @@
-// The port table of the "Ports" tab: its 14 columns, the cells, the tints, the sort keys and
+// The port table of the "Ports" tab: its 15 columns, the cells, the tints, the sort keys and
 // the comparison of two rows. The model shows the window's rows in the order the window
 // hands it (FPortOrder); it never sorts on its own.
 #pragma once
@@ -9,6 +9,7 @@
 #include "ui/main/portrows.h"
 
 #include <QAbstractTableModel>
+#include <QMap>
 #include <functional>
 
 namespace Kelmar {
@@ -17,7 +18,7 @@ class TSiteGroup;
 
 enum TPortColumn {
     pcPort, pcLink, pcSpeed, pcIstU, pcIstT, pcIstName, pcSollU, pcSollT, pcSollName,
-    pcChanged, pcDevice, pcIp, pcMac, pcGroup,
+    pcChanged, pcDevice, pcIp, pcMac, pcGroup, pcUplink,
     PortColumnCount
 };
 
@@ -56,6 +57,7 @@ struct TPortTableSource {
     const TDeviceMap *Devices = nullptr;
     std::function<QString(int)> VlanLabel;
     std::function<const TSiteGroup *(TPortKey)> GroupOf; // null without group
+    const QMap<TPortKey, QString> *Uplinks = nullptr;    // uplink -> why it is one
 };
 
 class TPortTableModel : public QAbstractTableModel {
@@ -88,6 +90,7 @@ private:
     const TPortStatus *StatusOf(const TPortRow &Row) const;
     const TPortDevices *DevicesOf(const TPortRow &Row) const;
     QString GroupName(const TPortRow &Row) const;
+    QString UplinkOf(const TPortRow &Row) const;
     QVariant SortKey(int RowIndex, int Column) const;
     QVariant Tint(const TPortRow &Row, int Column) const;
 

@@ -61,6 +61,7 @@ public:
     int Hover() const { return FHover; }
     const TFacePorts &Ports() const { return FPorts; }
     bool HasStatus() const { return FHasStatus; }
+    const QString &Status() const { return FStatus; }
     // Cell rectangles of the last painting; empty before the first one.
     const QList<TCell> &Cells() const { return FCells; }
 

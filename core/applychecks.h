@@ -1,0 +1,71 @@
+// Checks of a planned change that the switch accepts but that can cut the network or the
+// tool's own connection: the VLAN that carries the stack's address, the VLANs its uplinks
+// carry, and units the port status no longer lists. Pure functions over the parsed state and
+// the planner's changes, so every preview (one stack, all stacks, the command line) asks the
+// same questions.
+#pragma once
+
+#include "core/planner.h"
+#include "core/switchstate.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace Kelmar {
+
+// What the device tables say about a port, for telling uplinks from access ports.
+struct TNeighborHint {
+    QString Name;         // LLDP system name (or what stands for it)
+    QString Capabilities; // "bridge, router" as the neighbour announces them
+};
+struct TUplinkHint {
+    QList<TNeighborHint> Neighbors;
+    int MacCount = 0; // addresses the MAC table shows on the port
+};
+using TUplinkHints = QHash<TPortKey, TUplinkHint>;
+
+// A port with more addresses than this in the MAC table counts as an uplink.
+inline constexpr int DefaultUplinkMacCount = 20;
+
+// Why Port is an uplink ("LAG", "Mitglied von lag1", "LLDP: core-sw01 (bridge, router)",
+// "35 MAC-Adressen"); empty for an access port. A LAG and its members always are; so is a
+// port whose LLDP neighbour announces bridge or router capability (the bridge of a telephone
+// or an access point serves its own clients and does not count), and one with more than
+// MacCount addresses.
+QString UplinkReason(const TSwitchState &State, const TUplinkHints &Hints, int MacCount, TPortKey Port);
+// Every uplink among the state's ports with its reason, by port.
+QMap<TPortKey, QString> FindUplinks(const TSwitchState &State, const TUplinkHints &Hints, int MacCount);
+
+// The VLANs that carry the stack's address, each with where the address lives ("ve 99:
+// 10.99.0.2", "ip address 10.0.0.5"): the VLAN of a ve with an address ("router-interface ve
+// N"), and a switch image's global address in its management VLAN or else the default VLAN.
+// An address on the management port lies outside every VLAN. When Host is one of these
+// addresses only its VLAN (none for the management port) is the path; otherwise every VLAN
+// with an address of the stack may be.
+QMap<int, QString> ManagementVlans(const TSwitchState &State, const QString &Host);
+
+// Units of the configuration ("stack unit N") none of whose ports the merged port status
+// lists; empty while no status is merged.
+QList<int> UnreachableUnits(const TSwitchState &State);
+
+struct TApplyCheckOptions {
+    QString Host; // the address the tool connects to; empty when unknown
+    TUplinkHints Hints;
+    int UplinkMacCount = DefaultUplinkMacCount;
+};
+
+struct TApplyChecks {
+    // "ACHTUNG: ..." lines: the change may be applied, after a second confirmation.
+    QStringList Warnings;
+    // Changes that must not be applied at all (ports of an unreachable unit).
+    QStringList Refusals;
+};
+
+// The checks of one stack's plan: Changes and Specs as PlanChanges took and gave them.
+TApplyChecks CheckPlannedChanges(const TSwitchState &State, const TPortChanges &Changes,
+                                 const QList<TVlanSpec> &Specs, const TApplyCheckOptions &Options);
+
+} // namespace Kelmar
