@@ -1,9 +1,11 @@
 // Searching a device across a site of 50 stacks with 5,000 MAC addresses each (1,000 ARP
 // addresses per stack, LLDP neighbours on the uplinks), against a plain linear scan of the same
 // MAC and IP strings. The queries find nothing, so every entry is visited. Reading the stored
-// tables into the index is measured against splitting the same texts into lines.
+// tables into the index is measured against splitting the same texts into lines, beside the
+// device readers alone over the same texts.
 #include "benchdata.h"
 #include "benchratio.h"
+#include "devices/devicereaders.h"
 #include "devices/sitedevicesearch.h"
 
 using namespace KelmarBench;
@@ -129,6 +131,18 @@ void BM_SplitTables(benchmark::State &state)
     }
 }
 
+// The device readers alone over the same tables: what the index adds on top of them.
+void BM_ParseTables(benchmark::State &state)
+{
+    const TSample &s = Sample();
+    for (auto _ : state) {
+        qsizetype ports = 0;
+        for (const Kelmar::TStackDeviceTables &t : s.Stacks)
+            ports += Kelmar::ParseDevices(t.MacText, t.ArpText, t.LldpText).size();
+        benchmark::DoNotOptimize(ports);
+    }
+}
+
 void BM_BuildIndex(benchmark::State &state)
 {
     const TSample &s = Sample();
@@ -146,6 +160,7 @@ BENCHMARK(BM_SearchFullMac)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchIp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchIpPart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -155,6 +170,7 @@ int main(int argc, char **argv)
                           {"BM_SearchFullMac", "BM_LinearScan"},
                           {"BM_SearchIp", "BM_LinearScan"},
                           {"BM_SearchIpPart", "BM_LinearScan"},
+                          {"BM_ParseTables", "BM_SplitTables"},
                           {"BM_BuildIndex", "BM_SplitTables"}},
                          TRatioClock::Cpu);
 }
