@@ -241,50 +241,7 @@ QStringView FindArpPort(QStringView Line, qsizetype From)
     return {};
 }
 
-// A MAC address as a 48-bit number; NoMac for a text that is not xxxx.xxxx.xxxx (lower case
-// only when LowerOnly is set).
-constexpr quint64 NoMac = ~quint64(0);
-
-quint64 MacNumber(QStringView Text, bool LowerOnly)
-{
-    if (Text.size() != 14)
-        return NoMac;
-    quint64 number = 0;
-    for (qsizetype i = 0; i < 14; ++i) {
-        const char16_t u = Text[i].unicode();
-        if (i == 4 || i == 9) {
-            if (u != u'.')
-                return NoMac;
-            continue;
-        }
-        int digit;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else if (!LowerOnly && u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else
-            return NoMac;
-        number = number << 4 | quint64(digit);
-    }
-    return number;
-}
-
-QString MacToText(quint64 Number)
-{
-    static const char16_t digits[] = u"0123456789abcdef";
-    QString text(14, u'.');
-    QChar *out = text.data();
-    int shift = 44;
-    for (qsizetype i = 0; i < 14; ++i) {
-        if (i == 4 || i == 9)
-            continue;
-        out[i] = QChar(digits[(Number >> shift) & 0xf]);
-        shift -= 4;
-    }
-    return text;
-}
+constexpr quint64 NoMac = NoMacNumber;
 
 // Open-addressing hash table from MAC numbers to a value: the tables of a large stack hold
 // hundreds of thousands of addresses, and a table of numbers is far cheaper than one of texts.
@@ -539,7 +496,7 @@ TDeviceMap ParseDevices(const QString &MacText, const QString &ArpText, const QS
         for (; first < end; ++first) {
             const TDeviceRow &row = rows[first];
             TPortDevice device;
-            device.Mac = MacToText(row.Mac);
+            device.Mac = MacNumberToText(row.Mac);
             device.Vlan = row.Vlan;
             if (row.Ip >= 0)
                 device.Ip = arp.Macs[std::size_t(row.Ip)].Ips;
@@ -588,13 +545,24 @@ void ParseArpTable(const QString &Text, TDeviceMap &Map, const TMacPorts &MacPor
         if (!entry.HasPort)
             continue;
         TPortDevice device;
-        device.Mac = MacToText(entry.Mac);
+        device.Mac = MacNumberToText(entry.Mac);
         if (MacPorts.contains(device.Mac))
             continue;
         device.Ip = entry.Ips;
         device.MacType = arpType;
         Map[entry.Port].Devices.append(std::move(device));
     }
+}
+
+QList<TArpAddress> ParseArpAddresses(const QString &Text)
+{
+    TArpReading arp;
+    arp.Read(Text);
+    QList<TArpAddress> addresses;
+    addresses.reserve(qsizetype(arp.Macs.size()));
+    for (const TArpReading::TArpMac &entry : arp.Macs)
+        addresses.append(TArpAddress{MacNumberToText(entry.Mac), entry.Ips});
+    return addresses;
 }
 
 void ParseLldpDetail(const QString &Text, TDeviceMap &Map)

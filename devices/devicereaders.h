@@ -20,6 +20,14 @@ void ParseMacTable(const QString &Text, TDeviceMap &Map, TMacPorts &MacPorts);
 // places at a port (not those the MAC table already placed).
 void ParseArpTable(const QString &Text, TDeviceMap &Map, const TMacPorts &MacPorts);
 
+// Every MAC address of an ARP table with its addresses (joined with ", "), in the order first
+// seen; also those the table places at no port (a ve or the management port).
+struct TArpAddress {
+    QString Mac; // xxxx.xxxx.xxxx, lower case
+    QString Ips;
+};
+QList<TArpAddress> ParseArpAddresses(const QString &Text);
+
 // Appends the neighbours of every "Local port" block, in text order.
 void ParseLldpDetail(const QString &Text, TDeviceMap &Map);
 

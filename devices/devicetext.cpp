@@ -1,4 +1,4 @@
-// Small conversions used by the device table readers.
+// Small conversions used by the device table readers, searching and export.
 #include "devices/devicetext.h"
 
 #include <QRegularExpression>
@@ -26,6 +26,47 @@ QString NormalizeMac(const QString &Text)
     if (hex.size() != 12)
         return {};
     return hex.left(4) + u'.' + hex.mid(4, 4) + u'.' + hex.mid(8, 4);
+}
+
+quint64 MacNumber(QStringView Text, bool LowerOnly)
+{
+    if (Text.size() != 14)
+        return NoMacNumber;
+    quint64 number = 0;
+    for (qsizetype i = 0; i < 14; ++i) {
+        const char16_t u = Text[i].unicode();
+        if (i == 4 || i == 9) {
+            if (u != u'.')
+                return NoMacNumber;
+            continue;
+        }
+        int digit;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (!LowerOnly && u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
+            return NoMacNumber;
+        number = number << 4 | quint64(digit);
+    }
+    return number;
+}
+
+QString MacNumberToText(quint64 Number)
+{
+    static const char16_t digits[] = u"0123456789abcdef";
+    QString text(14, u'.');
+    QChar *out = text.data();
+    int shift = 44;
+    for (qsizetype i = 0; i < 14; ++i) {
+        if (i == 4 || i == 9)
+            continue;
+        out[i] = QChar(digits[(Number >> shift) & 0xf]);
+        shift -= 4;
+    }
+    return text;
 }
 
 QString MacWithColons(const QString &Text)

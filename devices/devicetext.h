@@ -10,6 +10,14 @@ namespace Kelmar {
 // Hex digits only, lower case, as xxxx.xxxx.xxxx; empty unless there are exactly 12 of them.
 QString NormalizeMac(const QString &Text);
 
+// A MAC address as a 48-bit number, for tables of many addresses; NoMacNumber for none.
+inline constexpr quint64 NoMacNumber = ~quint64(0);
+// xxxx.xxxx.xxxx (hex digits in any case; lower case only when LowerOnly) as a number;
+// NoMacNumber for any other text.
+quint64 MacNumber(QStringView Text, bool LowerOnly = false);
+// The number as xxxx.xxxx.xxxx in lower case.
+QString MacNumberToText(quint64 Number);
+
 // xxxx.xxxx.xxxx as xx:xx:xx:xx:xx:xx (letter case kept); any other text is returned as it is.
 QString MacWithColons(const QString &Text);
 

@@ -10,6 +10,9 @@
 //                           DeviceCount
 //   formmain_devicesview.cpp  devices view: devices at the selected port, device search,
 //                           showing a port in the table, device list export
+//   formmain_sitedevices.cpp  devices of the whole site: the search over every stack's
+//                           device tables ("Gerät im Standort suchen …"), showing a found
+//                           port on its stack, the site's device list export
 //   formmain_multistack.cpp  all stacks of the site: cached states of the other stacks, VLAN
 //                           names of the site, readiness of any stack, preview and apply
 //                           across all stacks
@@ -41,6 +44,7 @@
 #include "core/planner.h"
 #include "core/switchstate.h"
 #include "devices/portdevices.h"
+#include "devices/sitedevicesearch.h"
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
@@ -139,6 +143,19 @@ public:
     void ExportDeviceList();
     int SearchFrom() const { return FSearchFrom; }
 
+    // --- devices of the whole site (formmain_sitedevices.cpp) ---
+    // The stored device tables of every stack of the site, in stack order, with the parsed
+    // state of each stack (the shown one for the selected stack).
+    QList<TStackDeviceTables> SiteDeviceTables();
+    // "Gerät im Standort suchen …": a picked result selects its stack and shows its port.
+    void DoSiteDeviceSearch();
+    // Selects the stack as the stack list does (refused while a switch action runs) and shows
+    // the port in the table.
+    void ShowStackPort(const QString &StackId, TPortKey Port);
+    // "Geräteliste des Standorts exportieren (CSV) …".
+    void DoExportSiteDevices();
+    const QString &SiteSearchText() const { return FSiteSearchText; }
+
     // --- port table, unit list, front view ---
     void RefreshStatusLine();
     void RefreshUnitList();
@@ -235,6 +252,7 @@ public:
             *miMultiPreview = nullptr, *miMultiApply = nullptr;
     QAction *miRefreshStatus = nullptr, *miDevicesAtPort = nullptr, *miDeviceSearch = nullptr,
             *miDeviceExport = nullptr;
+    QAction *miSiteDeviceSearch = nullptr, *miSiteDeviceExport = nullptr;
     QAction *miAbout = nullptr;
 
     // ==== sites, switch actions and reading (formmain_sites.cpp, formmain_actions.cpp,
@@ -492,6 +510,10 @@ private:
     int FSearchFrom = 0;
 
     void ConnectDevicesViewControls();
+
+    // devices of the whole site
+    void ConnectSiteDeviceControls();
+    QString FSiteSearchText; // the last text of the site device search
 
     // all stacks
     void ConnectMultiStackControls();

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -157,6 +158,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectVlanControls();
     ConnectPortControls();
     ConnectDevicesViewControls();
+    ConnectSiteDeviceControls();
     ConnectMultiStackControls();
     ConnectGroupControls();
     StartupSites();
@@ -217,6 +219,11 @@ void TFormMain::BuildMenus()
     site->addSeparator();
     miSiteFolder = site->addAction(u"Standort-&Ordner öffnen"_s);
     miSiteReload = site->addAction(u"Standortliste neu &laden"_s);
+
+    QMenu *switches = bar->addMenu(u"&Switch"_s);
+    miSiteDeviceSearch = switches->addAction(u"Gerät im Standort suchen …"_s);
+    miSiteDeviceSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    miSiteDeviceExport = switches->addAction(u"Geräteliste des Standorts exportieren (CSV) …"_s);
 
     QMenu *groups = bar->addMenu(u"G&ruppen"_s);
     miGroupNew = groups->addAction(u"&Neue Gruppe ..."_s);
