@@ -1,4 +1,4 @@
-// The settings dialog: plink path, site folder, password storage and skin on two tab pages
+// The settings dialog: plink path and SSH agent, site folder, password storage and skin on two tab pages
 // of a fixed-size window. Unlike the other dialogs it is not built on the common dialog
 // frame. Its boxes and choosers go through IUserInteraction, and it is run through
 // IUserInteraction::ExecDialog, so tests drive the real widgets headless.
@@ -43,6 +43,7 @@ public:
     QLineEdit *FEdClient = nullptr;
     QLineEdit *FEdSites = nullptr;
     QCheckBox *FCbSave = nullptr;
+    QCheckBox *FCbAgent = nullptr;
     QComboBox *FCbSkin = nullptr;
     QTabWidget *Tabs = nullptr;
     QPushButton *BtnClient = nullptr;

@@ -190,9 +190,7 @@ TSshParams TFormMain::CurrentSshParams()
     p.PlinkPath = FSettingsFile.Settings().SshClient;
     p.Host = edHost->text().trimmed();
     p.Port = FStack->SshPort;
-    p.User = edUser->text().trimmed();
-    p.Password = edPassword->text();
-    p.EnablePassword = FSettingsFile.EnablePasswordFor(FStack->Id);
+    FillLogin(p, *FStack);
     p.HostKey = FStack->HostKey;
     p.SettleMs = FLoginSettleMs;
     if (p.Host.isEmpty())
@@ -210,7 +208,11 @@ TSshParams TFormMain::CurrentSshParams()
             p.HostKey.clear();
         }
     }
-    if (p.Password.isEmpty())
+    if (p.User.isEmpty())
+        throw EConfigError(p.SiteLogin ? u"Für den Login des Standorts ist kein Benutzer eingetragen (\"Standort "
+                                         u"bearbeiten ...\")."_s
+                                       : u"Bitte den Benutzer eingeben."_s);
+    if (p.Password.isEmpty() && p.KeyFile.isEmpty() && !p.UseAgent)
         throw EConfigError(u"Bitte das Passwort eingeben."_s);
     for (const bool enable : {false, true})
         if (const QString problem = PasswordProblem(enable ? p.EnablePassword : p.Password, enable); !problem.isEmpty())
