@@ -129,6 +129,7 @@ TLoadedSettings TSettingsFile::Load(TAppSkin SkinInForce, int PortColumnCount, i
     loaded.FromFile = true;
     FSettings.SshClient = ini.ReadString(SshSection, u"plink"_s, FSettings.SshClient);
     FSettings.SavePasswords = ini.ReadBool(SshSection, u"savepasswords"_s, true);
+    FSettings.UseAgent = ini.ReadBool(SshSection, u"useagent"_s, false);
     FSettings.SitesDir = ini.ReadString(SitesSection, u"dir"_s, FSettings.SitesDir);
     loaded.WriteMemory = ini.ReadBool(OptionsSection, u"writemem"_s, true);
     if (const int macs = ini.ReadInteger(OptionsSection, u"uplinkmacs"_s, DefaultUplinkMacCount); macs >= 1)
@@ -148,6 +149,11 @@ bool TSettingsFile::Save(const TSettingsSnapshot &Snapshot) noexcept
         try {
             ini.WriteString(SshSection, u"plink"_s, FSettings.SshClient);
             ini.WriteBool(SshSection, u"savepasswords"_s, FSettings.SavePasswords);
+            // Only when on, so that the file of a user who never turned it on stays as it was.
+            if (FSettings.UseAgent)
+                ini.WriteBool(SshSection, u"useagent"_s, true);
+            else
+                ini.DeleteKey(SshSection, u"useagent"_s);
             ini.WriteString(SitesSection, u"dir"_s, FSettings.SitesDir);
             if (!Snapshot.SiteId.isEmpty()) {
                 ini.WriteString(SitesSection, u"last"_s, Snapshot.SiteId);

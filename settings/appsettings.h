@@ -22,6 +22,7 @@ struct TAppSettings {
     QString SitesDir;          // the site folder
     // A port with more addresses than this in the MAC table counts as an uplink.
     int UplinkMacCount = DefaultUplinkMacCount;
+    bool UseAgent = false;     // plink may log in with keys of the user's SSH agent (Pageant)
 };
 
 // Hidden columns (ascending 0-based indices), sort column (-1 unsorted) and direction of a table.
@@ -101,8 +102,8 @@ public:
     // ReadSecret of the key, or empty when SavePasswords is off or the file cannot be read.
     QString StoredSecret(const QString &Key) const;
 
-    // Password maps: stack id -> text; an empty text stands for "no password" and deletes
-    // the stored key at the next save.
+    // Password maps: id of the login's holder (a stack, or a site for the login of the site)
+    // -> text; an empty text stands for "no password" and deletes the stored key at the next save.
     const QMap<QString, QString> &Passwords() const { return FPasswords; }
     const QMap<QString, QString> &EnablePws() const { return FEnablePws; }
     // The held login password, else the stored one (held from now on only when not empty).

@@ -39,6 +39,9 @@ def parse_args(argv):
     p.add_argument("--password-file",
                    help="read the login password from the first line of this file (overrides --password)")
     p.add_argument("--enable-password", default="")
+    p.add_argument("--authorized-keys",
+                   help="also accept public-key logins of --user with a key listed in this file "
+                        "(OpenSSH public keys, one per line)")
     p.add_argument("--hostname", default=None,
                    help="prompt name (default: the configuration's hostname, else ICX7450-STACK)")
     p.add_argument("--start-privileged", action="store_true")
@@ -79,6 +82,13 @@ def key_description(key):
     return "%s %d %s" % (alg, bits, key.get_fingerprint("sha256"))
 
 
+def load_authorized_keys(path):
+    """The public keys a client may log in with; none without the option."""
+    if not path:
+        return []
+    return [key.public_data for key in asyncssh.read_public_key_list(path)]
+
+
 def load_host_key(path):
     if not path:
         return asyncssh.generate_private_key("ssh-ed25519")
@@ -92,8 +102,9 @@ def load_host_key(path):
 
 
 class SimServer(asyncssh.SSHServer):
-    def __init__(self, state):
+    def __init__(self, state, authorized_keys):
         self.st = state
+        self.authorized_keys = authorized_keys
 
     def begin_auth(self, username):
         # With in-band login the shell asks for user and password itself.
@@ -104,6 +115,12 @@ class SimServer(asyncssh.SSHServer):
 
     def kbdint_auth_supported(self):
         return False
+
+    def public_key_auth_supported(self):
+        return bool(self.authorized_keys)
+
+    def validate_public_key(self, username, key):
+        return username == self.st.user and key.public_data in self.authorized_keys
 
     def validate_password(self, username, password):
         if self.st.faults.fail_password:
@@ -130,6 +147,7 @@ class Simulator:
             if path:
                 self.state.texts[name] = read_text(path).replace("\r", "")
         self.key = load_host_key(opts.host_key)
+        self.authorized_keys = load_authorized_keys(opts.authorized_keys)
         self.start_key = self.key
         self.acceptor = None
         self.control_cursor = Cursor()
@@ -148,7 +166,7 @@ class Simulator:
         self.loop = asyncio.get_running_loop()
         self.done = asyncio.Event()
         self.acceptor = await asyncssh.create_server(
-            lambda: SimServer(self.state), self.opts.host, self.opts.port,
+            lambda: SimServer(self.state, self.authorized_keys), self.opts.host, self.opts.port,
             server_host_keys=[self.key], process_factory=self.handle_process,
             encoding=None, line_editor=False, allow_scp=False, agent_forwarding=False,
             x11_forwarding=False, keepalive_interval=0, login_timeout=30)

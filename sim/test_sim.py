@@ -478,5 +478,28 @@ class Control(unittest.TestCase):
         self.assertEqual(run("config-line untagged ethe 1/1/7"), ["ERR Invalid input -> untagged ethe 1/1/7 / Type ? for a list"])
 
 
+
+class KeyLogin(unittest.TestCase):
+    def test_only_listed_keys_of_the_user(self):
+        import tempfile
+        import asyncssh
+        import fastiron_sim
+        right = asyncssh.generate_private_key("ssh-ed25519")
+        other = asyncssh.generate_private_key("ssh-ed25519")
+        with tempfile.TemporaryDirectory() as folder:
+            listed = os.path.join(folder, "authorized_keys")
+            with open(listed, "wb") as f:
+                f.write(right.export_public_key("openssh"))
+            sim = fastiron_sim.Simulator(fastiron_sim.parse_args(
+                ["--config", DEMO, "--user", "netz", "--authorized-keys", listed]))
+            server = fastiron_sim.SimServer(sim.state, sim.authorized_keys)
+            self.assertTrue(server.public_key_auth_supported())
+            self.assertTrue(server.validate_public_key("netz", right.convert_to_public()))
+            self.assertFalse(server.validate_public_key("netz", other.convert_to_public()))
+            self.assertFalse(server.validate_public_key("admin", right.convert_to_public()))
+        plain = fastiron_sim.Simulator(fastiron_sim.parse_args(["--config", DEMO]))
+        self.assertFalse(fastiron_sim.SimServer(plain.state, plain.authorized_keys).public_key_auth_supported())
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -75,6 +75,11 @@ void WriteStack(TJsonWriter &W, const TSiteStack &S)
     W.KeyString(u"hostkey", S.HostKey);
     W.KeyString(u"hostkeyhost", S.HostKeyHost);
     W.KeyString(u"notes", S.Notes);
+    // Written only when set, so that files of stacks without them stay as they were.
+    if (S.SiteLogin)
+        W.KeyBoolean(u"sitelogin", true);
+    if (!S.KeyFile.isEmpty())
+        W.KeyString(u"keyfile", S.KeyFile);
 
     W.Key(u"config");
     W.BeginObject();
@@ -353,6 +358,8 @@ void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
     S.HostKey = TextOf(O, "hostkey"_L1);
     S.HostKeyHost = TextOf(O, "hostkeyhost"_L1, S.Host);
     S.Notes = TextOf(O, "notes"_L1);
+    S.SiteLogin = BooleanOf(O, "sitelogin"_L1);
+    S.KeyFile = TextOf(O, "keyfile"_L1);
 
     const QJsonObject config = O.value("config"_L1).toObject();
     S.ConfigTime = TimeOf(config, "time"_L1);
@@ -430,6 +437,9 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     Site.Id = ValidIdOr(TextOf(Root, "id"_L1, Site.Id), Site.Id);
     Site.Name = TextOf(Root, "name"_L1);
     Site.Notes = TextOf(Root, "notes"_L1);
+    const QJsonObject login = Root.value("login"_L1).toObject();
+    Site.User = TextOf(login, "user"_L1);
+    Site.KeyFile = TextOf(login, "keyfile"_L1);
 
     // An id not of the program's own form gets a fresh one, as an import copy's ids do;
     // group members follow their stack to its new id.
@@ -556,6 +566,13 @@ QByteArray SiteJson(const TSite &Site, TDateTime Saved, qsizetype &SavedFrom, qs
     WriteTime(w, u"saved", Saved);
     SavedTo = w.Data().size();
     w.KeyString(u"notes", Site.Notes);
+    if (!Site.User.isEmpty() || !Site.KeyFile.isEmpty()) {
+        w.Key(u"login");
+        w.BeginObject();
+        w.KeyString(u"user", Site.User);
+        w.KeyString(u"keyfile", Site.KeyFile);
+        w.EndObject();
+    }
     w.Key(u"stacks");
     w.BeginArray();
     for (const auto &s : Site.Stacks)

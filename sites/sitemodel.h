@@ -89,6 +89,8 @@ public:
     QString Notes;
     QString HostKeyHost;
     int SshPort = 22;
+    bool SiteLogin = false; // logs in with the site's login instead of User and its own passwords
+    QString KeyFile;        // private key file of its own login (a path, never the key); empty = none
     QString ConfigText;
     QString ConfigSource;
     TDateTime ConfigTime = 0;
@@ -142,6 +144,10 @@ public:
     QString FileName;
     // What reading the file left out or pruned, one German line each (empty for a clean file).
     QStringList LoadNotes;
+    // The site's login, used by its stacks with SiteLogin; its passwords are kept per user
+    // in the settings under the site's id, never in the site file.
+    QString User;
+    QString KeyFile; // private key file (a path, never the key); empty = none
     // Declared before Groups, so that the groups are destroyed first.
     std::vector<std::unique_ptr<TSiteStack>> Stacks;
     std::vector<std::unique_ptr<TSiteGroup>> Groups;

@@ -5,6 +5,7 @@
 #include "core/switchcli.h"
 #include "core/textcodec.h"
 #include "ssh/childprocess.h"
+#include "ssh/sshkeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,6 +112,39 @@ void CheckSshParams(const TSshParams &Params)
         throw ESshError(u"Ungültiger Benutzername: Anführungszeichen und Steuerzeichen sind nicht erlaubt."_s);
     if (HasQuoteOrControl(Params.HostKey))
         throw ESshError(u"Ungültiger SSH-Hostkey: Anführungszeichen und Steuerzeichen sind nicht erlaubt."_s);
+    if (HasQuoteOrControl(Params.KeyFile))
+        throw ESshError(u"Ungültige SSH-Schlüsseldatei: Anführungszeichen und Steuerzeichen sind im Pfad nicht erlaubt."_s);
+}
+
+QString LoginLogLine(const TSshParams &Params)
+{
+    QString text = u"Login: "_s;
+    if (Params.SiteLogin)
+        text += u"Standort, "_s;
+    const bool own = !Params.KeyFile.isEmpty() || !Params.Password.isEmpty();
+    if (!Params.KeyFile.isEmpty())
+        text += u"Schlüssel "_s + QDir::toNativeSeparators(Params.KeyFile);
+    else if (!Params.Password.isEmpty())
+        text += u"Passwort"_s;
+    else if (Params.UseAgent)
+        text += u"SSH-Agent"_s;
+    else
+        text += u"ohne Passwort und Schlüssel"_s;
+    if (own && Params.UseAgent)
+        text += u" + SSH-Agent"_s;
+    return text;
+}
+
+QStringList LoginArguments(const TSshParams &Params, const QString &KeyForPlink)
+{
+    QStringList args;
+    if (!KeyForPlink.isEmpty())
+        args << u"-i"_s << KeyForPlink;
+    // Without it plink would try every key of a running agent, so an agent key could log in
+    // although the stack names none.
+    if (!Params.UseAgent)
+        args << u"-noagent"_s;
+    return args;
 }
 
 QString DefaultPlinkPath()
@@ -212,8 +246,18 @@ void TPlinkSession::RaiseExitError(const QString &Text, const TSshParams &Params
         throw EHostKeyUnknown(MsgHostKeyUnknown(), FirstFingerprint(Text), false);
     if (has(u"does not match") || has(u"potential security breach") || has(u"identification has changed"))
         throw ESshError(u"WARNUNG: Der SSH-Hostkey des Switches hat sich geändert! Verbindung abgebrochen."_s);
+    if (has(u"server refused our key"))
+        throw ESshError(Params.KeyFile.isEmpty()
+                            ? u"Anmeldung fehlgeschlagen: Der Switch nimmt den Schlüssel aus dem SSH-Agenten nicht an "
+                              u"(Benutzer und den auf dem Switch hinterlegten Schlüssel prüfen)."_s
+                            : u"Anmeldung fehlgeschlagen: Der Switch nimmt den SSH-Schlüssel \"%1\" nicht an (Benutzer "
+                              u"und den auf dem Switch hinterlegten Schlüssel prüfen)."_s.arg(
+                                  QDir::toNativeSeparators(Params.KeyFile)));
     if (has(u"access denied") || has(u"authentication failed") || has(u"permission denied"))
         throw ESshError(u"Anmeldung fehlgeschlagen (Benutzer/Passwort prüfen)."_s);
+    if (has(u"cannot answer interactive prompts"))
+        throw ESshError(u"Anmeldung fehlgeschlagen: Der Switch verlangt eine Anmeldung, für die weder ein Passwort "
+                        u"noch ein passender SSH-Schlüssel vorliegt (Login des Stacks bzw. des Standorts prüfen)."_s);
     if (has(u"no matching"))
         throw ESshError(u"Keine gemeinsamen SSH-Verfahren mit dem Switch: "_s
                         + Text.right(NoCipherTailLength).trimmed());
@@ -274,14 +318,27 @@ void TPlinkSession::StartProcess()
         args << u"-hostkey"_s << FParams.HostKey;
         logForm += u" -hostkey \"%1\""_s.arg(FParams.HostKey);
     }
-    logForm += u" -pw ***** "_s + FParams.Host;
+    const QString keyForPlink = FParams.KeyFile.isEmpty()
+        ? QString()
+        : PlinkKeyFile(FParams.KeyFile, FParams.KeyCacheDir, PuttygenPath(FParams.PlinkPath));
+    const QStringList login = LoginArguments(FParams, keyForPlink);
+    args << login;
+    for (const QString &arg : login)
+        logForm += arg.startsWith(u'-') ? u' ' + arg : u" \""_s + QDir::toNativeSeparators(arg) + u'"';
+    // With a key the password is kept for prompts inside the session and "enable" only, so
+    // that a refused key ends the login instead of falling back to the password.
+    const bool offerPassword = !FParams.Password.isEmpty() && FParams.KeyFile.isEmpty();
+    if (offerPassword)
+        logForm += u" -pw *****"_s;
+    logForm += u' ' + FParams.Host;
 
     auto process = std::make_unique<TChildProcess>();
     // The password reaches plink through an inherited pipe, never on its command line.
     // plink cannot read an empty password file, so an empty password is simply not given.
-    if (!FParams.Password.isEmpty())
+    if (offerPassword)
         args << u"-pwfile"_s << process->AddSecretInput(FParams.Password.toUtf8());
     args << FParams.Host;
+    Log(LoginLogLine(FParams));
     Log(u"> "_s + logForm);
 
     process->Start(FParams.PlinkPath, args);

@@ -47,6 +47,10 @@ struct TSshParams {
     QString Password;       // login password
     QString EnablePassword; // password for "enable"; empty = use Password
     QString HostKey;        // stored host key fingerprint ("SHA256:..."); empty = none stored
+    QString KeyFile;        // private key for the login (plink -i; "~/" allowed); empty = none
+    QString KeyCacheDir;    // where OpenSSH keys converted for plink are kept (the user's own folder)
+    bool UseAgent = false;  // plink may take keys from the SSH agent / Pageant; otherwise -noagent
+    bool SiteLogin = false; // the login is the site's (named in the log, never the secret)
     // Quiet time after a login prompt or question before it counts: a banner that merely
     // looks like one is followed by more output within it.
     int SettleMs = 700;
@@ -67,6 +71,15 @@ void CheckSshParams(const TSshParams &Params);
 // character would end the answer early and send the rest as command lines; the login
 // password also must not hold a double quote (it cannot be passed on plink's command line).
 QString PasswordProblem(const QString &Password, bool Enable);
+
+// How the login is named in the log: "Login: " with "Standort, " for a site's login, then
+// "Schlüssel <file>", "Passwort" or "SSH-Agent", and "+ SSH-Agent" when the agent may help.
+QString LoginLogLine(const TSshParams &Params);
+
+// plink's options of the login besides user and password file: "-i <file>" for a key and
+// "-noagent" unless the agent may be used. KeyForPlink is the file plink reads (a converted
+// copy of an OpenSSH key).
+QStringList LoginArguments(const TSshParams &Params, const QString &KeyForPlink);
 
 // "plink" beside the program if it exists, else the plink found on PATH, else the path
 // beside the program.

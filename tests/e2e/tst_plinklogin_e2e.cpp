@@ -61,8 +61,9 @@ private Q_SLOTS:
         OPEN_SESSION(session);
         QCOMPARE(session.Prompt(), Hostname + u'#');
         QCOMPARE(sim.DumpLog(), received);
-        QCOMPARE(log.size(), 2);
-        QCOMPARE(log.at(1), u"Verbunden, Prompt: "_s + Hostname + u'#');
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log.at(0), u"Login: Passwort"_s);
+        QCOMPARE(log.at(2), u"Verbunden, Prompt: "_s + Hostname + u'#');
         // The session works after login.
         QCOMPARE(session.Execute(Cli::ConfigureTerminal, Cli::ConfigCommandTimeoutMs), QString());
         QCOMPARE(session.Execute(Cli::End, Cli::ConfigCommandTimeoutMs), QString());

@@ -481,8 +481,9 @@ private Q_SLOTS:
             if (it.key() != sim.ProcessId())
                 QVERIFY2(!it.value().contains(secret), it.value().constData());
 
-        QVERIFY(!log.isEmpty());
-        QCOMPARE(log.first(), u"> \"%1\" -ssh -batch -t -P %2 -l \"admin\" -hostkey \"%3\" -pw ***** 127.0.0.1"_s
+        QVERIFY(log.size() >= 2);
+        QCOMPARE(log.first(), u"Login: Passwort"_s);
+        QCOMPARE(log.at(1), u"> \"%1\" -ssh -batch -t -P %2 -l \"admin\" -hostkey \"%3\" -noagent -pw ***** 127.0.0.1"_s
                                   .arg(p.PlinkPath)
                                   .arg(p.Port)
                                   .arg(p.HostKey));

@@ -265,6 +265,29 @@ private Q_SLOTS:
         QCOMPARE(settings.Settings().SitesDir, DefaultSites);
     }
 
+    // "SSH-Agent verwenden": off unless the file says 1; written only while on, so a file of a
+    // user who never turned it on stays as it was.
+    void useAgent()
+    {
+        TFixture f;
+        f.Write(u"[ssh]\nsavepasswords=1\n"_s);
+        TSettingsFile settings = f.Open();
+        settings.Load(skDark, 10, 4);
+        QVERIFY(!settings.Settings().UseAgent);
+        settings.Settings().UseAgent = true;
+        QVERIFY(settings.Save({}));
+        QCOMPARE(f.Ini().ReadString(u"ssh"_s, u"useagent"_s), u"1"_s);
+        TSettingsFile again = f.Open();
+        again.Load(skDark, 10, 4);
+        QVERIFY(again.Settings().UseAgent);
+        again.Settings().UseAgent = false;
+        QVERIFY(again.Save({}));
+        QVERIFY(!f.Ini().ValueExists(u"ssh"_s, u"useagent"_s));
+        f.Write(u"[ssh]\nuseagent=ja\n"_s);
+        settings.Load(skDark, 10, 4);
+        QVERIFY(!settings.Settings().UseAgent);
+    }
+
     void startSkin_data()
     {
         QTest::addColumn<QString>("text"); // "<none>": no file

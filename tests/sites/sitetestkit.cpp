@@ -59,6 +59,8 @@ void CompareSites(const TSite &Actual, const TSite &Expected)
     QCOMPARE(Actual.Id, Expected.Id);
     QCOMPARE(Actual.Name, Expected.Name);
     QCOMPARE(Actual.Notes, Expected.Notes);
+    QCOMPARE(Actual.User, Expected.User);
+    QCOMPARE(Actual.KeyFile, Expected.KeyFile);
     QCOMPARE(Actual.Stacks.size(), Expected.Stacks.size());
     for (size_t i = 0; i < Actual.Stacks.size(); ++i) {
         const TSiteStack &a = *Actual.Stacks[i];
@@ -71,6 +73,8 @@ void CompareSites(const TSite &Actual, const TSite &Expected)
         QCOMPARE(a.HostKey, e.HostKey);
         QCOMPARE(a.HostKeyHost, e.HostKeyHost);
         QCOMPARE(a.Notes, e.Notes);
+        QCOMPARE(a.SiteLogin, e.SiteLogin);
+        QCOMPARE(a.KeyFile, e.KeyFile);
         QCOMPARE(a.ConfigText, e.ConfigText);
         QCOMPARE(a.ConfigSource, e.ConfigSource);
         QCOMPARE(a.ConfigTime, e.ConfigTime);

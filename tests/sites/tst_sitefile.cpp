@@ -62,6 +62,8 @@ QString FieldOf(const TSite &Site, const QString &Field)
         return Site.Name;
     if (Field == u"site.notes")
         return Site.Notes;
+    if (Field == u"site.login")
+        return Site.User + u'|' + Site.KeyFile;
     if (Field == u"stacks")
         return QString::number(Site.Stacks.size());
     if (Field == u"groups")
@@ -78,6 +80,8 @@ QString FieldOf(const TSite &Site, const QString &Field)
         return s->Host;
     if (Field == u"stack.user")
         return s->User;
+    if (Field == u"stack.login")
+        return (s->SiteLogin ? u"site|"_s : u"own|"_s) + s->KeyFile;
     if (Field == u"stack.sshport")
         return QString::number(s->SshPort);
     if (Field == u"stack.hostkeyhost")
@@ -175,6 +179,31 @@ private Q_SLOTS:
         CompareSites(*fromGolden, *site);
     }
 
+    // The site's login and a stack's login choice and key file are written only when set, so
+    // files without them keep their form (see the golden file), and read back as written.
+    void loginFieldsWrittenWhenSet()
+    {
+        TSite site;
+        site.Name = u"Campus"_s;
+        TSiteStack *shared = site.AddStack(u"A"_s);
+        TSiteStack *own = site.AddStack(u"B"_s);
+        const QByteArray plain = SiteToJson(site, 0);
+        for (const char *key : {"\"login\"", "\"sitelogin\"", "\"keyfile\""})
+            QVERIFY2(!plain.contains(key), key);
+
+        site.User = u"netz"_s;
+        site.KeyFile = u"~/.ssh/standort.ppk"_s;
+        shared->SiteLogin = true;
+        own->KeyFile = u"C:\\Keys\\b.ppk"_s;
+        const QByteArray json = SiteToJson(site, 0);
+        QVERIFY(json.contains(R"("notes":"","login":{"user":"netz","keyfile":"~/.ssh/standort.ppk"},"stacks":[)"));
+        QVERIFY(json.contains(R"("notes":"","sitelogin":true,"config":)"));
+        QVERIFY(json.contains(R"("notes":"","keyfile":"C:\\Keys\\b.ppk","config":)"));
+        QCOMPARE(SiteFormatVersion(site), 1);
+        const auto back = SiteFromJson(json, u"x.kmsite"_s);
+        SiteTestKit::CompareSites(*back, site);
+    }
+
     void formatVersion_data()
     {
         QTest::addColumn<bool>("withGroup");
@@ -246,6 +275,13 @@ private Q_SLOTS:
         QTest::newRow("times") << head + R"("stacks":[{"config":{"time":"gestern","text":"t"},"status":{"time":12345},"backups":[{"time":""},{"text":"b"},3,{},{},{},{},{},{},{},{},{}]}]})"
             << QStringList{u"stack.config=|t|0"_s, u"stack.statustime=0"_s, u"stack.backups=10"_s,
                            u"notes=Stack \"(ohne Namen)\": 1 ältere Backup(s) verworfen, die 10 neuesten bleiben."_s};
+        QTest::newRow("logins") << head + R"("login":{"user":"netz","keyfile":"~/.ssh/sw.ppk"},"stacks":[{"sitelogin":true,"keyfile":"/k/eigen.ppk"}]})"
+            << QStringList{u"site.login=netz|~/.ssh/sw.ppk"_s, u"stack.login=site|/k/eigen.ppk"_s};
+        QTest::newRow("logins missing") << head + R"("stacks":[{"host":"h"}]})"
+            << QStringList{u"site.login=|"_s, u"stack.login=own|"_s};
+        // Only true itself makes a stack use the site's login.
+        QTest::newRow("logins of wrong types") << head + R"("login":"netz","stacks":[{"sitelogin":"true","keyfile":null}]})"
+            << QStringList{u"site.login=|"_s, u"stack.login=own|"_s};
         QTest::newRow("version 2") << head + R"("version":2})" << QStringList{u"stacks=0"_s};
         QTest::newRow("version negative") << head + R"("version":-1})" << QStringList{u"stacks=0"_s};
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + head + R"("name":"B\u00FCro"})" << QStringList{u"site.name=Büro"_s};

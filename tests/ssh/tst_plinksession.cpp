@@ -184,6 +184,18 @@ private Q_SLOTS:
         // A key text that also mentions denial: the host key rule comes first.
         QTest::newRow("order: cache before denial") << u"not in the cache; access denied"_s << unknown << true
                                                     << false << QString();
+        // Key logins (plink 0.78, -batch): a refused key, and no method left to try.
+        QTest::newRow("agent key refused")
+            << u"Using username \"admin\".\nServer refused our key\nFATAL ERROR: Cannot answer interactive prompts "
+               u"in batch mode\n"_s
+            << u"Anmeldung fehlgeschlagen: Der Switch nimmt den Schlüssel aus dem SSH-Agenten nicht an (Benutzer und "
+               u"den auf dem Switch hinterlegten Schlüssel prüfen)."_s
+            << false << false << QString();
+        QTest::newRow("neither password nor key")
+            << u"Using username \"admin\".\nFATAL ERROR: Cannot answer interactive prompts in batch mode\n"_s
+            << u"Anmeldung fehlgeschlagen: Der Switch verlangt eine Anmeldung, für die weder ein Passwort noch ein "
+               u"passender SSH-Schlüssel vorliegt (Login des Stacks bzw. des Standorts prüfen)."_s
+            << false << false << QString();
         QTest::newRow("no matching") << u"Couldn't agree a key exchange algorithm (no matching ciphers)  \n"_s
                                      << u"Keine gemeinsamen SSH-Verfahren mit dem Switch: Couldn't agree a key "
                                         u"exchange algorithm (no matching ciphers)"_s

@@ -63,6 +63,8 @@ private Q_SLOTS:
         QCOMPARE(form.FEdClient->text(), u"/opt/putty/plink"_s);
         QCOMPARE(form.FEdSites->text(), u"/srv/standorte"_s);
         QVERIFY(form.FCbSave->isChecked());
+        QCOMPARE(form.FCbAgent->text(), u"SSH-Agent verwenden"_s);
+        QVERIFY(!form.FCbAgent->isChecked()); // off unless turned on
         QCOMPARE(form.FCbSkin->count(), 4);
         for (TAppSkin skin : AllSkins)
             QCOMPARE(form.FCbSkin->itemText(int(skin)), SkinCaption(skin));
@@ -155,6 +157,7 @@ private Q_SLOTS:
             f.FEdClient->setText(client);
             f.FEdSites->setText(u" /mnt/netz/standorte/ "_s);
             f.FCbSave->setChecked(false);
+            f.FCbAgent->setChecked(true);
             f.FCbSkin->setCurrentIndex(int(skLight));
             // Enter takes the OK path like a click on "OK"
             f.show();
@@ -165,6 +168,7 @@ private Q_SLOTS:
         QCOMPARE(s.SshClient, expectedClient);
         QCOMPARE(s.SitesDir, u"/mnt/netz/standorte/"_s);
         QVERIFY(!s.SavePasswords);
+        QVERIFY(s.UseAgent);
         QCOMPARE(s.Skin, skLight);
     }
 
@@ -185,6 +189,7 @@ private Q_SLOTS:
             f.FEdClient->setText(u"/tmp/anders"_s);
             f.FEdSites->setText(u"/tmp/woanders"_s);
             f.FCbSave->setChecked(false);
+            f.FCbAgent->setChecked(true);
             f.FCbSkin->setCurrentIndex(int(skDarkBlue));
             f.show();
             if (escape)
@@ -196,6 +201,7 @@ private Q_SLOTS:
         QCOMPARE(s.SshClient, Sample().SshClient);
         QCOMPARE(s.SitesDir, Sample().SitesDir);
         QCOMPARE(s.SavePasswords, Sample().SavePasswords);
+        QVERIFY(!s.UseAgent);
         QCOMPARE(s.Skin, Sample().Skin);
         QCOMPARE(user.Messages, QStringList{u"dialog: Einstellungen"_s});
     }

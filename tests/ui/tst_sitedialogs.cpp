@@ -1,15 +1,19 @@
-// The site name dialog and the stack dialog on real widgets (offscreen): their rows and
-// initial values, the OK rules and their messages, what OK returns and that Cancel changes
-// nothing, and screenshots of both in the dark skin.
+// The site name dialog, the site dialog with its login and the stack dialog on real widgets
+// (offscreen): their rows and initial values, which login applies, the OK rules and their
+// messages, what OK returns and that Cancel changes nothing, and screenshots in the dark skin.
 #include "ui/dialogs/namedialog.h"
+#include "ui/dialogs/sitedialog.h"
 #include "ui/dialogs/stackdialog.h"
 #include "ui/theme/appskin.h"
 #include "scripteduser.h"
 #include "runfolder.h"
+#include "simswitch.h"
 #include "testregistry.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +36,7 @@ TStackEdit SampleStack()
     e.Notes = u"Rack 3\nUSV: ja"_s;
     e.EnablePassword = u"en-pw"_s;
     e.SshPort = 2222;
+    e.SiteLoginText = u"Benutzer „netz“, Passwort"_s;
     return e;
 }
 
@@ -139,15 +144,22 @@ private Q_SLOTS:
         TStackDialog d(user, u"Stack bearbeiten"_s, SampleStack());
         d.show();
         QCOMPARE(d.windowTitle(), u"Stack bearbeiten"_s);
-        QCOMPARE(d.size(), QSize(560, 640));
+        QCOMPARE(d.size(), QSize(560, 760));
         QCOMPARE(LabelTexts(d),
                  (QStringList{u"Name (z.B. \"Hauptgebäude Keller\"):"_s, u"IP-Adresse / Hostname (Active Controller):"_s,
-                              u"SSH-Port:"_s, u"Benutzer:"_s,
+                              u"SSH-Port:"_s,
                               u"Hostkey (Fingerprint, wird beim ersten Verbinden nach Rückfrage übernommen):"_s,
+                              u"Es gilt: eigener Login"_s, u"Benutzer:"_s,
+                              u"SSH-Schlüsseldatei (optional, PuTTY .ppk oder OpenSSH):"_s,
                               u"Enable-Passwort (optional, leer = Login-Passwort):"_s,
                               u"Passwörter werden nur lokal gespeichert und nicht mit dem Standort weitergegeben."_s,
                               u"Notizen:"_s}));
-        QList<QLineEdit *> edits{d.FNameEdit, d.FHost, d.FPort, d.FUser, d.FHostKey, d.FEnablePassword};
+        QCOMPARE(d.FSiteLogin->text(), u"Login des Standorts verwenden"_s);
+        QVERIFY(!d.FSiteLogin->isChecked());
+        QVERIFY(d.FSiteLogin->y() < d.FLoginApplies->y());
+        QVERIFY(d.FKeyFile->text().isEmpty());
+        QCOMPARE(d.FKeyFile->placeholderText(), u"leer = Anmeldung mit Passwort"_s);
+        QList<QLineEdit *> edits{d.FNameEdit, d.FHost, d.FPort, d.FHostKey, d.FUser, d.FKeyFile, d.FEnablePassword};
         for (int i = 1; i < edits.size(); ++i)
             QVERIFY(edits[i - 1]->y() < edits[i]->y()); // in the table's order
         QCOMPARE(d.FNameEdit->text(), u"Hauptgebäude Keller"_s);
@@ -271,6 +283,160 @@ private Q_SLOTS:
         QCOMPARE(edit.EnablePassword, SampleStack().EnablePassword);
     }
 
+    // Which login applies is shown and follows the check box; the own login's fields are
+    // disabled while the site's applies, and keep their entries.
+    void stackDialogLoginChoice()
+    {
+        TScriptedUser user;
+        user.DialogScripts << [](QDialog &dialog) {
+            auto &d = static_cast<TStackDialog &>(dialog);
+            const QList<QWidget *> own{d.FUser, d.FKeyFile, d.FChooseKey, d.FEnablePassword};
+            QCOMPARE(d.FLoginApplies->text(), u"Es gilt: eigener Login"_s);
+            for (QWidget *w : own)
+                QVERIFY(w->isEnabled());
+            d.FSiteLogin->click();
+            QCOMPARE(d.FLoginApplies->text(), u"Es gilt: Login des Standorts – Benutzer „netz“, Passwort"_s);
+            for (QWidget *w : own)
+                QVERIFY(!w->isEnabled());
+            // The own key file is not checked while the site's login applies.
+            d.FKeyFile->setText(u"/nirgends/alt.ppk"_s);
+            d.OkButton()->click();
+        };
+        TStackEdit edit = SampleStack();
+        QVERIFY(ShowStackDialog(user, u"Stack bearbeiten"_s, edit));
+        QVERIFY(edit.SiteLogin);
+        QCOMPARE(edit.User, u"super"_s);
+        QCOMPARE(edit.EnablePassword, u"en-pw"_s);
+        QCOMPARE(edit.KeyFile, u"/nirgends/alt.ppk"_s);
+
+        edit.SiteLogin = true;
+        TStackDialog shown(user, u"Stack bearbeiten"_s, edit);
+        QCOMPARE(shown.FLoginApplies->text(), u"Es gilt: Login des Standorts – Benutzer „netz“, Passwort"_s);
+        QVERIFY(!shown.FUser->isEnabled());
+    }
+
+    // The key file of the own login: chosen with "...", checked on OK.
+    void stackDialogKeyFile_data()
+    {
+        QTest::addColumn<QString>("file");    // in the test's folder; empty = none entered
+        QTest::addColumn<QByteArray>("text"); // written to it; empty = not created
+        QTest::addColumn<QString>("message"); // empty = accepted; "%1" = the path
+        QTest::newRow("none") << QString() << QByteArray() << QString();
+        QTest::newRow("PuTTY key") << u"nord.ppk"_s << QByteArray("PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\n")
+                                   << QString();
+        QTest::newRow("missing") << u"fehlt.ppk"_s << QByteArray() << u"Die SSH-Schlüsseldatei \"%1\" gibt es nicht."_s;
+        QTest::newRow("protected PuTTY key")
+            << u"geschuetzt.ppk"_s << QByteArray("PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: aes256-cbc\n")
+            << u"Der SSH-Schlüssel \"%1\" ist mit einer Passphrase geschützt. TALMERO gibt keine Passphrasen ein: Bitte "
+               u"den Schlüssel in den SSH-Agenten laden (ssh-add, unter Windows Pageant), in den Einstellungen "
+               u"\"SSH-Agent verwenden\" einschalten und das Feld \"Schlüsseldatei\" leer lassen."_s;
+    }
+    void stackDialogKeyFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        TTempFolder folder;
+        const QString path = file.isEmpty() ? QString() : folder.FilePath(file);
+        if (!text.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+        }
+        TScriptedUser user;
+        user.Files << path;
+        user.DialogScripts << [&](QDialog &dialog) {
+            auto &d = static_cast<TStackDialog &>(dialog);
+            d.FChooseKey->click(); // the chooser's answer goes into the field
+            QCOMPARE(d.FKeyFile->text(), path);
+            d.OkButton()->click();
+            if (!message.isEmpty())
+                d.CancelButton()->click();
+        };
+        TStackEdit edit = SampleStack();
+        QCOMPARE(ShowStackDialog(user, u"Stack bearbeiten"_s, edit), message.isEmpty());
+        if (message.isEmpty()) {
+            QCOMPARE(edit.KeyFile, path);
+            QCOMPARE(user.Messages, QStringList{u"dialog: Stack bearbeiten"_s});
+        } else {
+            QVERIFY(edit.KeyFile.isEmpty());
+            QCOMPARE(user.Messages, (QStringList{u"dialog: Stack bearbeiten"_s, u"info: "_s + message.arg(path)}));
+        }
+    }
+
+    // ---------------------------------------------------------------- site dialog
+
+    void siteDialogRowsAndOk()
+    {
+        TScriptedUser user;
+        TSiteEdit start{u"Campus"_s, u"Notiz"_s, u"netz"_s, u"Pw-1"_s, u"En-1"_s, QString()};
+        user.DialogScripts << [](QDialog &dialog) {
+            auto &d = static_cast<TSiteDialog &>(dialog);
+            d.show();
+            QCOMPARE(d.size(), QSize(560, 640));
+            QCOMPARE(LabelTexts(d),
+                     (QStringList{u"Name des Standorts:"_s,
+                                  u"Login des Standorts – gilt für die Stacks mit \"Login des Standorts verwenden\" "
+                                  u"(leer = jeder Stack meldet sich mit seinem eigenen Login an):"_s,
+                                  u"Benutzer:"_s, u"Passwort:"_s, u"Enable-Passwort (optional, leer = Login-Passwort):"_s,
+                                  u"SSH-Schlüsseldatei (optional, PuTTY .ppk oder OpenSSH):"_s,
+                                  u"Passwörter werden nur lokal gespeichert und nicht mit dem Standort weitergegeben."_s,
+                                  u"Notizen (Adresse, Ansprechpartner, Hinweise):"_s}));
+            QCOMPARE(d.FUser->text(), u"netz"_s);
+            QCOMPARE(d.FPassword->text(), u"Pw-1"_s);
+            QCOMPARE(d.FPassword->echoMode(), QLineEdit::Password);
+            QCOMPARE(d.FEnablePassword->echoMode(), QLineEdit::Password);
+            d.FNameEdit->setText(u" Campus Nord "_s);
+            d.FUser->setText(u" admin "_s);
+            d.FPassword->setText(u" neu "_s);
+            d.FEnablePassword->clear();
+            d.OkButton()->click();
+        };
+        TSiteEdit edit = start;
+        QVERIFY(ShowSiteDialog(user, u"Standort bearbeiten"_s, edit));
+        QCOMPARE(edit.Name, u"Campus Nord"_s);
+        QCOMPARE(edit.User, u"admin"_s);
+        QCOMPARE(edit.Password, u" neu "_s); // passwords as typed
+        QCOMPARE(edit.EnablePassword, QString());
+        QCOMPARE(edit.Notes, u"Notiz"_s);
+        QCOMPARE(user.Messages, QStringList{u"dialog: Standort bearbeiten"_s});
+    }
+
+    void siteDialogRefusals_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("enable");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("message");
+        const QString control = u" enthält einen Zeilenumbruch oder ein anderes Steuerzeichen. Solche Passwörter werden "
+                                u"nicht unterstützt."_s;
+        QTest::newRow("line break in password") << u"pw\nwrite memory"_s << QString() << QString()
+                                                << u"Das Passwort"_s + control;
+        QTest::newRow("tab in enable password") << u"pw"_s << u"en\t1"_s << QString() << u"Das Enable-Passwort"_s + control;
+        QTest::newRow("missing key file") << u"pw"_s << QString() << u"/nirgends/standort.ppk"_s
+                                          << u"Die SSH-Schlüsseldatei \"/nirgends/standort.ppk\" gibt es nicht."_s;
+    }
+    void siteDialogRefusals()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, enable);
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        TScriptedUser user;
+        user.DialogScripts << [&](QDialog &dialog) {
+            auto &d = static_cast<TSiteDialog &>(dialog);
+            d.FPassword->setText(password);
+            d.FEnablePassword->setText(enable);
+            d.FKeyFile->setText(key);
+            d.OkButton()->click();
+            QCOMPARE(d.result(), int(QDialog::Rejected));
+            d.CancelButton()->click();
+        };
+        TSiteEdit edit{u"Campus"_s, QString(), u"netz"_s, u"alt"_s, QString(), QString()};
+        QVERIFY(!ShowSiteDialog(user, u"Standort bearbeiten"_s, edit));
+        QCOMPARE(user.Messages, (QStringList{u"dialog: Standort bearbeiten"_s, u"info: "_s + message}));
+        QCOMPARE(edit.Password, u"alt"_s);
+    }
+
     void screenshots()
     {
         const QString folder = KelmarTest::ScreenshotFolder();
@@ -279,7 +445,16 @@ private Q_SLOTS:
         TScriptedUser user;
         TNameDialog name(user, u"Neuer Standort"_s, u"Lager Süd"_s, u"Tor 2, Ansprechpartner: Frau Ko"_s);
         TStackDialog stack(user, u"Stack bearbeiten"_s, SampleStack());
-        const QList<std::pair<QDialog *, QString>> shots{{&name, u"namedialog"_s}, {&stack, u"stackdialog"_s}};
+        TStackEdit shared = SampleStack();
+        shared.SiteLogin = true;
+        shared.SiteLoginText = u"Benutzer „netz“, Schlüssel ~/.ssh/standort.ppk"_s;
+        TStackDialog siteLogin(user, u"Stack bearbeiten"_s, shared);
+        TSiteDialog site(user, u"Standort bearbeiten"_s,
+                         TSiteEdit{u"Lager Süd"_s, u"Tor 2"_s, u"netz"_s, u"pw"_s, QString(), u"~/.ssh/standort.ppk"_s});
+        const QList<std::pair<QDialog *, QString>> shots{{&name, u"namedialog"_s},
+                                                         {&stack, u"stackdialog"_s},
+                                                         {&siteLogin, u"stackdialog-standortlogin"_s},
+                                                         {&site, u"sitedialog"_s}};
         for (const auto &[dialog, file] : shots) {
             dialog->show();
             const QPixmap shot = dialog->grab();

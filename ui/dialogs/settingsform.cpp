@@ -87,7 +87,7 @@ TSettingsForm::TSettingsForm(IUserInteraction &User, QWidget *Parent)
     // Page "Verbindung".
     auto *connection = new QWidget;
     auto *ssh = new QGroupBox(u"SSH"_s, connection);
-    ssh->setGeometry(12, 12, A, 100);
+    ssh->setGeometry(12, 12, A, 136);
     PlainLabel(u"plink.exe:"_s, ssh, 16, 28, 150);
     FEdClient = new QLineEdit(ssh);
     FEdClient->setGeometry(170, 28, A - 170 - 16 - 36 - 90, 26);
@@ -95,9 +95,14 @@ TSettingsForm::TSettingsForm(IUserInteraction &User, QWidget *Parent)
     BtnDefault = Button(u"Standard"_s, ssh, A - 16 - 86, 28, 86, 26);
     HintLabel(u"SSH-Port, Hostkey und Enable-Passwort werden je Stack eingestellt (Stack bearbeiten)."_s, ssh, 170,
               58, A - 170 - 16, 36);
+    FCbAgent = new QCheckBox(u"SSH-Agent verwenden"_s, ssh);
+    FCbAgent->setGeometry(16, 98, 150, 24);
+    HintLabel(u"Schlüssel aus ssh-agent bzw. Pageant. Aus: plink benutzt den Agenten nie, nur den Schlüssel "
+              u"oder das Passwort des Stacks."_s,
+              ssh, 170, 96, A - 170 - 16, 36);
 
     auto *sites = new QGroupBox(u"Standorte"_s, connection);
-    sites->setGeometry(12, 124, A, 100);
+    sites->setGeometry(12, 160, A, 100);
     PlainLabel(u"Ordner:"_s, sites, 16, 28, 150);
     FEdSites = new QLineEdit(sites);
     FEdSites->setGeometry(170, 28, A - 170 - 16 - 40, 26);
@@ -106,7 +111,7 @@ TSettingsForm::TSettingsForm(IUserInteraction &User, QWidget *Parent)
               sites, 170, 58, A - 170 - 16, 36);
 
     auto *passwords = new QGroupBox(u"Passwörter"_s, connection);
-    passwords->setGeometry(12, 236, A, 110);
+    passwords->setGeometry(12, 272, A, 110);
     FCbSave = new QCheckBox(u"Passwort und Enable-Passwort speichern"_s, passwords);
     FCbSave->setGeometry(16, 28, A - 32, 24);
     LblPasswordHint = HintLabel(u"Gespeichert "_s + SecretProtectionDescription()
@@ -165,6 +170,7 @@ void TSettingsForm::Build(const TAppSettings &S, const QString &IniFileName, TSe
     FEdClient->setText(S.SshClient);
     FEdSites->setText(S.SitesDir);
     FCbSave->setChecked(S.SavePasswords);
+    FCbAgent->setChecked(S.UseAgent);
     FCbSkin->setCurrentIndex(int(S.Skin));
     FSpUplinkMacs->setValue(S.UplinkMacCount);
     Tabs->setCurrentIndex(Page == spDisplay ? 1 : 0);
@@ -176,6 +182,7 @@ void TSettingsForm::Collect(TAppSettings &S) const
     S.SitesDir = FEdSites->text().trimmed();
     S.SavePasswords = FCbSave->isChecked();
     S.UplinkMacCount = FSpUplinkMacs->value();
+    S.UseAgent = FCbAgent->isChecked();
     const int skin = FCbSkin->currentIndex();
     if (skin >= 0 && skin < int(std::size(AllSkins)))
         S.Skin = AllSkins[skin];

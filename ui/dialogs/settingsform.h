@@ -1,4 +1,5 @@
-// The settings dialog: plink path, site folder, password storage, skin and the uplink threshold on two tab pages
+// The settings dialog: plink path and SSH agent, site folder, password storage, skin and the uplink
+// threshold on two tab pages
 // of a fixed-size window. Unlike the other dialogs it is not built on the common dialog
 // frame. Its boxes and choosers go through IUserInteraction, and it is run through
 // IUserInteraction::ExecDialog, so tests drive the real widgets headless.
@@ -44,6 +45,7 @@ public:
     QLineEdit *FEdClient = nullptr;
     QLineEdit *FEdSites = nullptr;
     QCheckBox *FCbSave = nullptr;
+    QCheckBox *FCbAgent = nullptr;
     QComboBox *FCbSkin = nullptr;
     QSpinBox *FSpUplinkMacs = nullptr; // "Darstellung": MAC addresses that make a port an uplink
     QTabWidget *Tabs = nullptr;

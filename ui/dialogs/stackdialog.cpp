@@ -2,10 +2,14 @@
 #include "ui/dialogs/stackdialog.h"
 
 #include "ssh/plinksession.h"
+#include "ssh/sshkeys.h"
+#include "ui/dialogs/keyfilefield.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +29,7 @@ int PortNumber(const QString &Text)
 } // namespace
 
 TStackDialog::TStackDialog(IUserInteraction &User, const QString &Title, const TStackEdit &Edit, QWidget *Parent)
-    : TNameDialog(User, Title, 560, 640, Parent)
+    : TNameDialog(User, Title, 560, 760, Parent), FSiteLoginText(Edit.SiteLoginText)
 {
     AddLabel(u"Name (z.B. \"Hauptgebäude Keller\"):"_s);
     FNameEdit = AddEdit(Edit.Name, 80);
@@ -35,11 +39,24 @@ TStackDialog::TStackDialog(IUserInteraction &User, const QString &Title, const T
     FPort = AddEdit(QString::number(Edit.SshPort), 5);
     static const QRegularExpression digits(u"[0-9]*"_s);
     FPort->setValidator(new QRegularExpressionValidator(digits, FPort));
-    AddLabel(u"Benutzer:"_s);
-    FUser = AddEdit(Edit.User, 0);
     AddLabel(u"Hostkey (Fingerprint, wird beim ersten Verbinden nach Rückfrage übernommen):"_s);
     FHostKey = AddEdit(Edit.HostKey, 0);
     FHostKey->setPlaceholderText(u"SHA256:...  (leer = beim nächsten Verbinden neu bestätigen)"_s);
+
+    FSiteLogin = new QCheckBox(u"Login des Standorts verwenden"_s);
+    FSiteLogin->setChecked(Edit.SiteLogin);
+    AddRow(FSiteLogin, 24, 12);
+    FLoginApplies = new QLabel;
+    FLoginApplies->setWordWrap(true);
+    FLoginApplies->setObjectName(u"LoginApplies"_s);
+    AddRow(FLoginApplies, 36, 2);
+    AddLabel(u"Benutzer:"_s);
+    FUser = AddEdit(Edit.User, 0);
+    AddLabel(u"SSH-Schlüsseldatei (optional, PuTTY .ppk oder OpenSSH):"_s);
+    const TKeyFileField key = MakeKeyFileField(User, Edit.KeyFile);
+    FKeyFile = key.Edit;
+    FChooseKey = key.Choose;
+    AddRow(key.Row, 26, 2);
     AddLabel(u"Enable-Passwort (optional, leer = Login-Passwort):"_s);
     FEnablePassword = AddEdit(Edit.EnablePassword, 0);
     FEnablePassword->setEchoMode(QLineEdit::Password);
@@ -49,7 +66,18 @@ TStackDialog::TStackDialog(IUserInteraction &User, const QString &Title, const T
     AddRow(hint, 20, 2);
     AddLabel(u"Notizen:"_s);
     FNotes = AddMemo(Edit.Notes);
+    connect(FSiteLogin, &QCheckBox::toggled, this, [this] { ShowLoginChoice(); });
+    ShowLoginChoice();
     FNameEdit->setFocus();
+}
+
+void TStackDialog::ShowLoginChoice()
+{
+    const bool site = FSiteLogin->isChecked();
+    FLoginApplies->setText(site ? u"Es gilt: Login des Standorts – "_s + FSiteLoginText : u"Es gilt: eigener Login"_s);
+    for (QWidget *own : {static_cast<QWidget *>(FUser), static_cast<QWidget *>(FKeyFile),
+                         static_cast<QWidget *>(FChooseKey), static_cast<QWidget *>(FEnablePassword)})
+        own->setEnabled(!site);
 }
 
 bool TStackDialog::Validate()
@@ -62,6 +90,10 @@ bool TStackDialog::Validate()
     // Typed in-band after "enable": a line break would send the rest as commands.
     if (const QString problem = PasswordProblem(FEnablePassword->text(), true); !problem.isEmpty())
         return Refuse(problem);
+    // The site's key is checked by the site dialog; this one only while it applies.
+    if (const QString keyFile = FKeyFile->text().trimmed(); !FSiteLogin->isChecked() && !keyFile.isEmpty())
+        if (const QString problem = KeyFileProblem(keyFile); !problem.isEmpty())
+            return Refuse(problem);
     return true;
 }
 
@@ -75,6 +107,8 @@ void TStackDialog::Collect(TStackEdit &Edit) const
     Edit.SshPort = port > 0 ? port : 22;
     Edit.EnablePassword = FEnablePassword->text();
     Edit.Notes = FNotes->toPlainText();
+    Edit.SiteLogin = FSiteLogin->isChecked();
+    Edit.KeyFile = FKeyFile->text().trimmed();
 }
 
 bool ShowStackDialog(IUserInteraction &User, const QString &Title, TStackEdit &Edit, QWidget *Parent)

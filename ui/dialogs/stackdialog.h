@@ -1,8 +1,13 @@
 // TStackDialog: the connection data of one stack ("Neuer Stack", "Stack bearbeiten"):
-// name, host, SSH port, user, host key, enable password and notes.
+// name, host, SSH port, host key, which login applies (the site's or its own), its own
+// user, key file and enable password, and notes.
 #pragma once
 
 #include "ui/dialogs/namedialog.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
 
 namespace Kelmar {
 
@@ -16,6 +21,10 @@ struct TStackEdit {
     QString Notes;
     QString EnablePassword;
     int SshPort = 22;
+    bool SiteLogin = false; // logs in with the site's login
+    QString KeyFile;        // key file of its own login; empty = password
+    // The site's login as the dialog shows it while SiteLogin is on (shown only).
+    QString SiteLoginText;
 };
 
 class TStackDialog : public TNameDialog {
@@ -31,10 +40,20 @@ public:
     QLineEdit *FUser = nullptr;
     QLineEdit *FHostKey = nullptr;
     QLineEdit *FEnablePassword = nullptr;
+    QCheckBox *FSiteLogin = nullptr;
+    QLabel *FLoginApplies = nullptr; // "Es gilt: Login des Standorts ..." / "Es gilt: eigener Login"
+    QLineEdit *FKeyFile = nullptr;
+    QPushButton *FChooseKey = nullptr;
 
 protected:
-    // The name first, then the SSH port (1 to 65535).
+    // The name first, then the SSH port (1 to 65535), the enable password, the own key file.
     bool Validate() override;
+
+private:
+    // Shows which login applies; the own login's fields only while it does.
+    void ShowLoginChoice();
+
+    QString FSiteLoginText;
 };
 
 // True when closed with "OK"; only then is Edit changed.

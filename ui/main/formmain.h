@@ -35,6 +35,8 @@
 //                           site, site folder and list, new, edit and remove a stack, backups
 //   formmain_settings.cpp   the settings dialog from the window: EditSettings
 //   formmain_cancel.cpp     cancelling a running switch action ("Abbrechen")
+//   formmain_logins.cpp     logins: which login a stack uses (its own or the site's), its
+//                           fields in the connection row, the login of the SSH parameters
 //   formmain_groups.cpp     port groups: the group rule on the rows (ApplyGroupsToRows,
 //                           ResetPortVlans), the "Gruppen" tab, new/edit/delete group and
 //                           assigning ports to a group
@@ -48,6 +50,7 @@
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
+#include "sites/stacklogin.h"
 #include "ssh/plinksession.h"
 #include "ssh/stackread.h"
 #include "ui/dialogs/vlanitemcaption.h"
@@ -409,6 +412,17 @@ public:
     // VLAN id -> name over the site: other stacks in site order (first wins), then the
     // selected stack's planned names.
     QHash<int, QString> CollectVlanNames();
+    // ==== logins (formmain_logins.cpp) ====
+    // The login that applies to a stack of the open site, with the passwords held or stored.
+    TStackLogin LoginOf(const TSiteStack &Stack);
+    // Puts the stack's login into the parameters: user, passwords, key file, agent, source.
+    void FillLogin(TSshParams &P, const TSiteStack &Stack);
+    // Where OpenSSH keys converted for plink are kept: "keys" in the settings folder.
+    QString KeyCacheDir() const;
+    // User and password fields of the connection row from the selected stack's login.
+    void ShowLoginFields();
+    // The site's login as the stack dialog shows it.
+    QString SiteLoginText();
     // True when the stack can be applied unattended; otherwise Reason says why not.
     bool StackReadiness(const TSiteStack &Stack, QString &Reason);
     void DoMultiPreview();

@@ -198,9 +198,7 @@ TSshParams TFormMain::SshParamsOf(const TSiteStack &Stack)
     p.PlinkPath = FSettingsFile.Settings().SshClient;
     p.Host = (shown ? edHost->text() : Stack.Host).trimmed();
     p.Port = Stack.SshPort;
-    p.User = (shown ? edUser->text() : Stack.User).trimmed();
-    p.Password = shown ? edPassword->text() : FSettingsFile.LoginPasswordFor(Stack.Id);
-    p.EnablePassword = FSettingsFile.EnablePasswordFor(Stack.Id);
+    FillLogin(p, Stack);
     if (Stack.HostKeyHost.isEmpty() || Stack.HostKeyHost.compare(p.Host, Qt::CaseInsensitive) == 0)
         p.HostKey = Stack.HostKey;
     p.SettleMs = FLoginSettleMs;
@@ -224,7 +222,11 @@ TSshParams TFormMain::CurrentSshParams()
             Log(u"Hinweis: Der hinterlegte Hostkey wurde für %1 bestätigt, nicht für %2 – er wird neu abgefragt."_s
                     .arg(FStack->HostKeyHost, p.Host));
     }
-    if (p.Password.isEmpty())
+    if (p.User.isEmpty())
+        throw EConfigError(p.SiteLogin ? u"Für den Login des Standorts ist kein Benutzer eingetragen (\"Standort "
+                                         u"bearbeiten ...\")."_s
+                                       : u"Bitte den Benutzer eingeben."_s);
+    if (p.Password.isEmpty() && p.KeyFile.isEmpty() && !p.UseAgent)
         throw EConfigError(u"Bitte das Passwort eingeben."_s);
     for (const bool enable : {false, true})
         if (const QString problem = PasswordProblem(enable ? p.EnablePassword : p.Password, enable); !problem.isEmpty())

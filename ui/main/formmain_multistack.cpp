@@ -92,8 +92,8 @@ bool TFormMain::StackReadiness(const TSiteStack &Stack, QString &Reason)
     const TSshParams p = SshParamsOf(Stack);
     if (p.Host.isEmpty())
         Reason = u"keine IP eingetragen"_s;
-    else if (p.Password.isEmpty())
-        Reason = u"kein Passwort gespeichert – den Stack einmal auswählen und das Passwort eingeben"_s;
+    else if (const QString gap = LoginGap(LoginOf(Stack)); !gap.isEmpty())
+        Reason = gap;
     else if (Stack.HostKey.isEmpty() || Stack.HostKeyHost.compare(p.Host, Qt::CaseInsensitive) != 0)
         Reason = u"Hostkey noch nicht bestätigt – den Stack einmal auswählen und \"Vom Switch lesen\""_s;
     else
@@ -151,6 +151,7 @@ void TFormMain::DoMultiPreview()
                     Log(u"  VLAN "_s + QString::number(spec.Vid).leftJustified(5) + u' ' + action.leftJustified(11)
                         + u' ' + spec.Name);
             }
+            Log(u"  Login: "_s + LoginOf(stack).Description());
             LogChangeList(changes, state, log);
             Log(u"  Befehle (configure terminal):"_s);
             for (const QString &c : std::as_const(commands))

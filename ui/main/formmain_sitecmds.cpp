@@ -8,6 +8,7 @@
 #include "settings/atomicfile.h"
 #include "ssh/applytoswitch.h"
 #include "ui/dialogs/namedialog.h"
+#include "ui/dialogs/sitedialog.h"
 #include "ui/dialogs/stackdialog.h"
 #include "ui/main/userinteraction.h"
 #include "ui/main/windowhelpers.h"
@@ -73,15 +74,21 @@ bool OnlyReserved(const QString &FileName)
 void TFormMain::NewSite()
 {
     CheckNotBusy();
-    QString name, notes;
-    if (!ShowNameDialog(FUser, u"Neuer Standort"_s, name, notes, this))
+    TSiteEdit edit;
+    if (!ShowSiteDialog(FUser, u"Neuer Standort"_s, edit, this))
         return;
+    const QString name = edit.Name;
     const QString file = ReserveSiteFile(SitesDir(), name, QString());
     {
         TSite site;
         site.Name = name;
-        site.Notes = notes;
-        site.AddStack(u"Stack 1"_s);
+        site.Notes = edit.Notes;
+        site.User = edit.User;
+        site.KeyFile = edit.KeyFile;
+        // With a login of the site its first stack uses it.
+        site.AddStack(u"Stack 1"_s)->SiteLogin = !site.User.isEmpty();
+        FSettingsFile.SetPassword(site.Id, edit.Password);
+        FSettingsFile.SetEnablePassword(site.Id, edit.EnablePassword);
         try {
             site.SaveToFile(file);
         } catch (...) {
@@ -104,11 +111,24 @@ void TFormMain::EditSite()
 {
     CheckNotBusy();
     RequireStack();
-    QString name = FSite->Name, notes = FSite->Notes;
-    if (!ShowNameDialog(FUser, u"Standort bearbeiten"_s, name, notes, this))
+    TSiteEdit edit;
+    edit.Name = FSite->Name;
+    edit.Notes = FSite->Notes;
+    edit.User = FSite->User;
+    edit.KeyFile = FSite->KeyFile;
+    edit.Password = FSettingsFile.LoginPasswordFor(FSite->Id);
+    edit.EnablePassword = FSettingsFile.EnablePasswordFor(FSite->Id);
+    if (!ShowSiteDialog(FUser, u"Standort bearbeiten"_s, edit, this))
         return;
+    const QString name = edit.Name;
     FSite->Name = name;
-    FSite->Notes = notes;
+    FSite->Notes = edit.Notes;
+    FSite->User = edit.User;
+    FSite->KeyFile = edit.KeyFile;
+    FSettingsFile.SetPassword(FSite->Id, edit.Password);
+    FSettingsFile.SetEnablePassword(FSite->Id, edit.EnablePassword);
+    ShowLoginFields();
+    SaveSettings();
     const QString oldFile = FSite->FileName;
     QString newFile;
     try {
@@ -231,6 +251,9 @@ void TFormMain::NewStack()
     edit.Name = u"Stack %1"_s.arg(FSite->Stacks.size() + 1);
     edit.User = u"super"_s;
     edit.SshPort = 22;
+    // A site with a login of its own: new stacks use it unless told otherwise.
+    edit.SiteLogin = !FSite->User.isEmpty();
+    edit.SiteLoginText = SiteLoginText();
     if (!ShowStackDialog(FUser, u"Neuer Stack"_s, edit, this))
         return;
     SaveSiteNow();
@@ -240,6 +263,8 @@ void TFormMain::NewStack()
     stack->User = edit.User;
     stack->HostKey = edit.HostKey;
     stack->Notes = edit.Notes;
+    stack->SiteLogin = edit.SiteLogin;
+    stack->KeyFile = edit.KeyFile;
     FSettingsFile.SetEnablePassword(stack->Id, edit.EnablePassword);
     LoadStack(stack);
     SaveSiteNow();
@@ -255,11 +280,14 @@ void TFormMain::EditStack()
     TStackEdit edit;
     edit.Name = stack->Name;
     edit.Host = edHost->text().trimmed();
-    edit.User = edUser->text().trimmed();
+    edit.User = stack->User; // the field above may show the site's login
     edit.SshPort = stack->SshPort;
     edit.HostKey = stack->HostKey;
     edit.Notes = stack->Notes;
     edit.EnablePassword = FSettingsFile.EnablePasswordFor(stack->Id);
+    edit.SiteLogin = stack->SiteLogin;
+    edit.KeyFile = stack->KeyFile;
+    edit.SiteLoginText = SiteLoginText();
     if (!ShowStackDialog(FUser, u"Stack bearbeiten"_s, edit, this))
         return;
     stack->Name = edit.Name;
@@ -270,12 +298,14 @@ void TFormMain::EditStack()
         stack->HostKeyHost = edit.Host;
     stack->HostKey = edit.HostKey;
     stack->Notes = edit.Notes;
+    stack->SiteLogin = edit.SiteLogin;
+    stack->KeyFile = edit.KeyFile;
     FSettingsFile.SetEnablePassword(stack->Id, edit.EnablePassword);
     {
         TFlagGuard guard(FLoadingStack);
         edHost->setText(stack->Host);
-        edUser->setText(stack->User);
     }
+    ShowLoginFields();
     RefillStackList();
     RefreshStatusLine();
     SaveSiteNow();

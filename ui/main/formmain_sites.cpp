@@ -183,21 +183,24 @@ void TFormMain::ConnectionFieldChanged(QLineEdit *Field)
 {
     if (FLoadingStack || !FStack)
         return;
+    // User and password are those of the login that applies: the stack's own or the site's.
+    const bool siteLogin = FSite && LoginSourceOf(*FStack) == TLoginSource::Site;
+    const QString holder = siteLogin ? FSite->Id : FStack->Id;
     if (Field == edPassword) {
         // A pasted line break would later be typed to the switch as the end of the password.
         if (const QString problem = PasswordProblem(edPassword->text(), false); !problem.isEmpty()) {
             {
                 TFlagGuard guard(FLoadingStack);
-                edPassword->setText(FSettingsFile.LoginPasswordFor(FStack->Id));
+                edPassword->setText(FSettingsFile.LoginPasswordFor(holder));
             }
             FUser.ShowError(problem);
             return;
         }
-        FSettingsFile.SetPassword(FStack->Id, edPassword->text());
+        FSettingsFile.SetPassword(holder, edPassword->text());
         return;
     }
     FStack->Host = edHost->text().trimmed();
-    FStack->User = edUser->text().trimmed();
+    (siteLogin ? FSite->User : FStack->User) = edUser->text().trimmed();
     ScheduleSiteSave();
 }
 
@@ -270,8 +273,7 @@ void TFormMain::LoadStack(TSiteStack *Stack)
     LoadDeviceTables();
 
     edHost->setText(Stack->Host);
-    edUser->setText(Stack->User);
-    edPassword->setText(FSettingsFile.LoginPasswordFor(Stack->Id));
+    ShowLoginFields();
     RefillStackList();
 
     std::unique_ptr<TSwitchState> state;
