@@ -132,6 +132,14 @@ void WriteStack(TJsonWriter &W, const TSiteStack &S)
         W.BeginObject();
         WriteTime(W, u"time", b.Time);
         W.KeyString(u"text", b.Text);
+        // Written only when known, so a site without them keeps its bytes.
+        const auto optional = [&W](QStringView Key, const QString &Value) {
+            if (!Value.isEmpty())
+                W.KeyString(Key, Value);
+        };
+        optional(u"user", b.User);
+        optional(u"machine", b.Machine);
+        optional(u"file", b.File);
         W.EndObject();
     }
     W.EndArray();
@@ -381,7 +389,8 @@ void ReadStack(TSiteStack &S, const QJsonObject &O)
     }
 
     for (const QJsonObject &b : ObjectsOf(O, "backups"_L1))
-        S.Backups.append(TConfigBackup{TimeOf(b, "time"_L1), TextOf(b, "text"_L1)});
+        S.Backups.append(TConfigBackup{TimeOf(b, "time"_L1), TextOf(b, "text"_L1), TextOf(b, "user"_L1),
+                                       TextOf(b, "machine"_L1), TextOf(b, "file"_L1)});
 }
 
 QString ValidIdOr(const QString &Id, const QString &Fresh) { return IsValidId(Id) ? Id : Fresh; }
