@@ -126,9 +126,9 @@ void AppendMemberLines(QStringList &Commands, const QString &Prefix, const TPort
         Commands.append(Prefix + u' ' + ranges);
 }
 
-// VLAN changes on a port in dual mode and VLAN or name changes on a member port of a LAG:
-// the switch refuses such lines (a member's VLANs and name belong to its LAG). Each refused
-// wish gets one message; Kept receives the other wishes. False when nothing is refused.
+} // namespace
+
+// A member's VLANs and name belong to its LAG; a dual-mode port's VLANs to its dual-mode line.
 bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired, QStringList &Errors,
                              QList<TDesiredPort> &Kept)
 {
@@ -170,8 +170,6 @@ bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort
     }
     return refused;
 }
-
-} // namespace
 
 QString QuoteVlanName(const QString &Name)
 {

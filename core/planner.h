@@ -51,6 +51,12 @@ using TPortChanges = QList<TPortChange>;
 TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired,
                          const QList<TVlanSpec> &Specs, QStringList &Commands, QStringList &Errors);
 
+// VLAN changes on a port in dual mode and VLAN or name changes on a member port of a LAG, which
+// the switch refuses: each such wish gets one message in Errors, Kept receives the other wishes.
+// False (Kept untouched) when nothing is refused. PlanChanges applies this rule first.
+bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired, QStringList &Errors,
+                             QList<TDesiredPort> &Kept);
+
 // Quotes and control characters removed; enclosed in double quotes when it holds a blank.
 QString QuoteVlanName(const QString &Name);
 

@@ -138,6 +138,14 @@ void WriteStack(TJsonWriter &W, const TSiteStack &S)
         W.BeginObject();
         WriteTime(W, u"time", b.Time);
         W.KeyString(u"text", b.Text);
+        // Written only when known, so a site without them keeps its bytes.
+        const auto optional = [&W](QStringView Key, const QString &Value) {
+            if (!Value.isEmpty())
+                W.KeyString(Key, Value);
+        };
+        optional(u"user", b.User);
+        optional(u"machine", b.Machine);
+        optional(u"file", b.File);
         W.EndObject();
     }
     W.EndArray();
@@ -422,7 +430,8 @@ void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
                      .arg(MaxStackBackups);
     }
     for (const auto &[time, i] : order)
-        S.Backups.append(TConfigBackup{time, TextOf(backups[i], "text"_L1)});
+        S.Backups.append(TConfigBackup{time, TextOf(backups[i], "text"_L1), TextOf(backups[i], "user"_L1),
+                                       TextOf(backups[i], "machine"_L1), TextOf(backups[i], "file"_L1)});
 }
 
 QString ValidIdOr(const QString &Id, const QString &Fresh) { return IsValidId(Id) ? Id : Fresh; }

@@ -73,7 +73,15 @@ bool IsValidId(QStringView Id)
 
 void TSiteStack::AddBackup(TDateTime T, const QString &Text)
 {
-    Backups.prepend(TConfigBackup{T, Text});
+    TConfigBackup backup;
+    backup.Time = T;
+    backup.Text = Text;
+    AddBackup(backup);
+}
+
+void TSiteStack::AddBackup(const TConfigBackup &Backup)
+{
+    Backups.prepend(Backup);
     if (Backups.size() > MaxStackBackups)
         Backups.resize(MaxStackBackups);
 }

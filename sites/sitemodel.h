@@ -57,6 +57,11 @@ struct TPendingVlan {
 struct TConfigBackup {
     TDateTime Time = 0;
     QString Text;
+    // Who took it, on which machine, and the name of the backup file written there; empty for
+    // backups of older versions.
+    QString User;
+    QString Machine;
+    QString File;
 
     bool operator==(const TConfigBackup &) const = default;
 };
@@ -106,6 +111,7 @@ public:
 
     // Puts the backup in front and keeps at most MaxStackBackups.
     void AddBackup(TDateTime T, const QString &Text);
+    void AddBackup(const TConfigBackup &Backup);
     // Name, else host, else "(ohne Namen)".
     QString DisplayName() const;
 

@@ -159,8 +159,10 @@ void WriteBackupFile(const QString &FileName, const QString &Config)
 
 TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
                            const QString &Expected, bool WriteMem, const TBackupProc &OnBackup, const TLogProc &Log,
-                           const QString &BackupDir)
+                           const QString &BackupDir, TApplyTrace *Trace)
 {
+    TApplyTrace unused;
+    TApplyTrace &trace = Trace ? *Trace : unused;
     const TApplyLog log(Log);
     TPlinkSession session(P, Log); // closed by its destructor on every way out
     session.Open();
@@ -170,6 +172,8 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     QStringList commands;
     QStringList errors;
     PlanChanges(*ParseRunningConfig(before), Desired, Specs, commands, errors);
+    if (!errors.isEmpty() || CommandText(commands) != Expected)
+        trace.Stage = TApplyStage::Refused;
     if (!errors.isEmpty())
         throw ESshError(u"Prüfung fehlgeschlagen: "_s + CommandText(errors));
     if (CommandText(commands) != Expected)
@@ -180,20 +184,25 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
                                               QDateTime::currentDateTime());
     WriteBackupFile(backupFile, before);
     log(u"Backup: "_s + QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
+    trace.BackupFile = QFileInfo(backupFile).absoluteFilePath();
     if (OnBackup)
         OnBackup(before);
 
     // From here on the switch changes: a cancel is refused, none may stop it half way.
     if (P.Cancel && !P.Cancel->Lock())
         throw ESshCancelled();
+    trace.Stage = TApplyStage::Sending;
     session.Execute(Cli::ConfigureTerminal, P.Timeouts.ConfigCommandMs);
     QStringList errorLines;
     bool failed = false;
     for (const QString &line : std::as_const(commands)) {
+        trace.Sent.append(line);
         const QString out = session.Execute(line, P.Timeouts.ConfigCommandMs);
         log(u"  "_s + line);
         if (CliOutputHasError(out, &errorLines)) {
             log(u"  !! "_s + errorLines.join(LineBreak).trimmed());
+            trace.FailedLine = line;
+            trace.Answer = errorLines.join(u'\n').trimmed();
             failed = true;
             break;
         }
@@ -204,6 +213,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
                         u"Befehle sind nur in der running-config aktiv. Backup: "_s
                         + QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
 
+    trace.Stage = TApplyStage::Applied;
     log(u"Kontrolle ..."_s);
     TApplyResult result;
     result.ConfigText = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
@@ -213,6 +223,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     const QString left = VerificationFailure(commands, errors);
     if (!left.isEmpty())
         throw ESshError(left);
+    trace.Stage = TApplyStage::Verified;
     log(u"Alle Änderungen angewendet und geprüft."_s);
 
     if (WriteMem) {
@@ -235,6 +246,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
             throw ESshError(u"\"write memory\" fehlgeschlagen (%1) - die Änderungen sind in der running-config "
                             u"aktiv, aber NICHT gespeichert. Backup: %2"_s
                                 .arg(failure, QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath())));
+        trace.Stage = TApplyStage::Saved;
         log(u"Konfiguration gespeichert."_s);
     } else {
         log(u"Hinweis: nicht gespeichert - \"write memory\" fehlt noch."_s);

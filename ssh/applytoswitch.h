@@ -3,6 +3,7 @@
 // logs through its callback and hands the backup text out through another callback.
 #pragma once
 
+#include "core/applytrace.h"
 #include "core/planner.h"
 #include "core/switchstate.h"
 #include "ssh/plinksession.h"
@@ -41,10 +42,11 @@ struct TApplyResult {
 // file) on any failure, a "write memory" that the switch refuses or leaves unanswered
 // included; the session is closed in every case. Only a failure of the final status read
 // does not raise: the changes are in place by then, so it ends in StatusError.
-// BackupDir empty: BackupDirName().
+// BackupDir empty: BackupDirName(). Trace (optional) follows the steps, also when it raises;
+// its backup file is set before OnBackup is called.
 TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
                            const QString &Expected, bool WriteMem, const TBackupProc &OnBackup, const TLogProc &Log,
-                           const QString &BackupDir = {});
+                           const QString &BackupDir = {}, TApplyTrace *Trace = nullptr);
 
 // The text Expected is compared with: every command line followed by a line break.
 QString CommandText(const QStringList &Commands);
