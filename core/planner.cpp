@@ -1,6 +1,7 @@
 // The change planner: wishes per port and per VLAN become FastIron configuration lines.
 #include "core/planner.h"
 
+#include "core/namerules.h"
 #include "core/switchcli.h"
 
 #include <QHash>
@@ -108,12 +109,21 @@ QString WithoutQuotesAndControls(const QString &Name)
     return result;
 }
 
+QString WithoutQuotes(const QString &Name)
+{
+    QString result = Name;
+    result.remove(u'"');
+    return result;
+}
+
 // The port name as the switch stores it from a "port-name" line and as it is read back:
-// no quotes, no control characters, no blanks at either end.
+// no quotes, no blanks or control characters at either end. Control characters inside stay,
+// so that the name rule refuses them instead of a changed name being planned.
 QString PortNameForCli(const QString &Name)
 {
-    return TrimControl(WithoutQuotesAndControls(Name));
+    return TrimControl(WithoutQuotes(Name));
 }
+
 
 bool ContainsVlan(const TVlanIds &Vids, int Vid)
 {
@@ -171,6 +181,18 @@ bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort
     return refused;
 }
 
+bool RefuseUnsafeLines(QStringList &Commands, QStringList &Errors)
+{
+    for (const QString &line : std::as_const(Commands)) {
+        if (CliLineUnsafe(line)) {
+            Errors.append(u"Befehlszeile mit Steuerzeichen oder „?“ wird nicht gesendet: "_s + VisibleName(line));
+            Commands.clear();
+            return true;
+        }
+    }
+    return false;
+}
+
 QString QuoteVlanName(const QString &Name)
 {
     const QString clean = WithoutQuotesAndControls(Name);
@@ -192,9 +214,15 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
     QList<int> deletes;
 
     for (const TVlanSpec &spec : Specs) {
-        // The switch stores a VLAN name without quotes and control characters; comparing
-        // that form keeps a name the switch cannot hold from being planned again forever.
-        const QString name = WithoutQuotesAndControls(spec.Name);
+        // The switch stores a VLAN name without quotes; comparing that form keeps a quoted name
+        // from being planned again forever. A name that would be sent must pass the name rule.
+        const QString name = WithoutQuotes(spec.Name);
+        const auto nameRefused = [&] {
+            const QString problem = VlanNameProblem(name);
+            if (!problem.isEmpty())
+                Errors.append(u"VLAN %1: "_s.arg(spec.Vid) + problem);
+            return !problem.isEmpty();
+        };
         if (spec.Vid < 1 || spec.Vid > 4095) {
             Errors.append(u"VLAN %1 ausserhalb 1-4095"_s.arg(spec.Vid));
         } else if (spec.Delete) {
@@ -205,9 +233,11 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
                 deletes.append(spec.Vid);
             }
         } else if (!State.Vlans.contains(spec.Vid) && spec.Vid != D) {
-            creates.insert(spec.Vid, name);
+            if (!nameRefused())
+                creates.insert(spec.Vid, name);
         } else if (!name.isEmpty() && name != State.VlanName(spec.Vid)) {
-            renames.insert(spec.Vid, name);
+            if (!nameRefused())
+                renames.insert(spec.Vid, name);
         }
     }
     std::sort(deletes.begin(), deletes.end());
@@ -243,6 +273,15 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
             continue;
         }
 
+        const QString wantedName = PortNameForCli(wish.Name);
+        const bool nameChanged = wish.SetName && wantedName != curName;
+        if (nameChanged) {
+            if (const QString problem = PortNameProblem(wantedName); !problem.isEmpty()) {
+                Errors.append(PortToStr(wish.Port) + u": "_s + problem);
+                continue;
+            }
+        }
+
         if (newU != curU) {
             if (curU >= 1 && curU != D && !deleteSet.contains(curU))
                 untagRemove.Add(curU, wish.Port);
@@ -259,9 +298,6 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
         for (int v : newT)
             if (!std::binary_search(curT.cbegin(), curT.cend(), v))
                 tagAdd.Add(v, wish.Port);
-
-        const QString wantedName = PortNameForCli(wish.Name);
-        const bool nameChanged = wish.SetName && wantedName != curName;
 
         if (newU == curU && newT == curT && !nameChanged)
             continue;
@@ -316,6 +352,7 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
         Commands.append(change.NewName.isEmpty() ? u"no port-name"_s : u"port-name "_s + change.NewName);
         Commands.append(Cli::Exit);
     }
+    RefuseUnsafeLines(Commands, Errors);
     return changes;
 }
 

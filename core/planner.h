@@ -48,6 +48,9 @@ using TPortChanges = QList<TPortChange>;
 
 // Clears Commands and fills it with the lines that turn State into the wishes; appends every
 // problem to Errors (not cleared). With any error Commands stays empty. State is not modified.
+// A port or VLAN name that would be sent must pass the name rule (core/namerules.h); a name
+// that breaks it is refused with the port or VLAN, never shortened or cleaned. The lines pass
+// RefuseUnsafeLines last.
 TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired,
                          const QList<TVlanSpec> &Specs, QStringList &Commands, QStringList &Errors);
 
@@ -56,6 +59,11 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
 // False (Kept untouched) when nothing is refused. PlanChanges applies this rule first.
 bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired, QStringList &Errors,
                              QList<TDesiredPort> &Kept);
+
+// The last guard before lines reach a switch: when one of Commands holds a character the
+// switch's line editor acts on (CliLineUnsafe), Commands is cleared, a message showing that
+// line (VisibleName) is appended to Errors and the answer is true.
+bool RefuseUnsafeLines(QStringList &Commands, QStringList &Errors);
 
 // Quotes and control characters removed; enclosed in double quotes when it holds a blank.
 QString QuoteVlanName(const QString &Name);

@@ -69,6 +69,58 @@ bool StartsWithWord(QStringView text, QStringView word)
     return text.startsWith(word, Qt::CaseInsensitive);
 }
 
+QStringView TrimRight(QStringView Text)
+{
+    qsizetype end = Text.size();
+    while (end > 0 && Text[end - 1].unicode() <= 32)
+        --end;
+    return Text.left(end);
+}
+
+// Text without its last blank-separated word when that word is Word (case ignored) and
+// blanks stand before it, trimmed at the right; empty view otherwise. One pass from the end:
+// patterns that look for a word after a long run of blanks take time by the square of it.
+QStringView WithoutLastWord(QStringView Text, QStringView Word)
+{
+    const QStringView t = TrimRight(Text);
+    if (t.size() <= Word.size() || t.right(Word.size()).compare(Word, Qt::CaseInsensitive) != 0)
+        return {};
+    const QStringView before = t.chopped(Word.size());
+    if (before.back().unicode() > 32)
+        return {};
+    return TrimRight(before);
+}
+
+// "vlan 10 name X by port" without its " by port"; the line itself when it has none.
+QStringView WithoutByPort(QStringView Header)
+{
+    const QStringView withoutPort = WithoutLastWord(Header, u"port");
+    const QStringView withoutBy = withoutPort.isEmpty() ? QStringView() : WithoutLastWord(withoutPort, u"by");
+    return withoutBy.isEmpty() ? TrimRight(Header) : withoutBy;
+}
+
+// " port-name NAME ethernet 1/1/9" of a LAG block: NAME and the port text, found from the end.
+bool SplitLagPortName(QStringView Text, QStringView &Name, QStringView &Port)
+{
+    static const QRegularExpression head(u"^port-name\\s+"_s, QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(Text);
+    if (!m.hasMatch())
+        return false;
+    const QStringView rest = TrimRight(Text.mid(m.capturedEnd()));
+    qsizetype i = rest.size();
+    while (i > 0 && rest[i - 1].unicode() > 32)
+        --i;
+    Port = rest.mid(i);
+    for (const QStringView keyword : {u"ethernet", u"ethe", u"eth"}) {
+        const QStringView name = WithoutLastWord(rest.left(i), keyword);
+        if (!name.isEmpty() && !Port.isEmpty()) {
+            Name = name;
+            return true;
+        }
+    }
+    return false;
+}
+
 template <typename Sink>
 void ForEachMemberPort(QStringView Text, Sink &&sink)
 {
@@ -199,14 +251,13 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
     static const RE portNameRe(u"^port-name\\s+(.*)$"_s, RE::CaseInsensitiveOption);
     static const RE dualModeRe(u"^dual-mode(?:\\s+(\\d+))?\\s*$"_s, RE::CaseInsensitiveOption);
     static const RE defaultVlanRe(u"^default-vlan-id\\s+(\\d+)"_s, RE::CaseInsensitiveOption);
-    static const RE vlanRe(u"^vlan\\s+(\\d+)(?:\\s+name\\s+(.+?))?(?:\\s+by\\s+port)?$"_s, RE::CaseInsensitiveOption);
+    // Greedy: the " by port" at the end is taken off before (WithoutByPort).
+    static const RE vlanRe(u"^vlan\\s+(\\d+)(?:\\s+name\\s+(.+))?$"_s, RE::CaseInsensitiveOption);
     static const RE unitRe(u"^stack\\s+unit\\s+(\\d+)"_s, RE::CaseInsensitiveOption);
     static const RE interfaceRe(u"^interface\\s+((?:ethernet|lag)\\s+\\S.*)$"_s, RE::CaseInsensitiveOption);
     static const RE lagRe(u"^lag\\s+(\"(?:[^\"]|\"\")*\"|\\S+)\\s+(?:dynamic|static|keep-alive)\\s+id\\s+(\\d+)"_s,
                           RE::CaseInsensitiveOption);
     static const RE lagPortsRe(u"^ports\\s+(.*)$"_s, RE::CaseInsensitiveOption);
-    static const RE lagPortNameRe(u"^port-name\\s+(.+?)\\s+(?:ethernet|ethe|eth)\\s+(\\S+)\\s*$"_s,
-                                  RE::CaseInsensitiveOption);
     static const RE primaryPortRe(u"^primary-port\\s+(?:(?:ethernet|ethe|eth)\\s+)?(\\S+)\\s*$"_s,
                                   RE::CaseInsensitiveOption);
     static const RE deployRe(u"^deploy\\s*$"_s, RE::CaseInsensitiveOption);
@@ -301,10 +352,10 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                     if (const auto m = lagPortsRe.match(trimmed); m.hasMatch())
                         TryMemberPorts(m.capturedView(1), scratch, [&](TPortKey key) { lag->Ports.append(key); });
                 } else if (StartsWithWord(trimmed, u"port-name")) {
-                    if (const auto m = lagPortNameRe.match(trimmed); m.hasMatch()) {
+                    QStringView name, port;
+                    if (SplitLagPortName(trimmed, name, port)) {
                         try {
-                            state->PortNames.insert(ParsePort(m.capturedView(2)),
-                                                    Unquote(m.captured(1)));
+                            state->PortNames.insert(ParsePort(port), Unquote(name.toString()));
                         } catch (const EConfigError &) {
                         }
                     }
@@ -344,10 +395,11 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                 state->DefaultVlan = StrToIntOrThrow(m.capturedView(1));
             break;
         case u'v': {
-            qsizetype end = line.size();
-            while (end > 0 && line[end - 1].unicode() <= 32)
-                --end;
-            if (const auto m = vlanRe.match(line.left(end)); m.hasMatch()) {
+            // "vlan 10 name by port" is a VLAN named "by port": the line is tried whole too.
+            auto m = vlanRe.match(WithoutByPort(line));
+            if (!m.hasMatch())
+                m = vlanRe.match(TrimRight(line));
+            if (m.hasMatch()) {
                 vlanId = StrToIntOrThrow(m.capturedView(1));
                 vlan = &state->Vlans[vlanId];
                 if (m.capturedStart(2) >= 0)

@@ -38,6 +38,9 @@ inline const QString HostKeyQuestionPattern = u"(?i)continue connecting[^\\n]*\\
 inline const QString MorePattern = u"--More--[^\\n]*$"_s;
 // A configuration mode in a prompt, such as "(config-vlan-10)".
 inline const QString ModeSuffixPattern = u"\\([^\\)]*\\)$"_s;
+// The line FastIron prints when "write memory" has stored the configuration in flash
+// ("Write startup-config done."); any other answer is no confirmation.
+inline const QString WriteMemoryDonePattern = u"^\\.*\\s*write startup-config done\\.?$"_s;
 // Any answer line holding one of these words marks a configuration line as failed.
 inline const QString ErrorWordsPattern = u"(error|invalid input|incomplete command|ambiguous|not allowed|failed)"_s;
 

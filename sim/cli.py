@@ -31,6 +31,8 @@ class Faults:
         self.hold_output = 0
         self.refuse_write_memory = False
         self.stall_on_line = 0
+        self.write_memory_answer = ""   # when set: the only answer of "write memory", nothing saved
+        self.flood_output = False       # show commands write without end and never prompt
 
 
 class SimState:
@@ -172,6 +174,21 @@ class CliSession:
                         line.pop()
                     if echo:
                         self.emit_raw(b"\x08 \x08")
+                continue
+            if b in (0x15, 0x17):
+                # Ctrl-U erases the line typed so far, Ctrl-W the last word (and the blanks after it)
+                erased = 0
+                if b == 0x15:
+                    erased = len(line.decode("utf-8", errors="replace"))
+                    line = bytearray()
+                else:
+                    text = line.decode("utf-8", errors="replace")
+                    kept = text.rstrip(" ")
+                    kept = kept[:len(kept) - len(kept.split(" ")[-1])]
+                    erased = len(text) - len(kept)
+                    line = bytearray(kept.encode("utf-8"))
+                if echo and erased:
+                    self.emit_raw(b"\x08" * erased + b" " * erased + b"\x08" * erased)
                 continue
             if b == 0x03:
                 self.emit("^C\n")
@@ -332,7 +349,9 @@ class CliSession:
     def write_memory(self, words):
         if len(words) == 2 and _kw(words[0], "write", 2) and _kw(words[1], "memory", 3):
             self.st.writes += 1
-            if self.st.faults.refuse_write_memory:
+            if self.st.faults.write_memory_answer:
+                self.emit(self.st.faults.write_memory_answer + "\n")
+            elif self.st.faults.refuse_write_memory:
                 self.emit("Error - Write to flash failed, startup-config not saved.\n")
             else:
                 self.st.saved_config = self.model.dump()
@@ -392,6 +411,13 @@ class CliSession:
             pos = toks[1][1]
             self.emit("Invalid input -> %s\nType ? for a list\n" % line[pos:])
             return
+        if self.st.faults.flood_output:
+            # A switch gone wild: output without end and without a prompt, until the client
+            # goes away.
+            block = ("x" * 1023 + "\r\n").encode("ascii") * 64
+            while True:
+                self.proc.stdout.write(block)
+                await self.proc.stdout.drain()
         if self.hold_output > 0:
             # Only the first bytes, then nothing until the client types again (a stalled
             # switch for time-out tests); the rest of the output is dropped.

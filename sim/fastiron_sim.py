@@ -231,6 +231,9 @@ class Simulator:
             if name == "enable-password":
                 st.enable_password = value.strip()
                 return ["OK"]
+            if name == "write-memory-answer":
+                st.faults.write_memory_answer = value.strip()
+                return ["OK"]
             try:
                 number = int(value.strip())
             except ValueError:
@@ -238,7 +241,7 @@ class Simulator:
             attr = {"error-on-line": "error_on_line", "drop-after-lines": "drop_after_lines",
                     "slow-ms": "slow_ms", "ignore-line": "ignore_line",
                     "fail-password": "fail_password", "hold-output": "hold_output",
-                    "refuse-write-memory": "refuse_write_memory",
+                    "refuse-write-memory": "refuse_write_memory", "flood-output": "flood_output",
                     "stall-on-line": "stall_on_line"}.get(name)
             if attr is None:
                 if name == "page-lines" and number > 0:
@@ -250,7 +253,7 @@ class Simulator:
                     setattr(st, flag, bool(number))
                     return ["OK"]
                 return ["ERR unknown fault %r" % name]
-            flag = attr in ("fail_password", "refuse_write_memory")
+            flag = attr in ("fail_password", "refuse_write_memory", "flood_output")
             setattr(st.faults, attr, bool(number) if flag else number)
             return ["OK"]
         if cmd == "rotate-host-key":

@@ -416,6 +416,30 @@ class Session(unittest.TestCase):
         self.assertIn("port-name B\u00fcro 2x\x08 \x08\r\n", proc.stdout.data.decode())
         self.assertIn("interface ethernet 1/1/9\n port-name B\u00fcro 2\n", state.model.dump())
 
+    def test_line_editor_keys_turn_a_name_into_commands(self):
+        # What a switch does with a port name typed as it stands: DEL erases back over
+        # "port-name Kamera", Ctrl-U the whole line, Ctrl-W the last word.
+        state = make_state()
+        self.assertIn(30, state.model.vlans)
+        asyncio.run(converse(state, ["configure terminal\r", "interface ethernet 1/1/9\r",
+                                     "port-name Kamera" + "\x7f" * 16 + "no vlan 30\r", "end\r"]))
+        self.assertNotIn(30, state.model.vlans)
+        self.assertEqual(state.log[2], "no vlan 30")
+        state = make_state()
+        asyncio.run(converse(state, ["configure terminal\r", "interface ethernet 1/1/9\r",
+                                     "port-name Kamera\x15port-name Neu\r", "port-name A B\x17C\r", "end\r"]))
+        self.assertEqual(state.log[2:4], ["port-name Neu", "port-name A C"])
+        self.assertEqual(state.model.port_names[P("1/1/9")], "A C")
+
+    def test_write_memory_answer_and_no_save(self):
+        state = make_state()
+        startup = state.saved_config
+        proc = asyncio.run(converse(state, [b"configure terminal\r", b"vlan 20\r", b"untagged ethe 1/1/30\r",
+                                            b"end\r", b"write memory\r"],
+                                    {"write_memory_answer": "%Insufficient flash space"}))
+        self.assertIn("write memory\r\n%Insufficient flash space\r\n", proc.stdout.data.decode())
+        self.assertEqual((state.writes, state.saved_config), (1, startup))
+
     def test_drop_after_lines(self):
         state = make_state()
         proc = asyncio.run(converse(state, [b"skip-page-display\r", b"show version\r", b"show arp\r"],

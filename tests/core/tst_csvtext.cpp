@@ -25,6 +25,18 @@ QString WriteTemp(const QTemporaryDir &Dir, const QByteArray &Bytes)
     return file;
 }
 
+QByteArray Utf16Bytes(const QString &Text, bool BigEndian, bool Bom)
+{
+    QByteArray bytes;
+    if (Bom)
+        bytes += BigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : Text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        bytes.append(BigEndian ? hi : lo).append(BigEndian ? lo : hi);
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestCsvText : public QObject {
@@ -81,6 +93,25 @@ private Q_SLOTS:
         QTest::newRow("Windows-1252 file") << QByteArray("port;name\n1/1/1;B\xFCro \x80\n")
                                            << QStringList{u"port"_s, u"name"_s}
                                            << TRows{{u"1/1/1"_s, u"Büro €"_s}} << QList<int>{2} << u";"_s;
+        // The byte-order mark does not become part of the first header cell.
+        QTest::newRow("byte-order mark and one Windows-1252 byte")
+            << QByteArray("\xEF\xBB\xBFport;name\r\n1/1/1;B\xFCro\r\n") << QStringList{u"port"_s, u"name"_s}
+            << TRows{{u"1/1/1"_s, u"Büro"_s}} << QList<int>{2} << u";"_s;
+        QTest::newRow("tab-separated, empty cells kept")
+            << QByteArray("port\tuntagged\ttagged\tname\n1/1/5\t10\t-\tDrucker\n1/1/6\t\t\tRaum 2\n") << portHeader
+            << TRows{{u"1/1/5"_s, u"10"_s, u"-"_s, u"Drucker"_s}, {u"1/1/6"_s, u""_s, u""_s, u"Raum 2"_s}}
+            << QList<int>{2, 3} << u"\t"_s;
+        const QString text = u"port;name\r\n1/1/1;Büro €\r\n"_s;
+        const TRows office{{u"1/1/1"_s, u"Büro €"_s}};
+        QTest::newRow("UTF-16 little-endian with byte-order mark") << Utf16Bytes(text, false, true)
+            << QStringList{u"port"_s, u"name"_s} << office << QList<int>{2} << u";"_s;
+        QTest::newRow("UTF-16 big-endian with byte-order mark") << Utf16Bytes(text, true, true)
+            << QStringList{u"port"_s, u"name"_s} << office << QList<int>{2} << u";"_s;
+        QTest::newRow("UTF-16 little-endian without byte-order mark") << Utf16Bytes(text, false, false)
+            << QStringList{u"port"_s, u"name"_s} << office << QList<int>{2} << u";"_s;
+        QTest::newRow("carriage return alone stays in its cell")
+            << QByteArray("port;name\r\n1/1/1;\"a\rb\"\r\n") << QStringList{u"port"_s, u"name"_s}
+            << TRows{{u"1/1/1"_s, u"a\rb"_s}} << QList<int>{2} << u";"_s;
     }
     void readCsv()
     {
@@ -134,6 +165,14 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY_THROWS_EXCEPTION(EFileError, ReadCsv(dir.filePath(u"fehlt.csv"_s)));
+        // A picture is named as what it is, not as a file without a port column.
+        const QString picture = WriteTemp(dir, QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR\x00\x00\x01\x00", 20));
+        try {
+            ReadCsv(picture);
+            QFAIL("no error");
+        } catch (const EConfigError &e) {
+            QCOMPARE(e.Message(), u"CSV: Die Datei enthält Binärdaten (Nullbytes) und ist keine CSV-Textdatei."_s);
+        }
     }
 
     void columnsAndCells()
@@ -164,6 +203,17 @@ private Q_SLOTS:
         QTest::newRow("trailing tab") << u"a\t"_s << u"\"a\t\""_s;
         QTest::newRow("hash would start a comment") << u"#5"_s << u"\"#5\""_s;
         QTest::newRow("umlaut") << u"Büro"_s << u"Büro"_s;
+        // Cells a spreadsheet would run get an apostrophe and come back unchanged.
+        QTest::newRow("formula") << u"=cmd|' /C calc'!A0"_s << u"'=cmd|' /C calc'!A0"_s;
+        QTest::newRow("hyperlink with separator") << u"=HYPERLINK(\"http://x\";\"a\")"_s
+                                                  << u"\"'=HYPERLINK(\"\"http://x\"\";\"\"a\"\")\""_s;
+        QTest::newRow("plus") << u"+49 30"_s << u"'+49 30"_s;
+        QTest::newRow("minus") << u"-2+3"_s << u"'-2+3"_s;
+        QTest::newRow("at") << u"@SUM(A1)"_s << u"'@SUM(A1)"_s;
+        QTest::newRow("apostrophe before a formula") << u"'=x"_s << u"''=x"_s;
+        QTest::newRow("lone minus stays") << u"-"_s << u"-"_s;
+        QTest::newRow("apostrophe alone stays") << u"'x"_s << u"'x"_s;
+        QTest::newRow("equals inside") << u"a=b"_s << u"a=b"_s;
     }
     void quote()
     {
@@ -201,6 +251,8 @@ private Q_SLOTS:
         QTest::newRow("semicolons") << u"a;b;"_s << u"a,b,"_s;
         QTest::newRow("line breaks") << u"a\r\nb\nc"_s << u"a  b c"_s;
         QTest::newRow("quotes stay") << u"\"x\""_s << u"\"x\""_s;
+        QTest::newRow("formula") << u"=cmd|' /C calc'!A0"_s << u"'=cmd|' /C calc'!A0"_s;
+        QTest::newRow("at after line break removal") << u"@x\ny"_s << u"'@x y"_s;
     }
     void csvField()
     {

@@ -128,7 +128,7 @@ bool HasLineBreakOrControl(const QStringList &lines)
 {
     for (const QString &line : lines)
         for (const QChar c : line)
-            if (c.unicode() < 32)
+            if (c.unicode() < 32 || c.unicode() == 0x7F || c == u'?')
                 return true;
     return false;
 }
@@ -314,12 +314,21 @@ private Q_SLOTS:
             << ok << TPortKeys{P(1, 1, 5), P(1, 2, 2)};
         QTest::newRow("create without a name")
             << B << TWishes{} << TSpecs{Create(41)} << QStringList{u"vlan 41 by port"_s, u"exit"_s} << ok << TPortKeys{};
-        QTest::newRow("create names with quotes and control characters")
-            << B << TWishes{} << TSpecs{Create(41, u"Vo\"IP\r\nNetz"_s), Create(40, u"Gast\tnetz S\u00fcd"_s)}
-            << QStringList{u"vlan 40 name \"Gastnetz Süd\" by port"_s, u"exit"_s, u"vlan 41 name VoIPNetz by port"_s, u"exit"_s}
+        QTest::newRow("create names with quotes")
+            << B << TWishes{} << TSpecs{Create(41, u"Vo\"IP-Netz"_s), Create(40, u"Gastnetz S\u00fcd"_s)}
+            << QStringList{u"vlan 40 name \"Gastnetz Süd\" by port"_s, u"exit"_s, u"vlan 41 name VoIP-Netz by port"_s, u"exit"_s}
             << ok << TPortKeys{};
+        // A control character is refused, not dropped: the name would differ from the one entered.
+        QTest::newRow("create names with control characters")
+            << B << TWishes{} << TSpecs{Create(41, u"Vo\"IP\r\nNetz"_s), Create(40, u"Gast\tnetz S\u00fcd"_s)}
+            << QStringList{}
+            << QStringList{u"VLAN 41: Der VLAN-Name enthält das Steuerzeichen Wagenrücklauf (CR) (U+000D) an Stelle 5 – "
+                           u"erlaubt sind nur druckbare Zeichen ohne „?“."_s,
+                           u"VLAN 40: Der VLAN-Name enthält das Steuerzeichen Tabulator (U+0009) an Stelle 5 – erlaubt "
+                           u"sind nur druckbare Zeichen ohne „?“."_s}
+            << TPortKeys{};
         QTest::newRow("create with a name of quotes only")
-            << B << TWishes{} << TSpecs{Create(41, u"\"\"\n"_s)} << QStringList{u"vlan 41 by port"_s, u"exit"_s} << ok
+            << B << TWishes{} << TSpecs{Create(41, u"\"\""_s)} << QStringList{u"vlan 41 by port"_s, u"exit"_s} << ok
             << TPortKeys{};
         QTest::newRow("rename to the same name")
             << B << TWishes{} << TSpecs{Create(20, u"Server LAN"_s), Create(30)} << QStringList{} << ok << TPortKeys{};
@@ -329,8 +338,17 @@ private Q_SLOTS:
         QTest::newRow("rename differing only in quotes")
             << B << TWishes{} << TSpecs{Create(20, u"\"Server LAN\""_s)} << QStringList{} << ok << TPortKeys{};
         QTest::newRow("rename to a name with a line break")
-            << B << TWishes{} << TSpecs{Create(30, u"Lager\r\nHalle 2"_s)}
-            << QStringList{u"vlan 30 name \"LagerHalle 2\""_s, u"exit"_s} << ok << TPortKeys{};
+            << B << TWishes{} << TSpecs{Create(30, u"Lager\r\nHalle 2"_s)} << QStringList{}
+            << QStringList{u"VLAN 30: Der VLAN-Name enthält das Steuerzeichen Wagenrücklauf (CR) (U+000D) an Stelle 6 – "
+                           u"erlaubt sind nur druckbare Zeichen ohne „?“."_s}
+            << TPortKeys{};
+        QTest::newRow("rename to a name longer than 32 characters")
+            << B << TWishes{} << TSpecs{Create(30, QString(33, u'x'))} << QStringList{}
+            << QStringList{u"VLAN 30: Der VLAN-Name ist zu lang: 33 Zeichen, der Switch nimmt höchstens 32."_s}
+            << TPortKeys{};
+        QTest::newRow("name of 32 characters")
+            << B << TWishes{} << TSpecs{Create(30, QString(32, u'x'))}
+            << QStringList{u"vlan 30 name "_s + QString(32, u'x'), u"exit"_s} << ok << TPortKeys{};
         QTest::newRow("name the default VLAN")
             << B << TWishes{} << TSpecs{Create(1, u"Standard"_s)} << QStringList{u"vlan 1 name Standard"_s, u"exit"_s}
             << ok << TPortKeys{};
@@ -339,9 +357,23 @@ private Q_SLOTS:
             << QStringList{u"vlan 4000 name Standard"_s, u"exit"_s} << ok << TPortKeys{};
 
         // Port names.
-        QTest::newRow("port name with quotes and line breaks")
-            << B << TWishes{Named(Port(P(1, 1, 5), 0), u"Dru\"cker\r\nRaum 1"_s)} << none
-            << QStringList{u"interface ethernet 1/1/5"_s, u"port-name DruckerRaum 1"_s, u"exit"_s} << ok
+        QTest::newRow("port name with quotes")
+            << B << TWishes{Named(Port(P(1, 1, 5), 0), u"Dru\"cker Raum 1"_s)} << none
+            << QStringList{u"interface ethernet 1/1/5"_s, u"port-name Drucker Raum 1"_s, u"exit"_s} << ok
+            << TPortKeys{P(1, 1, 5)};
+        QTest::newRow("port name with a line break")
+            << B << TWishes{Named(Port(P(1, 1, 5), 0), u"Dru\"cker\r\nRaum 1"_s), Named(Port(P(1, 1, 4), 0), u"ok"_s)}
+            << none << QStringList{}
+            << QStringList{u"1/1/5: Der Portname enthält das Steuerzeichen Wagenrücklauf (CR) (U+000D) an Stelle 8 – "
+                           u"erlaubt sind nur druckbare Zeichen ohne „?“."_s}
+            << TPortKeys{P(1, 1, 4)};
+        QTest::newRow("port name longer than the switch takes")
+            << B << TWishes{Named(Port(P(1, 1, 5), 0), QString(256, u'n'))} << none << QStringList{}
+            << QStringList{u"1/1/5: Der Portname ist zu lang: 256 Zeichen, der Switch nimmt höchstens 255."_s}
+            << TPortKeys{};
+        QTest::newRow("port name of 255 characters")
+            << B << TWishes{Named(Port(P(1, 1, 5), 0), QString(255, u'n'))} << none
+            << QStringList{u"interface ethernet 1/1/5"_s, u"port-name "_s + QString(255, u'n'), u"exit"_s} << ok
             << TPortKeys{P(1, 1, 5)};
         QTest::newRow("port name as the switch holds it")
             << B << TWishes{Named(Port(P(1, 1, 1), 0), u" \"Drucker\" "_s)} << none << QStringList{} << ok << TPortKeys{};
@@ -682,10 +714,13 @@ TCase GenerateCase(quint32 seed)
     QRandomGenerator rng(seed);
     const auto chance = [&rng](int percent) { return int(rng.bounded(100)) < percent; };
     const auto pick = [&rng](const TVlanIds &from) { return from[int(rng.bounded(int(from.size())))]; };
-    static const QStringList names{u"Drucker"_s, u"Server LAN"_s, u"B\u00fcro 2"_s, u"Vo\"IP"_s, u"a\tb"_s,
-                                   u"Zeile\r\nzwei"_s, u" Rand "_s, u"\"\""_s, u""_s, u"x"_s, u"G\u00e4ste-WLAN"_s,
-                                   u"by port"_s, u"  "_s};
-    const auto name = [&] { return names[int(rng.bounded(int(names.size())))]; };
+    static const QStringList names{u"Drucker"_s, u"Server LAN"_s, u"B\u00fcro 2"_s, u"Vo\"IP"_s, u" Rand "_s,
+                                   u"\"\""_s, u""_s, u"x"_s, u"G\u00e4ste-WLAN"_s, u"by port"_s, u"  "_s};
+    // Names the switch's line editor would act on; the planner refuses every plan with one.
+    static const QStringList refused{u"a\tb"_s, u"Zeile\r\nzwei"_s, u"Kamera\u007f\u007fx"_s, u"hilfe?"_s};
+    const auto name = [&] {
+        return chance(1) ? refused[int(rng.bounded(int(refused.size())))] : names[int(rng.bounded(int(names.size())))];
+    };
 
     TCase c;
     TSwitchState &s = c.State;

@@ -113,6 +113,14 @@ private Q_SLOTS:
         QTest::newRow("crlf line ends") << u"vlan 36 name Crlf by port\r\n untagged ethe 1/1/5 to 1/1/6 \r\n"_s
                                         << 36 << u"Crlf"_s << TPortKeys{P(1, 1, 5), P(1, 1, 6)};
         QTest::newRow("hostname ends block") << u"vlan 37 by port\nhostname x\n untagged ethe 1/1/7"_s << 37 << u""_s << TPortKeys{};
+        // The name and " by port" are told apart from the end of the line, whatever stands between.
+        QTest::newRow("name padded with blanks")
+            << u"vlan 38 name \"A"_s + QString(400000, u' ') + u"B\" by port\n untagged ethe 1/1/8"_s << 38
+            << u"A"_s + QString(400000, u' ') + u"B"_s << TPortKeys{P(1, 1, 8)};
+        QTest::newRow("blanks before by port") << u"vlan 39 name Lang"_s + QString(300000, u' ') + u"by   port  "_s << 39
+                                               << u"Lang"_s << TPortKeys{};
+        QTest::newRow("name by port") << u"vlan 40 name by port"_s << 40 << u"by port"_s << TPortKeys{};
+        QTest::newRow("name ending in port") << u"vlan 41 name export by port"_s << 41 << u"export"_s << TPortKeys{};
     }
     void blockRules()
     {
@@ -279,6 +287,10 @@ private Q_SLOTS:
                                                 << TPortKeys{P(1, 1, 3)} << TPortKey(0);
         QTest::newRow("crlf, trailing blanks") << u"lag x dynamic id 6  \r\n ports ethe 1/1/7 to 1/1/8  \r\n!\r\n"_s
                                                << 6 << u"x"_s << TPortKeys{P(1, 1, 7), P(1, 1, 8)} << TPortKey(0);
+        QTest::newRow("member named with a padded name")
+            << u"lag z dynamic id 9\n ports ethe 1/1/9\n port-name Kern"_s + QString(200000, u' ')
+                   + u"Uplink   ethernet 1/1/9  \n port-name nur Text"_s + QString(200000, u' ') + u"ohne Port\n"_s
+            << 9 << u"z"_s << TPortKeys{P(1, 1, 9)} << TPortKey(0);
         QTest::newRow("unreadable ports line skipped") << u"lag y dynamic id 8\n ports ethe 1/1/x\n ports ethe 1/1/9\n"_s
                                                        << 8 << u"y"_s << TPortKeys{P(1, 1, 9)} << TPortKey(0);
     }
@@ -298,6 +310,8 @@ private Q_SLOTS:
         for (TPortKey p : ports)
             QCOMPARE(s->LagOf(p), number);
         QVERIFY(s->KnownPorts.Has(Lag(number)));
+        if (number == 9)
+            QCOMPARE(s->PortName(P(1, 1, 9)), u"Kern"_s + QString(200000, u' ') + u"Uplink"_s);
     }
 
     void dualModeAndNoUntagged_data()
