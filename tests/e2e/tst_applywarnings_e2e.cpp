@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 using namespace Kelmar;
 using namespace KelmarTest;
@@ -136,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(w.FFace->Status(), u"nicht erreichbar"_s);
 
         Row(w, "3/1/2").SollU = 20;
-        Row(w, "1/1/2").SollU = 20;
+        Row(w, "2/1/2").SollU = 20;
         w.RefreshAll();
         w.btnPreview->click();
         QCOMPARE(w.Pending(), QStringList());

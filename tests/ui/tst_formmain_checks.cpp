@@ -7,6 +7,7 @@
 #include "runfolder.h"
 #include "ui/main/porttablemodel.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
