@@ -5,7 +5,6 @@
 // addresses resolved through another stack's ARP table, parts of MAC and IP addresses, the
 // uplink rule, the table age and the site's device list.
 #include "core/runningconfig.h"
-#include "devices/devicelist.h"
 #include "devices/sitedevicesearch.h"
 #include "devicetestutil.h"
 #include "testregistry.h"

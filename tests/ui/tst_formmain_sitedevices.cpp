@@ -9,6 +9,7 @@
 #include "ui/models/sitedevicetablemodel.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,7 +130,7 @@ private Q_SLOTS:
         TSiteDevicesKit c;
         const QString file = c.Kit.Folder.FilePath(u"campus-geraete"_s);
         c.Kit.User.Files << file;
-        MenuAction(c.W(), u"&Switch"_s, u"Geräteliste des Standorts exportieren (CSV) …"_s)->trigger();
+        MenuAction(c.W(), u"&Switch"_s, u"Geräteliste des Standorts &exportieren (CSV) …"_s)->trigger();
         QFile f(file + u".csv"_s);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();

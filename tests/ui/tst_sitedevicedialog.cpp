@@ -162,7 +162,7 @@ private Q_SLOTS:
         ApplySkin(skDark);
         const TSiteTables t;
         TScriptedUser user;
-        TSiteDeviceSearchDialog d(user, t.Index, ReadTime.addSecs(2 * 3600), u"00:50:56:88:00:27"_s);
+        TSiteDeviceSearchDialog d(user, t.Index, ReadTime.addSecs(2 * 3600), u"2c:30:aa"_s);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         const QString folder = ScreenshotFolder();

@@ -223,7 +223,7 @@ void TFormMain::BuildMenus()
     QMenu *switches = bar->addMenu(u"&Switch"_s);
     miSiteDeviceSearch = switches->addAction(u"Gerät im Standort suchen …"_s);
     miSiteDeviceSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    miSiteDeviceExport = switches->addAction(u"Geräteliste des Standorts exportieren (CSV) …"_s);
+    miSiteDeviceExport = switches->addAction(u"Geräteliste des Standorts &exportieren (CSV) …"_s);
 
     QMenu *groups = bar->addMenu(u"G&ruppen"_s);
     miGroupNew = groups->addAction(u"&Neue Gruppe ..."_s);
