@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(d.FKeyFile->placeholderText(), u"leer = Anmeldung mit Passwort"_s);
         QList<QLineEdit *> edits{d.FNameEdit, d.FHost, d.FPort, d.FHostKey, d.FUser, d.FKeyFile, d.FEnablePassword};
         for (int i = 1; i < edits.size(); ++i)
-            QVERIFY(edits[i - 1]->y() < edits[i]->y()); // in the table's order
+            QVERIFY(edits[i - 1]->mapTo(&d, QPoint()).y() < edits[i]->mapTo(&d, QPoint()).y()); // in this order
         QCOMPARE(d.FNameEdit->text(), u"Hauptgebäude Keller"_s);
         QCOMPARE(d.FNameEdit->maxLength(), 80);
         QCOMPARE(d.FHost->text(), u"10.20.0.1"_s);

@@ -96,10 +96,10 @@ TSettingsForm::TSettingsForm(IUserInteraction &User, QWidget *Parent)
     HintLabel(u"SSH-Port, Hostkey und Enable-Passwort werden je Stack eingestellt (Stack bearbeiten)."_s, ssh, 170,
               58, A - 170 - 16, 36);
     FCbAgent = new QCheckBox(u"SSH-Agent verwenden"_s, ssh);
-    FCbAgent->setGeometry(16, 98, 150, 24);
+    FCbAgent->setGeometry(16, 98, 190, 24);
     HintLabel(u"Schlüssel aus ssh-agent bzw. Pageant. Aus: plink benutzt den Agenten nie, nur den Schlüssel "
-              u"oder das Passwort des Stacks."_s,
-              ssh, 170, 96, A - 170 - 16, 36);
+              u"oder das Passwort des Logins."_s,
+              ssh, 210, 96, A - 210 - 16, 36);
 
     auto *sites = new QGroupBox(u"Standorte"_s, connection);
     sites->setGeometry(12, 160, A, 100);
