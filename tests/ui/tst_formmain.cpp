@@ -93,6 +93,7 @@ private Q_SLOTS:
                                                  u"Standort &weitergeben (exportieren) ..."_s,
                                                  u"Standort &importieren ..."_s, u"-"_s,
                                                  u"Standort-&Ordner öffnen"_s, u"Standortliste neu &laden"_s};
+        QTest::newRow("Switch") << u"S&witch"_s << QString() << QStringList{u"Sicherungen …"_s, u"Verlauf …"_s};
         QTest::newRow("Gruppen") << u"G&ruppen"_s << QString()
                                  << QStringList{u"&Neue Gruppe ..."_s, u"Gruppe &bearbeiten ..."_s,
                                                 u"Gruppe &löschen ..."_s, u"Ports einer Gruppe &zuordnen ..."_s,
@@ -131,7 +132,8 @@ private Q_SLOTS:
         QStringList titles;
         for (QAction *a : kit.Window->menuBar()->actions())
             titles << a->text();
-        QCOMPARE(titles, (QStringList{u"&Datei"_s, u"S&tandort"_s, u"G&ruppen"_s, u"&Geräte"_s, u"&Ansicht"_s, u"&Hilfe"_s}));
+        QCOMPARE(titles, (QStringList{u"&Datei"_s, u"S&tandort"_s, u"S&witch"_s, u"G&ruppen"_s, u"&Geräte"_s,
+                                      u"&Ansicht"_s, u"&Hilfe"_s}));
         QMenu *m = TopMenu(*kit.Window, menu);
         QVERIFY(m);
         if (!submenu.isEmpty())

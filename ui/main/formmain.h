@@ -30,6 +30,9 @@
 //   formmain_groups.cpp     port groups: the group rule on the rows (ApplyGroupsToRows,
 //                           ResetPortVlans), the "Gruppen" tab, new/edit/delete group and
 //                           assigning ports to a group
+//   formmain_backups.cpp    menu "Switch": the selected stack's backups ("Sicherungen …":
+//                           view, compare, export, return to one), the site's change record
+//                           ("Verlauf …") and the recording of every apply
 #pragma once
 
 #include "core/planner.h"
@@ -238,6 +241,7 @@ public:
     QAction *miRefreshStatus = nullptr, *miDevicesAtPort = nullptr, *miDeviceSearch = nullptr,
             *miDeviceExport = nullptr;
     QAction *miAbout = nullptr;
+    QAction *miBackups = nullptr, *miHistory = nullptr;
 
     // ==== sites, switch actions and reading (formmain_sites.cpp, formmain_actions.cpp,
     // formmain_read.cpp) ====
@@ -385,6 +389,37 @@ public:
     void SaveStackBackups();
     // ==== end of site and stack commands ====
 
+    // ==== backups and the change record (formmain_backups.cpp) ====
+    // "Sicherungen …": the selected stack's backups; the one chosen to return to is planned.
+    void ShowBackups();
+    // "Auf diese Sicherung zurückführen": the plans of the selected stack become the way back
+    // to the backup (other plans are dropped after a question). Refused while the shown
+    // configuration is older than the newest backup.
+    void RestoreBackup(const TConfigBackup &Backup);
+    // Writes desired ports and VLAN specs into the plans of the selected stack, as the port
+    // CSV import does (ports of a configured group keep their group's VLANs); the number of
+    // ports planned.
+    int PlanDesired(const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs);
+    // "Verlauf …": the site's change record.
+    void ShowHistory();
+    // The change record file of the open site; empty without a site file.
+    QString ChangeRecordFile() const;
+    // Where an apply is recorded: the change record file (empty: nowhere), the stack, the way.
+    struct TApplyRecordInfo {
+        QString File;
+        QString StackId;
+        QString StackName;
+        QString Via;
+    };
+    // Runs on the worker: ApplyToSwitch, the backup handed to OnBackup with who took it and
+    // its file, and one record of the outcome appended to Info.File also when the apply
+    // raises. A record that cannot be written is logged and never changes the outcome.
+    static TApplyResult ApplyRecorded(const TApplyRecordInfo &Info, const TSshParams &P,
+                                      const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
+                                      const QString &Expected, bool WriteMem,
+                                      const std::function<void(const TConfigBackup &)> &OnBackup, const TLogProc &Log);
+    // ==== end of backups and the change record ====
+
     // ==== settings dialog (formmain_settings.cpp) ====
     // The settings dialog and what follows from it: a new site folder, the skin, passwords.
     void EditSettings();
@@ -464,7 +499,7 @@ private:
 
     // all stacks
     void ConnectMultiStackControls();
-    void ApplyJob(const QString &StackId, const TSshParams &P, const QList<TDesiredPort> &Desired,
+    void ApplyJob(const TApplyRecordInfo &Record, const TSshParams &P, const QList<TDesiredPort> &Desired,
                   const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem);
     void MultiApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
     TStackStateCache FStackStates;
@@ -532,6 +567,10 @@ private:
     // ==== site and stack commands ====
     void ConnectSiteCommandControls();
     // ==== end of site and stack commands ====
+
+    // ==== backups and the change record ====
+    void ConnectBackupControls();
+    // ==== end of backups and the change record ====
 
     // ==== settings dialog ====
     void ConnectSettingsControls();

@@ -91,21 +91,23 @@ void TFormMain::DoApply()
     if (!FUser.Confirm(question, false))
         return;
 
-    RunAsync(u"Anwenden auf "_s + p.Host, [this, p, desired, specs, expected, writeMem, stackId] {
+    const TApplyRecordInfo record{ChangeRecordFile(), stackId, FStack->DisplayName(), u"Fenster"_s};
+    RunAsync(u"Anwenden auf "_s + p.Host, [this, p, desired, specs, expected, writeMem, stackId, record] {
         const TLogProc log = [this](const QString &Line) { Log(Line); };
         // Queued before the completion, so the backup is in the site whatever follows.
-        const TBackupProc backup = [this, stackId](const QString &Text) {
+        const auto backup = [this, stackId](const TConfigBackup &Backup) {
             QMetaObject::invokeMethod(
                 this,
-                [this, stackId, Text] {
+                [this, stackId, Backup] {
                     if (TSiteStack *stack = FSite ? FSite->StackById(stackId) : nullptr) {
-                        stack->AddBackup(NowDateTime(), Text);
+                        stack->AddBackup(Backup);
                         ScheduleSiteSave();
                     }
                 },
                 Qt::QueuedConnection);
         };
-        auto result = std::make_shared<TApplyResult>(ApplyToSwitch(p, desired, specs, expected, writeMem, backup, log));
+        auto result = std::make_shared<TApplyResult>(
+            ApplyRecorded(record, p, desired, specs, expected, writeMem, backup, log));
         QMetaObject::invokeMethod(
             this, [this, result, stackId, host = p.Host] { ApplyDone(stackId, host, *result); },
             Qt::QueuedConnection);

@@ -158,6 +158,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectDevicesViewControls();
     ConnectMultiStackControls();
     ConnectGroupControls();
+    ConnectBackupControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
@@ -216,6 +217,10 @@ void TFormMain::BuildMenus()
     site->addSeparator();
     miSiteFolder = site->addAction(u"Standort-&Ordner öffnen"_s);
     miSiteReload = site->addAction(u"Standortliste neu &laden"_s);
+
+    QMenu *switches = bar->addMenu(u"S&witch"_s);
+    miBackups = switches->addAction(u"Sicherungen …"_s);
+    miHistory = switches->addAction(u"Verlauf …"_s);
 
     QMenu *groups = bar->addMenu(u"G&ruppen"_s);
     miGroupNew = groups->addAction(u"&Neue Gruppe ..."_s);

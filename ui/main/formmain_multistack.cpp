@@ -232,14 +232,17 @@ void TFormMain::DoMultiApply()
                                   : u"Es wird NICHT gespeichert (write memory ist aus)."_s;
     if (!FUser.Confirm(u"Änderungen auf %1 Stack(s) ausführen?\r\n\r\n%2\r\n%3"_s.arg(jobs.size()).arg(list, note), false))
         return;
-    RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name), [this, jobs, writeMem] {
+    const QString recordFile = ChangeRecordFile();
+    RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name), [this, jobs, writeMem,
+                                                                                             recordFile] {
         int applied = 0, failedCount = 0;
         QString failures;
         for (const TApplyJob &job : jobs) {
             Log(QString());
             Log(u"--- Stack \"%1\" (%2) ---"_s.arg(job.Name, job.P.Host));
             try {
-                ApplyJob(job.StackId, job.P, job.Desired, job.Specs, job.Cmds, writeMem);
+                ApplyJob(TApplyRecordInfo{recordFile, job.StackId, job.Name, u"Alle Stacks"_s}, job.P, job.Desired,
+                         job.Specs, job.Cmds, writeMem);
                 ++applied;
             } catch (const EKelmarError &e) {
                 failures += u"\r\n"_s + job.Name + u": "_s + e.Message();
@@ -259,22 +262,23 @@ void TFormMain::DoMultiApply()
 }
 
 // Runs on the worker: one stack through the apply sequence; site and window updates queued.
-void TFormMain::ApplyJob(const QString &StackId, const TSshParams &P, const QList<TDesiredPort> &Desired,
+void TFormMain::ApplyJob(const TApplyRecordInfo &Record, const TSshParams &P, const QList<TDesiredPort> &Desired,
                          const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem)
 {
+    const QString StackId = Record.StackId;
     const TLogProc log = [this](const QString &Line) { Log(Line); };
-    const TBackupProc backup = [this, StackId](const QString &Text) {
+    const auto backup = [this, StackId](const TConfigBackup &Backup) {
         QMetaObject::invokeMethod(
             this,
-            [this, StackId, Text] {
+            [this, StackId, Backup] {
                 if (TSiteStack *stack = FSite ? FSite->StackById(StackId) : nullptr) {
-                    stack->AddBackup(NowDateTime(), Text);
+                    stack->AddBackup(Backup);
                     ScheduleSiteSave();
                 }
             },
             Qt::QueuedConnection);
     };
-    auto result = std::make_shared<TApplyResult>(ApplyToSwitch(P, Desired, Specs, Cmds, WriteMem, backup, log));
+    auto result = std::make_shared<TApplyResult>(ApplyRecorded(Record, P, Desired, Specs, Cmds, WriteMem, backup, log));
     QMetaObject::invokeMethod(
         this, [this, result, StackId, host = P.Host] { MultiApplyDone(StackId, host, *result); }, Qt::QueuedConnection);
 }
