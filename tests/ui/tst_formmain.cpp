@@ -95,7 +95,8 @@ private Q_SLOTS:
                                                  u"Standort-&Ordner öffnen"_s, u"Standortliste neu &laden"_s};
         QTest::newRow("Switch") << u"&Switch"_s << QString()
                                 << QStringList{u"Gerät im Standort suchen …"_s,
-                                               u"Geräteliste des Standorts &exportieren (CSV) …"_s};
+                                               u"Geräteliste des Standorts &exportieren (CSV) …"_s, u"-"_s,
+                                               u"Sicherungen …"_s, u"Verlauf …"_s};
         QTest::newRow("Gruppen") << u"G&ruppen"_s << QString()
                                  << QStringList{u"&Neue Gruppe ..."_s, u"Gruppe &bearbeiten ..."_s,
                                                 u"Gruppe &löschen ..."_s, u"Ports einer Gruppe &zuordnen ..."_s,

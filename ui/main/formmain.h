@@ -40,6 +40,9 @@
 //   formmain_groups.cpp     port groups: the group rule on the rows (ApplyGroupsToRows,
 //                           ResetPortVlans), the "Gruppen" tab, new/edit/delete group and
 //                           assigning ports to a group
+//   formmain_backups.cpp    menu "Switch": the selected stack's backups ("Sicherungen …":
+//                           view, compare, export, return to one), the site's change record
+//                           ("Verlauf …") and the recording of every apply
 #pragma once
 
 #include "core/applychecks.h"
@@ -257,6 +260,7 @@ public:
             *miDeviceExport = nullptr;
     QAction *miSiteDeviceSearch = nullptr, *miSiteDeviceExport = nullptr;
     QAction *miAbout = nullptr;
+    QAction *miBackups = nullptr, *miHistory = nullptr;
 
     // ==== sites, switch actions and reading (formmain_sites.cpp, formmain_actions.cpp,
     // formmain_read.cpp) ====
@@ -448,6 +452,37 @@ public:
     void SaveStackBackups();
     // ==== end of site and stack commands ====
 
+    // ==== backups and the change record (formmain_backups.cpp) ====
+    // "Sicherungen …": the selected stack's backups; the one chosen to return to is planned.
+    void ShowBackups();
+    // "Auf diese Sicherung zurückführen": the plans of the selected stack become the way back
+    // to the backup (other plans are dropped after a question). Refused while the shown
+    // configuration is older than the newest backup.
+    void RestoreBackup(const TConfigBackup &Backup);
+    // Writes desired ports and VLAN specs into the plans of the selected stack, as the port
+    // CSV import does (ports of a configured group keep their group's VLANs); the number of
+    // ports planned.
+    int PlanDesired(const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs);
+    // "Verlauf …": the site's change record.
+    void ShowHistory();
+    // The change record file of the open site; empty without a site file.
+    QString ChangeRecordFile() const;
+    // Where an apply is recorded: the change record file (empty: nowhere), the stack, the way.
+    struct TApplyRecordInfo {
+        QString File;
+        QString StackId;
+        QString StackName;
+        QString Via;
+    };
+    // Runs on the worker: ApplyToSwitch, the backup handed to OnBackup with who took it and
+    // its file, and one record of the outcome appended to Info.File also when the apply
+    // raises. A record that cannot be written is logged and never changes the outcome.
+    static TApplyResult ApplyRecorded(const TApplyRecordInfo &Info, const TSshParams &P,
+                                      const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
+                                      const QString &Expected, bool WriteMem,
+                                      const std::function<void(const TConfigBackup &)> &OnBackup, const TLogProc &Log);
+    // ==== end of backups and the change record ====
+
     // ==== settings dialog (formmain_settings.cpp) ====
     // The settings dialog and what follows from it: a new site folder, the skin, passwords.
     void EditSettings();
@@ -602,13 +637,15 @@ private:
         // A status that could not be read after the change is told in a box (one stack);
         // the all-stacks run leaves it to the log.
         bool ShowStatusError = false;
+        QString Via; // how the change record names the way of the apply ("Fenster", "Alle Stacks")
     };
-    // The worker's part of a job, built on the window's thread: the checked apply sequence;
-    // the backup and the result reach the window by queued calls (BackupTaken, ApplyDone).
+    // The worker's part of a job, built on the window's thread: the checked apply sequence,
+    // recorded in the site's change record (ApplyRecorded); the backup and the result reach
+    // the window by queued calls (BackupTaken, ApplyDone).
     // Raises what the sequence raises.
     std::function<void(const TApplyJob &)> ApplyRunner();
     // The backup of the configuration before the change, into the job's stack.
-    void BackupTaken(const QString &StackId, const QString &Text);
+    void BackupTaken(const QString &StackId, const TConfigBackup &Backup);
     // Stores the result into the job's stack (shown again when it is the selected one).
     void ApplyDone(const TApplyJob &Job, TApplyResult &Result);
     // ==== end of the apply job ====
@@ -625,6 +662,10 @@ private:
     // ==== site and stack commands ====
     void ConnectSiteCommandControls();
     // ==== end of site and stack commands ====
+
+    // ==== backups and the change record ====
+    void ConnectBackupControls();
+    // ==== end of backups and the change record ====
 
     // ==== settings dialog ====
     void ConnectSettingsControls();

@@ -97,6 +97,7 @@ void TFormMain::DoApply()
     job.Cmds = CommandText(FPending);
     job.WriteMem = cbWriteMem->isChecked();
     job.ShowStatusError = true;
+    job.Via = u"Fenster"_s;
     QString question = u"%1 Befehle auf %2 ausführen?%3%4"_s.arg(FPending.size())
                            .arg(p.Host, u"\r\n"_s,
                                 job.WriteMem ? u"Anschließend wird gespeichert (write memory)."_s

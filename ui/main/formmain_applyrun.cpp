@@ -17,21 +17,22 @@ std::function<void(const TFormMain::TApplyJob &)> TFormMain::ApplyRunner()
 {
     // Runs on the worker: only the log and queued calls reach the window. Queued calls run
     // in the order queued, so the backup is in the site before the result.
-    return [this, log = WorkerLog()](const TApplyJob &Job) {
-        const TBackupProc backup = [this, stackId = Job.StackId](const QString &Text) {
+    return [this, log = WorkerLog(), recordFile = ChangeRecordFile()](const TApplyJob &Job) {
+        const auto backup = [this, stackId = Job.StackId](const TConfigBackup &Backup) {
             QMetaObject::invokeMethod(
-                this, [this, stackId, Text] { BackupTaken(stackId, Text); }, Qt::QueuedConnection);
+                this, [this, stackId, Backup] { BackupTaken(stackId, Backup); }, Qt::QueuedConnection);
         };
+        const TApplyRecordInfo record{recordFile, Job.StackId, Job.Name, Job.Via};
         auto result = std::make_shared<TApplyResult>(
-            ApplyToSwitch(Job.P, Job.Desired, Job.Specs, Job.Cmds, Job.WriteMem, backup, log));
+            ApplyRecorded(record, Job.P, Job.Desired, Job.Specs, Job.Cmds, Job.WriteMem, backup, log));
         QMetaObject::invokeMethod(this, [this, result, Job] { ApplyDone(Job, *result); }, Qt::QueuedConnection);
     };
 }
 
-void TFormMain::BackupTaken(const QString &StackId, const QString &Text)
+void TFormMain::BackupTaken(const QString &StackId, const TConfigBackup &Backup)
 {
     if (TSiteStack *stack = FSite ? FSite->StackById(StackId) : nullptr) {
-        stack->AddBackup(NowDateTime(), Text);
+        stack->AddBackup(Backup);
         ScheduleSiteSave();
     }
 }

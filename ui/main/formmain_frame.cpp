@@ -161,6 +161,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectSiteDeviceControls();
     ConnectMultiStackControls();
     ConnectGroupControls();
+    ConnectBackupControls();
     StartupSites();
 
     // 9. Unit list, front view, column checks and header arrows.
@@ -224,6 +225,9 @@ void TFormMain::BuildMenus()
     miSiteDeviceSearch = switches->addAction(u"Gerät im Standort suchen …"_s);
     miSiteDeviceSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     miSiteDeviceExport = switches->addAction(u"Geräteliste des Standorts &exportieren (CSV) …"_s);
+    switches->addSeparator();
+    miBackups = switches->addAction(u"Sicherungen …"_s);
+    miHistory = switches->addAction(u"Verlauf …"_s);
 
     QMenu *groups = bar->addMenu(u"G&ruppen"_s);
     miGroupNew = groups->addAction(u"&Neue Gruppe ..."_s);

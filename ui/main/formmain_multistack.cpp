@@ -214,6 +214,7 @@ void TFormMain::DoMultiApply()
         // The apply sequence compares against its own text form of the command list.
         job.Cmds = CommandText(pending->split(u"\r\n"_s, Qt::SkipEmptyParts));
         job.WriteMem = writeMem;
+        job.Via = u"Alle Stacks"_s;
         jobs.append(job);
         list += u"  • %1 (%2): %3 Befehle\r\n"_s.arg(stack.DisplayName(), stack.Host).arg(LineCount(*pending));
         for (const QString &w : FMultiWarnings.value(stack.Id)) {

@@ -7,6 +7,7 @@
 #include "core/csvtext.h"
 #include "settings/atomicfile.h"
 #include "ssh/applytoswitch.h"
+#include "ui/dialogs/backupsdialog.h"
 #include "ui/dialogs/namedialog.h"
 #include "ui/dialogs/sitedialog.h"
 #include "ui/dialogs/stackdialog.h"
@@ -351,7 +352,7 @@ void TFormMain::SaveStackBackups()
     const QDir dir(folder);
     QSet<QString> written; // two backups of the same second share a name
     for (const TConfigBackup &backup : stack.Backups) {
-        const QString file = dir.filePath(u"%1_vor-Anwenden_%2.cfg"_s.arg(base, Stamp(backup.Time)));
+        const QString file = dir.filePath(StackBackupFileName(stack.DisplayName(), backup.Time));
         WriteBackupFile(file, backup.Text);
         written.insert(file);
     }
