@@ -241,6 +241,7 @@ QStringView FindArpPort(QStringView Line, qsizetype From)
     return {};
 }
 
+// The empty slot of the index below.
 constexpr quint64 NoMac = NoMacNumber;
 
 // Open-addressing hash table from MAC numbers to a value: the tables of a large stack hold
