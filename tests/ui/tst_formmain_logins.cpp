@@ -134,6 +134,38 @@ private Q_SLOTS:
         QCOMPARE(w.edPassword->text(), SitePw);
     }
 
+    // A new site entered with a login: its first stack uses it from the start.
+    void newSiteWithLogin()
+    {
+        TCampusKit c;
+        TFormMain &w = *c.Kit.Window;
+        QString shown;
+        bool checked = false;
+        c.Kit.User.DialogScripts << [](QDialog &dialog) {
+            auto &d = static_cast<TSiteDialog &>(dialog);
+            d.FNameEdit->setText(u"Halle Ost"_s);
+            d.FUser->setText(u"netz"_s);
+            d.FPassword->setText(SitePw);
+            d.OkButton()->click();
+        };
+        c.Kit.User.DialogScripts << [&](QDialog &dialog) {
+            auto &d = static_cast<TStackDialog &>(dialog);
+            checked = d.FSiteLogin->isChecked();
+            shown = d.FLoginApplies->text();
+            d.OkButton()->click();
+        };
+        w.btnSiteNew->click();
+        QCOMPARE(c.Kit.User.Messages, (QStringList{u"dialog: Neuer Standort"_s, u"dialog: Stack bearbeiten"_s}));
+        QCOMPARE(w.Site()->Name, u"Halle Ost"_s);
+        QVERIFY(checked);
+        QCOMPARE(shown, u"Es gilt: Login des Standorts – Benutzer „netz“, Passwort"_s);
+        QVERIFY(w.Stack()->SiteLogin);
+        QCOMPARE(w.edUser->text(), u"netz"_s);
+        QCOMPARE(w.edPassword->text(), SitePw);
+        QCOMPARE(w.SettingsFile().LoginPasswordFor(w.Site()->Id), SitePw);
+        QVERIFY(!Bytes(w.Site()->FileName).contains(SitePw.toUtf8()));
+    }
+
     // The parameters of a connection carry the login that applies, with the site named.
     void connectionParameters()
     {

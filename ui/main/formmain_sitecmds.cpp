@@ -88,8 +88,6 @@ void TFormMain::NewSite()
         site.KeyFile = edit.KeyFile;
         // With a login of the site its first stack uses it.
         site.AddStack(u"Stack 1"_s)->SiteLogin = !site.User.isEmpty();
-        FSettingsFile.SetPassword(site.Id, edit.Password);
-        FSettingsFile.SetEnablePassword(site.Id, edit.EnablePassword);
         try {
             site.SaveToFile(file);
         } catch (...) {
@@ -97,6 +95,8 @@ void TFormMain::NewSite()
                 QFile::remove(file);
             throw;
         }
+        FSettingsFile.SetPassword(site.Id, edit.Password);
+        FSettingsFile.SetEnablePassword(site.Id, edit.EnablePassword);
     }
     ReloadSiteList();
     if (!OpenSite(file)) {
