@@ -129,6 +129,8 @@ TLoadedSettings TSettingsFile::Load(TAppSkin SkinInForce, int PortColumnCount, i
     FSettings.SshClient = ini.ReadString(SshSection, u"plink"_s, FSettings.SshClient);
     FSettings.SavePasswords = ini.ReadBool(SshSection, u"savepasswords"_s, true);
     FSettings.SitesDir = ini.ReadString(SitesSection, u"dir"_s, FSettings.SitesDir);
+    // Only read: a folder the user names in the file stays there, as every key the program does not write.
+    FSettings.BackupDir = ini.ReadString(u"backups"_s, u"dir"_s, QString());
     loaded.WriteMemory = ini.ReadBool(OptionsSection, u"writemem"_s, true);
     loaded.PortColumns = ReadTableColumns(ini, PortTableName, PortColumnCount);
     loaded.VlanColumns = ReadTableColumns(ini, VlanTableName, VlanColumnCount);

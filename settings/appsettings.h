@@ -19,6 +19,7 @@ struct TAppSettings {
     bool SavePasswords = true; // store passwords in the settings file
     TAppSkin Skin = skLight;   // chosen skin
     QString SitesDir;          // the site folder
+    QString BackupDir;         // "[backups] dir": where backups go; empty = the user's data folder
 };
 
 // Hidden columns (ascending 0-based indices), sort column (-1 unsorted) and direction of a table.

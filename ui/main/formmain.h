@@ -331,6 +331,8 @@ public:
     // ==== dialogs (formmain_dialogs.cpp) ====
     // The read-only text viewer over the window, run through the user interaction.
     void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
+    // The text viewer on a backup file (a failed apply offers it); an unreadable file is reported.
+    void ShowBackupFile(const QString &FileName);
     // ==== end of dialogs ====
 
     // ==== port groups (formmain_groups.cpp) ====
@@ -465,7 +467,7 @@ private:
     // all stacks
     void ConnectMultiStackControls();
     void ApplyJob(const QString &StackId, const TSshParams &P, const QList<TDesiredPort> &Desired,
-                  const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem);
+                  const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem, const QString &BackupDir);
     void MultiApplyDone(const QString &StackId, const QString &Host, TApplyResult &Result);
     TStackStateCache FStackStates;
     QMap<QString, QString> FMultiPending;

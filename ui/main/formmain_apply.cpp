@@ -4,6 +4,7 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "core/portpresence.h"
 #include "sites/datetime.h"
 #include "ssh/applytoswitch.h"
 #include "ui/main/userinteraction.h"
@@ -40,6 +41,7 @@ void TFormMain::DoPreview()
     QStringList commands;
     QStringList errors;
     const TPortChanges changes = PlanChanges(*FState, desired, specs, commands, errors);
+    errors += MissingPortErrors(*FState, changes); // the switch would refuse such a port half way
 
     Log(QString());
     Log(u"=== Vorschau ==="_s);
@@ -84,6 +86,7 @@ void TFormMain::DoApply()
     const QList<TVlanSpec> specs = VlanSpecs();
     const QString expected = CommandText(FPending);
     const bool writeMem = cbWriteMem->isChecked();
+    const QString backupDir = BackupDirName(FSettingsFile.Settings().BackupDir);
     const QString question = u"%1 Befehle auf %2 ausführen?%3%4"_s.arg(FPending.size())
                                  .arg(p.Host, u"\r\n"_s,
                                       writeMem ? u"Anschließend wird gespeichert (write memory)."_s
@@ -91,7 +94,7 @@ void TFormMain::DoApply()
     if (!FUser.Confirm(question, false))
         return;
 
-    RunAsync(u"Anwenden auf "_s + p.Host, [this, p, desired, specs, expected, writeMem, stackId] {
+    RunAsync(u"Anwenden auf "_s + p.Host, [this, p, desired, specs, expected, writeMem, stackId, backupDir] {
         const TLogProc log = [this](const QString &Line) { Log(Line); };
         // Queued before the completion, so the backup is in the site whatever follows.
         const TBackupProc backup = [this, stackId](const QString &Text) {
@@ -105,7 +108,8 @@ void TFormMain::DoApply()
                 },
                 Qt::QueuedConnection);
         };
-        auto result = std::make_shared<TApplyResult>(ApplyToSwitch(p, desired, specs, expected, writeMem, backup, log));
+        auto result = std::make_shared<TApplyResult>(
+            ApplyToSwitch(p, desired, specs, expected, writeMem, backup, log, backupDir));
         QMetaObject::invokeMethod(
             this, [this, result, stackId, host = p.Host] { ApplyDone(stackId, host, *result); },
             Qt::QueuedConnection);
@@ -140,6 +144,8 @@ void TFormMain::ApplyDone(const QString &StackId, const QString &Host, TApplyRes
         FUser.ShowMessage(u"Die Änderungen sind angewendet und geprüft, aber der Port-Status konnte danach nicht "
                           u"gelesen werden: "_s
                           + Result.StatusError);
+    if (!Result.SaveWarning.isEmpty()) // applied and verified, but the save is not confirmed
+        FUser.ShowMessage(u"Warnung: "_s + Result.SaveWarning);
 }
 
 } // namespace Kelmar

@@ -5,6 +5,8 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "core/namerules.h"
+#include "core/portpresence.h"
 #include "sites/datetime.h"
 #include "ssh/applytoswitch.h"
 #include "ssh/ssherror.h"
@@ -85,8 +87,10 @@ QHash<int, QString> TFormMain::CollectVlanNames()
             const TSwitchState *state = StackState(stack.get());
             if (!state)
                 continue;
+            // A name another switch holds that breaks the name rule is not carried over: the
+            // VLAN is created without it rather than the plan being refused.
             for (auto it = state->Vlans.cbegin(); it != state->Vlans.cend(); ++it) {
-                if (!it->Name.isEmpty() && !names.contains(it.key()))
+                if (!it->Name.isEmpty() && !names.contains(it.key()) && VlanNameProblem(it->Name).isEmpty())
                     names.insert(it.key(), it->Name);
             }
         }
@@ -157,6 +161,7 @@ void TFormMain::DoMultiPreview()
         const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
         QStringList commands, errors;
         const TPortChanges changes = PlanChanges(*state, desired.Desired, desired.Specs, commands, errors);
+        errors += MissingPortErrors(*state, changes);
         if (!errors.isEmpty()) {
             Log(u"Stack \"%1\": FEHLER"_s.arg(name));
             for (const QString &e : std::as_const(errors))
@@ -228,18 +233,19 @@ void TFormMain::DoMultiApply()
     if (jobs.isEmpty())
         return;
     const bool writeMem = cbWriteMem->isChecked();
+    const QString backupDir = BackupDirName(FSettingsFile.Settings().BackupDir);
     const QString note = writeMem ? u"Je Stack wird vorher der Stand geprüft und ein Backup angelegt, danach gespeichert (write memory)."_s
                                   : u"Es wird NICHT gespeichert (write memory ist aus)."_s;
     if (!FUser.Confirm(u"Änderungen auf %1 Stack(s) ausführen?\r\n\r\n%2\r\n%3"_s.arg(jobs.size()).arg(list, note), false))
         return;
-    RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name), [this, jobs, writeMem] {
+    RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name), [this, jobs, writeMem, backupDir] {
         int applied = 0, failedCount = 0;
         QString failures;
         for (const TApplyJob &job : jobs) {
             Log(QString());
             Log(u"--- Stack \"%1\" (%2) ---"_s.arg(job.Name, job.P.Host));
             try {
-                ApplyJob(job.StackId, job.P, job.Desired, job.Specs, job.Cmds, writeMem);
+                ApplyJob(job.StackId, job.P, job.Desired, job.Specs, job.Cmds, writeMem, backupDir);
                 ++applied;
             } catch (const EKelmarError &e) {
                 failures += u"\r\n"_s + job.Name + u": "_s + e.Message();
@@ -260,7 +266,7 @@ void TFormMain::DoMultiApply()
 
 // Runs on the worker: one stack through the apply sequence; site and window updates queued.
 void TFormMain::ApplyJob(const QString &StackId, const TSshParams &P, const QList<TDesiredPort> &Desired,
-                         const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem)
+                         const QList<TVlanSpec> &Specs, const QString &Cmds, bool WriteMem, const QString &BackupDir)
 {
     const TLogProc log = [this](const QString &Line) { Log(Line); };
     const TBackupProc backup = [this, StackId](const QString &Text) {
@@ -274,7 +280,8 @@ void TFormMain::ApplyJob(const QString &StackId, const TSshParams &P, const QLis
             },
             Qt::QueuedConnection);
     };
-    auto result = std::make_shared<TApplyResult>(ApplyToSwitch(P, Desired, Specs, Cmds, WriteMem, backup, log));
+    auto result =
+        std::make_shared<TApplyResult>(ApplyToSwitch(P, Desired, Specs, Cmds, WriteMem, backup, log, BackupDir));
     QMetaObject::invokeMethod(
         this, [this, result, StackId, host = P.Host] { MultiApplyDone(StackId, host, *result); }, Qt::QueuedConnection);
 }
@@ -296,6 +303,8 @@ void TFormMain::MultiApplyDone(const QString &StackId, const QString &Host, TApp
     } else if (!stack->StatusText.isEmpty()) {
         Result.NewState->ApplyInterfacesBrief(stack->StatusText);
     }
+    if (!Result.SaveWarning.isEmpty())
+        FUser.ShowMessage(u"Stack „%1“ – Warnung: %2"_s.arg(stack->DisplayName(), Result.SaveWarning));
     stack->PendingPorts.clear();
     stack->PendingVlans.clear();
     if (stack == FStack) {
