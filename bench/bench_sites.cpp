@@ -4,6 +4,7 @@
 // 1, 4 and 16 of those stacks, for the growth.
 #include "benchdata.h"
 #include "benchratio.h"
+#include "core/runningconfig.h"
 #include "sites/sitefile.h"
 
 #include <QDir>
@@ -260,6 +261,55 @@ BENCHMARK(BM_JsonParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainReadHeads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListSites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A site of one stack whose texts hold lines padded with N thousand blanks (a VLAN name, a
+// port name, a status line, the notes), saved once; opened as the window opens a stack:
+// the file read, the configuration read, the status merged.
+const QString &PaddedSiteFile(int Thousands)
+{
+    static std::map<int, QString> files;
+    QString &file = files[Thousands];
+    if (file.isEmpty()) {
+        const QString blanks(Thousands * 1000, u' ');
+        TSite site;
+        site.Name = u"Gepolstert"_s;
+        site.Notes = u"a"_s + blanks + u"b"_s;
+        TSiteStack *stack = site.AddStack(u"Stack"_s);
+        stack->ConfigText = u"vlan 10 name \"A"_s + blanks + u"B\" by port\n untagged ethe 1/1/1\n!\n"_s
+            + u"interface ethernet 1/1/2\n port-name C"_s + blanks + u"D\n!\nend\n"_s;
+        stack->StatusText = u"Port       Link    State   Dupl Speed Trunk Tag Pvid Pri MAC             Name\n"_s
+            + u"1/1/1      Up      Forward Full 1G    None  No  10   0   d4c1.9e8f.1108  E"_s + blanks + u"F\n"_s;
+        stack->PendingPorts.append(TPendingPort{1001003, false, 0, {}, true, u"G"_s + blanks + u"H"_s});
+        file = QDir(BenchFolder()).filePath(u"padded-%1.kmsite"_s.arg(Thousands));
+        site.SaveToFile(file);
+    }
+    return file;
+}
+
+void BM_OpenPaddedSite(benchmark::State &state)
+{
+    const QString &file = PaddedSiteFile(int(state.range(0)));
+    for (auto _ : state) {
+        const auto site = TSite::LoadFromFile(file);
+        const TSiteStack &stack = *site->Stacks.front();
+        auto parsed = ParseRunningConfig(stack.ConfigText);
+        parsed->ApplyInterfacesBrief(stack.StatusText);
+        benchmark::DoNotOptimize(parsed.get());
+    }
+}
+
+void BM_PlainReadPadded(benchmark::State &state)
+{
+    const QString &file = PaddedSiteFile(int(state.range(0)));
+    for (auto _ : state) {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(f.readAll());
+    }
+}
+
+BENCHMARK(BM_PlainReadPadded)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenPaddedSite)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -272,7 +322,10 @@ int main(int argc, char **argv)
                                    {"BM_SiteToJson/real_time", "BM_PlainWrite/0/real_time"},
                                    {"BM_JsonParseOnly/real_time", "BM_PlainRead/0/real_time"},
                                    {"BM_ListSites/0/real_time", "BM_PlainReadHeads/0/real_time"},
-                                   {"BM_ListSites/1/real_time", "BM_PlainReadHeads/1/real_time"}};
+                                   {"BM_ListSites/1/real_time", "BM_PlainReadHeads/1/real_time"},
+                                   {"BM_OpenPaddedSite/200/real_time", "BM_PlainReadPadded/200/real_time"},
+                                   // 8 times the blanks: about 8 times the time when linear (64 when quadratic).
+                                   {"BM_OpenPaddedSite/200/real_time", "BM_OpenPaddedSite/25/real_time"}};
     for (const int scale : {1, 4, 16}) {
         const std::string n = std::to_string(scale);
         pairs.push_back({"BM_SaveToFile/" + n + "/min_time:3.000/real_time",

@@ -128,10 +128,11 @@ TPortCsvImport CheckPortCsv(const TCsvTable &Csv, const TSwitchState &State, con
         if (taggedCell == u"-"_s) {
             entry.SetTagged = true;
         } else if (!taggedCell.isEmpty()) {
-            QString list = taggedCell;
-            entry.AddTagged = list.startsWith(u'+');
-            while (list.startsWith(u'+'))
-                list.remove(0, 1);
+            qsizetype plus = 0;
+            while (plus < taggedCell.size() && taggedCell.at(plus) == u'+')
+                ++plus;
+            entry.AddTagged = plus > 0;
+            const QString list = taggedCell.mid(plus);
             try {
                 entry.Tagged = ParseVlanList(list);
                 entry.SetTagged = true;

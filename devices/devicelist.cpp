@@ -31,8 +31,10 @@ QString DeviceListCsv(const TDeviceMap &Map, const std::function<QString(TPortKe
                 addresses += u", "_s;
             addresses += n.MgmtIp;
         }
+        // Every text a device or a neighbour reports is neutralised, the addresses included.
         names = CsvField(names);
         descriptions = CsvField(descriptions);
+        addresses = CsvField(addresses);
         if (d.Devices.isEmpty()) {
             out += portText + u';' + name + u";;;;"_s + names + u';' + descriptions + u';' + addresses + u"\r\n"_s;
             continue;
@@ -40,6 +42,7 @@ QString DeviceListCsv(const TDeviceMap &Map, const std::function<QString(TPortKe
         for (const TPortDevice &dev : d.Devices) {
             QString ip = dev.Ip;
             ip.replace(u", "_s, u" "_s);
+            ip = CsvField(ip);
             out += portText + u';' + name + u';' + (dev.Vlan > 0 ? QString::number(dev.Vlan) : QString()) + u';'
                 + MacWithColons(dev.Mac) + u';' + ip + u';' + names + u';' + descriptions + u';' + addresses
                 + u"\r\n"_s;

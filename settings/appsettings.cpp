@@ -131,6 +131,8 @@ TLoadedSettings TSettingsFile::Load(TAppSkin SkinInForce, int PortColumnCount, i
     FSettings.SavePasswords = ini.ReadBool(SshSection, u"savepasswords"_s, true);
     FSettings.UseAgent = ini.ReadBool(SshSection, u"useagent"_s, false);
     FSettings.SitesDir = ini.ReadString(SitesSection, u"dir"_s, FSettings.SitesDir);
+    // Only read: a folder the user names in the file stays there, as every key the program does not write.
+    FSettings.BackupDir = ini.ReadString(u"backups"_s, u"dir"_s, QString());
     loaded.WriteMemory = ini.ReadBool(OptionsSection, u"writemem"_s, true);
     if (const int macs = ini.ReadInteger(OptionsSection, u"uplinkmacs"_s, DefaultUplinkMacCount); macs >= 1)
         FSettings.UplinkMacCount = macs;

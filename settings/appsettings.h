@@ -23,6 +23,7 @@ struct TAppSettings {
     // A port with more addresses than this in the MAC table counts as an uplink.
     int UplinkMacCount = DefaultUplinkMacCount;
     bool UseAgent = false;     // plink may log in with keys of the user's SSH agent (Pageant)
+    QString BackupDir;         // "[backups] dir": where backups go; empty = the user's data folder
 };
 
 // Hidden columns (ascending 0-based indices), sort column (-1 unsorted) and direction of a table.

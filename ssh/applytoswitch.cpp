@@ -4,11 +4,12 @@
 
 #include "core/csvtext.h"
 #include "core/errors.h"
+#include "core/namerules.h"
 #include "core/portkeys.h"
 #include "core/runningconfig.h"
+#include "core/saveanswer.h"
 #include "core/switchcli.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -37,13 +38,36 @@ QString TableRow(const QString &Port, const QString &Untagged, const QString &Ta
 
 QString OrDash(const QString &Text) { return Text.isEmpty() ? u"-"_s : Text; }
 
-// True when a file can be created inside Dir (created first when missing).
-bool CanWriteInto(const QString &Dir)
+// Name candidates for a backup that must not replace another: FileName, then "-2", "-3", ...
+// before the extension.
+QString NumberedName(const QString &FileName, int Number)
 {
-    if (!QDir().mkpath(Dir))
-        return false;
-    QTemporaryFile probe(QDir(Dir).filePath(u"write-test-XXXXXX"_s));
-    return probe.open(); // removed again when probe goes away
+    if (Number <= 1)
+        return FileName;
+    const QFileInfo info(FileName);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.dir().filePath(base + u'-' + QString::number(Number) + (suffix.isEmpty() ? QString() : u'.' + suffix));
+}
+
+[[noreturn]] void RaiseWriteError(const QString &FileName, const QString &Reason)
+{
+    throw EFileError(u"Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(FileName), Reason));
+}
+
+// The bytes of a backup: UTF-8 with a byte-order mark, CR LF line ends.
+QByteArray BackupBytes(const QString &Config)
+{
+    QString text = Config;
+    text.replace(u"\r\n"_s, u"\n"_s).replace(u'\n', LineBreak);
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+void MakeFolderOf(const QString &FileName)
+{
+    const QString dir = QFileInfo(FileName).absolutePath();
+    if (!QDir().mkpath(dir))
+        RaiseWriteError(FileName, u"Der Ordner \"%1\" kann nicht angelegt werden."_s.arg(QDir::toNativeSeparators(dir)));
 }
 
 // Passes lines to the caller's log, if any.
@@ -102,7 +126,8 @@ QStringList ChangeListLines(const TPortChanges &Changes, const TSwitchState *Sta
         const QString oldTagged = VlanListToStr(c.OldTagged);
         const QString newTagged = VlanListToStr(c.NewTagged);
         const QString tagged = oldTagged != newTagged ? OrDash(oldTagged) + u" -> "_s + OrDash(newTagged) : oldTagged;
-        const QString name = c.NameChanged ? u"\"%1\" -> \"%2\""_s.arg(c.OldName, c.NewName) : c.NewName;
+        const QString name = c.NameChanged ? u"\"%1\" -> \"%2\""_s.arg(VisibleName(c.OldName), VisibleName(c.NewName))
+                                           : VisibleName(c.NewName);
         lines << TableRow(PortToStr(c.Port), untagged, tagged, name);
     }
     return lines;
@@ -117,44 +142,76 @@ void LogChangeList(const TPortChanges &Changes, const TSwitchState *State, const
         Log(line);
 }
 
-QString BackupDirName()
+QString BackupDirName(const QString &Configured)
 {
     const QString redirected = qEnvironmentVariable("KELMAR_BACKUP_DIR");
     if (!redirected.isEmpty())
         return QDir::cleanPath(redirected);
-    return BackupDirFor(QCoreApplication::applicationDirPath());
-}
-
-QString BackupDirFor(const QString &ProgramDir)
-{
-    const QString beside = QDir(ProgramDir).filePath(BackupFolder);
-    if (CanWriteInto(beside))
-        return beside;
+    if (!Configured.trimmed().isEmpty())
+        return QDir::cleanPath(Configured.trimmed());
+    // Beside the program they would land in the build tree, or in a system folder that the
+    // package's removal leaves behind; the user's data folder belongs to the user.
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(BackupFolder);
 }
 
-QString BackupFileName(const QString &Dir, const QString &Host, const QDateTime &Time)
+QString BackupFileName(const QString &Dir, const QString &Host, int SshPort, const QDateTime &Time)
 {
     const QString stamp = Time.toLocalTime().toString(u"yyyyMMdd-HHmmss"_s);
-    return QDir(Dir).filePath(u"%1_%2.cfg"_s.arg(SafeFileName(Host), stamp));
+    return QDir(Dir).filePath(u"%1_%2_%3.cfg"_s.arg(SafeFileName(Host)).arg(SshPort).arg(stamp));
 }
 
 void WriteBackupFile(const QString &FileName, const QString &Config)
 {
-    const auto fail = [&FileName](const QString &Reason) {
-        throw EFileError(u"Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(QDir::toNativeSeparators(FileName), Reason));
-    };
-    const QString dir = QFileInfo(FileName).absolutePath();
-    if (!QDir().mkpath(dir))
-        fail(u"Der Ordner \"%1\" kann nicht angelegt werden."_s.arg(QDir::toNativeSeparators(dir)));
-    QString text = Config;
-    text.replace(u"\r\n"_s, u"\n"_s).replace(u'\n', LineBreak);
-    const QByteArray data = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    MakeFolderOf(FileName);
+    const QByteArray data = BackupBytes(Config);
     QSaveFile file(FileName);
     // A backup holds the whole configuration: readable by the user only, set while still empty.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(data) != data.size() || !file.commit())
-        fail(file.errorString());
+        RaiseWriteError(FileName, file.errorString());
+}
+
+QString WriteNewBackupFile(const QString &FileName, const QString &Config)
+{
+    constexpr int MaxNumber = 1000;
+    MakeFolderOf(FileName);
+    const QByteArray data = BackupBytes(Config);
+    // Written whole under a temporary name, then renamed to the first free name: a rename
+    // never replaces an existing file, so two applies in the same second keep both backups.
+    QTemporaryFile temp(QFileInfo(FileName).absolutePath() + u"/.backup-XXXXXX"_s);
+    temp.setAutoRemove(true);
+    if (!temp.open() || !temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || temp.write(data) != data.size() || !temp.flush())
+        RaiseWriteError(FileName, temp.errorString());
+    temp.close();
+    for (int n = 1; n <= MaxNumber; ++n) {
+        const QString candidate = NumberedName(FileName, n);
+        if (QFile::exists(candidate))
+            continue;
+        if (QFile::rename(temp.fileName(), candidate)) {
+            temp.setAutoRemove(false);
+            return QFileInfo(candidate).absoluteFilePath();
+        }
+        if (!QFile::exists(candidate)) // not taken in the meantime: the rename itself failed
+            RaiseWriteError(candidate, u"Umbenennen fehlgeschlagen."_s);
+    }
+    RaiseWriteError(FileName, u"Kein freier Dateiname."_s);
+}
+
+EApplyIncomplete::EApplyIncomplete(const QString &Reason, QString Sent, QString Backup)
+    : ESshError(IncompleteApplyMessage(Reason, Sent, Backup)), LastSent(std::move(Sent)), BackupFile(std::move(Backup))
+{
+}
+
+QString IncompleteApplyMessage(const QString &Reason, const QString &LastSent, const QString &BackupFile)
+{
+    const QString backup = u"Backup: "_s + QDir::toNativeSeparators(BackupFile);
+    if (LastSent.isEmpty())
+        return Reason + u"\r\nEs wurde noch kein Konfigurationsbefehl gesendet – der Switch ist unverändert. "_s + backup;
+    return Reason
+        + u"\r\nDie bis dahin gesendeten Befehle sind in der running-config aktiv, aber NICHT gespeichert. "
+          u"Zuletzt gesendet: „%1“. "_s.arg(VisibleName(LastSent))
+        + backup;
 }
 
 TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
@@ -180,76 +237,99 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
         throw ESshError(u"Die Konfiguration auf dem Switch weicht von der Vorschau ab (geändert oder Vorschau aus "
                         u"Datei). Bitte \"Vom Switch lesen\", Soll prüfen und Vorschau wiederholen."_s);
 
-    const QString backupFile = BackupFileName(BackupDir.isEmpty() ? BackupDirName() : BackupDir, P.Host,
-                                              QDateTime::currentDateTime());
-    WriteBackupFile(backupFile, before);
-    log(u"Backup: "_s + QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
-    trace.BackupFile = QFileInfo(backupFile).absoluteFilePath();
+    const QString backupFile = WriteNewBackupFile(
+        BackupFileName(BackupDir.isEmpty() ? BackupDirName() : BackupDir, P.Host, P.Port, QDateTime::currentDateTime()),
+        before);
+    const QString backupShown = QDir::toNativeSeparators(backupFile);
+    log(u"Backup: "_s + backupShown);
+    trace.BackupFile = backupFile;
     if (OnBackup)
         OnBackup(before);
 
-    // From here on the switch changes: a cancel is refused, none may stop it half way.
+    // From here on the switch changes: a cancel is refused, none may stop it half way. Every
+    // failure from here on says what holds on the switch and where the backup is.
     if (P.Cancel && !P.Cancel->Lock())
         throw ESshCancelled();
-    trace.Stage = TApplyStage::Sending;
-    session.Execute(Cli::ConfigureTerminal, P.Timeouts.ConfigCommandMs);
-    QStringList errorLines;
-    bool failed = false;
-    for (const QString &line : std::as_const(commands)) {
-        trace.Sent.append(line);
-        const QString out = session.Execute(line, P.Timeouts.ConfigCommandMs);
-        log(u"  "_s + line);
-        if (CliOutputHasError(out, &errorLines)) {
-            log(u"  !! "_s + errorLines.join(LineBreak).trimmed());
-            trace.FailedLine = line;
-            trace.Answer = errorLines.join(u'\n').trimmed();
-            failed = true;
-            break;
-        }
-    }
-    session.Execute(Cli::End, P.Timeouts.ConfigCommandMs);
-    if (failed)
-        throw ESshError(u"Der Switch hat einen Fehler gemeldet - Abbruch, NICHT gespeichert. Bereits ausgeführte "
-                        u"Befehle sind nur in der running-config aktiv. Backup: "_s
-                        + QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath()));
-
-    trace.Stage = TApplyStage::Applied;
-    log(u"Kontrolle ..."_s);
+    QString lastSent; // the last configuration line handed to the switch
+    const auto incomplete = [&](const QString &Reason) { return EApplyIncomplete(Reason, lastSent, backupFile); };
     TApplyResult result;
-    result.ConfigText = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
-    result.NewState = ParseRunningConfig(result.ConfigText);
-    errors.clear();
-    PlanChanges(*result.NewState, Desired, Specs, commands, errors);
-    const QString left = VerificationFailure(commands, errors);
-    if (!left.isEmpty())
-        throw ESshError(left);
-    trace.Stage = TApplyStage::Verified;
-    log(u"Alle Änderungen angewendet und geprüft."_s);
-
-    if (WriteMem) {
-        // A save the switch refuses, leaves unanswered or never ends must not pass as done.
-        QString failure;
-        try {
-            const QString out = session.Execute(Cli::WriteMemory, P.Timeouts.WriteMemoryMs).trimmed();
-            QStringList refused;
-            if (out.isEmpty()) {
-                failure = u"keine Antwort des Switches"_s;
-            } else {
-                log(out);
-                if (CliOutputHasError(out, &refused))
-                    failure = refused.join(u" / "_s);
+    try {
+        trace.Stage = TApplyStage::Sending;
+        session.Execute(Cli::ConfigureTerminal, P.Timeouts.ConfigCommandMs);
+        QStringList errorLines;
+        bool failed = false;
+        for (const QString &line : std::as_const(commands)) {
+            lastSent = line;
+            trace.Sent.append(line);
+            const QString out = session.Execute(line, P.Timeouts.ConfigCommandMs);
+            log(u"  "_s + line);
+            if (CliOutputHasError(out, &errorLines)) {
+                log(u"  !! "_s + errorLines.join(LineBreak).trimmed());
+                trace.FailedLine = line;
+                trace.Answer = errorLines.join(u'\n').trimmed();
+                failed = true;
+                break;
             }
-        } catch (const ESshError &e) {
-            failure = e.Message();
         }
-        if (!failure.isEmpty())
-            throw ESshError(u"\"write memory\" fehlgeschlagen (%1) - die Änderungen sind in der running-config "
-                            u"aktiv, aber NICHT gespeichert. Backup: %2"_s
-                                .arg(failure, QDir::toNativeSeparators(QFileInfo(backupFile).absoluteFilePath())));
-        trace.Stage = TApplyStage::Saved;
-        log(u"Konfiguration gespeichert."_s);
-    } else {
-        log(u"Hinweis: nicht gespeichert - \"write memory\" fehlt noch."_s);
+        session.Execute(Cli::End, P.Timeouts.ConfigCommandMs);
+        if (failed)
+            throw incomplete(u"Der Switch hat einen Fehler gemeldet - Abbruch, NICHT gespeichert. Meldung des Switches: "_s
+                             + errorLines.join(u" / "_s));
+
+        trace.Stage = TApplyStage::Applied;
+        log(u"Kontrolle ..."_s);
+        result.ConfigText = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
+        result.NewState = ParseRunningConfig(result.ConfigText);
+        errors.clear();
+        PlanChanges(*result.NewState, Desired, Specs, commands, errors);
+        const QString left = VerificationFailure(commands, errors);
+        if (!left.isEmpty())
+            throw incomplete(left);
+        trace.Stage = TApplyStage::Verified;
+        log(u"Alle Änderungen angewendet und geprüft."_s);
+
+        if (WriteMem) {
+            // A save the switch refuses, leaves unanswered or never ends must not pass as done;
+            // an answer other than the firmware's success form is no confirmation either.
+            QString failure;
+            try {
+                const QString out = session.Execute(Cli::WriteMemory, P.Timeouts.WriteMemoryMs).trimmed();
+                QString answer;
+                const TSaveVerdict verdict = JudgeWriteMemoryAnswer(out, &answer);
+                if (out.isEmpty()) {
+                    failure = u"keine Antwort des Switches"_s;
+                } else {
+                    log(out);
+                    if (verdict == TSaveVerdict::Refused) {
+                        QStringList refused;
+                        CliOutputHasError(out, &refused);
+                        failure = refused.join(u" / "_s);
+                    } else if (verdict == TSaveVerdict::Unconfirmed) {
+                        result.SaveWarning =
+                            u"Speichern nicht bestätigt – der Switch antwortete auf \"write memory\": „%1“. Die "
+                            u"Änderungen sind in der running-config aktiv, aber möglicherweise NICHT gespeichert. "
+                            u"Bitte am Switch prüfen. Backup: %2"_s.arg(VisibleName(answer), backupShown);
+                    }
+                }
+            } catch (const ESshError &e) {
+                failure = e.Message();
+            }
+            if (!failure.isEmpty())
+                throw incomplete(u"\"write memory\" fehlgeschlagen (%1)."_s.arg(failure));
+            trace.Stage = TApplyStage::Saved;
+            if (result.SaveWarning.isEmpty())
+                log(u"Konfiguration gespeichert."_s);
+            else
+                log(u"Warnung: "_s + result.SaveWarning);
+        } else {
+            log(u"Hinweis: nicht gespeichert - \"write memory\" fehlt noch."_s);
+        }
+    } catch (const EApplyIncomplete &) {
+        throw;
+    } catch (const ESshCancelled &) {
+        throw;
+    } catch (const EKelmarError &e) {
+        throw incomplete(e.Message()); // a dropped connection, a time-out, an unreadable answer
     }
 
     result.BackupFile = QFileInfo(backupFile).absoluteFilePath();

@@ -32,18 +32,38 @@ struct TApplyResult {
     // Not empty when the changes were applied and verified (and saved, when asked) but the
     // port status could not be read afterwards: why not. NewState then has no port status.
     QString StatusError;
+    // Not empty when "write memory" was asked for and the switch answered neither with its
+    // success form nor with an error ("Speichern nicht bestätigt ..."): a warning, no success.
+    QString SaveWarning;
 };
+
+// A failure after the switch may have begun to change (after the backup): its message says
+// what holds on the switch (IncompleteApplyMessage), and the backup can be shown.
+class EApplyIncomplete : public ESshError {
+public:
+    EApplyIncomplete(const QString &Reason, QString LastSent, QString BackupFile);
+
+    QString LastSent;   // the last configuration line sent; empty when none was
+    QString BackupFile; // full path of the backup written before the change
+};
+
+// Reason, then what holds on the switch: without LastSent, that no configuration line was
+// sent and the switch is unchanged; with it, that the lines sent so far are active in the
+// running configuration, NOT saved, and which line was sent last; in both cases where the
+// backup is.
+QString IncompleteApplyMessage(const QString &Reason, const QString &LastSent, const QString &BackupFile);
 
 // Opens a session, re-reads and re-plans, refuses when the commands differ from Expected,
 // writes the backup, runs the commands inside "configure terminal" (stopping at the first
 // error the switch reports), verifies by reading and planning again, stores with
 // "write memory" only when WriteMem and the verification found nothing left, and reads the
 // port status. Raises ESshError (or the error of the session, the parser or the backup
-// file) on any failure, a "write memory" that the switch refuses or leaves unanswered
-// included; the session is closed in every case. Only a failure of the final status read
-// does not raise: the changes are in place by then, so it ends in StatusError.
-// BackupDir empty: BackupDirName(). Trace (optional) follows the steps, also when it raises;
-// its backup file is set before OnBackup is called.
+// file) on any failure before the backup; every failure after it, a "write memory" that the
+// switch refuses or leaves unanswered included, raises EApplyIncomplete. The session is
+// closed in every case. Only a failure of the final status read and an unconfirmed save
+// do not raise: the changes are in place by then, so they end in StatusError and SaveWarning.
+// BackupDir empty: BackupDirName(). Trace (optional) follows the steps, also
+// when it raises; its backup file is set before OnBackup is called.
 TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
                            const QString &Expected, bool WriteMem, const TBackupProc &OnBackup, const TLogProc &Log,
                            const QString &BackupDir = {}, TApplyTrace *Trace = nullptr);
@@ -64,16 +84,20 @@ QStringList ChangeListLines(const TPortChanges &Changes, const TSwitchState *Sta
 void LogChangeList(const TPortChanges &Changes, const TSwitchState *State, const TLogProc &Log,
                    const TVlanLabelProc &VlanLabel = {});
 
-// The backup folder: $KELMAR_BACKUP_DIR when set, otherwise BackupDirFor the program's folder.
-QString BackupDirName();
-// "backups" inside ProgramDir when files can be written there (the folder is created when
-// missing), otherwise "backups" in the user's application-data folder.
-QString BackupDirFor(const QString &ProgramDir);
-// "<host>_<yyyymmdd-hhnnss>.cfg" inside Dir, the time local, the host trimmed and made a
-// valid file name on every platform (an IPv6 address's ":" and the like become "_").
-QString BackupFileName(const QString &Dir, const QString &Host, const QDateTime &Time);
+// The backup folder: $KELMAR_BACKUP_DIR when set, else Configured when not empty (the folder
+// the settings name), else "backups" in the user's application-data folder
+// (QStandardPaths::AppDataLocation), never the program's own folder. Nothing is created.
+QString BackupDirName(const QString &Configured = {});
+// "<host>_<ssh port>_<yyyymmdd-hhnnss>.cfg" inside Dir, the time local, the host trimmed and
+// made a valid file name on every platform (an IPv6 address's ":" and the like become "_").
+// Two stacks behind one address differ in their SSH port.
+QString BackupFileName(const QString &Dir, const QString &Host, int SshPort, const QDateTime &Time);
 // Creates the folder when missing and writes Config as UTF-8 with a byte-order mark and
 // CR LF line ends, replacing the file atomically; raises EFileError.
 void WriteBackupFile(const QString &FileName, const QString &Config);
+// Like WriteBackupFile, but never replaces a file: when FileName exists, "-2", "-3", ... is
+// put before its extension. The file appears whole or not at all. Returns the full path
+// written; raises EFileError.
+QString WriteNewBackupFile(const QString &FileName, const QString &Config);
 
 } // namespace Kelmar

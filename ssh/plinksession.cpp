@@ -188,14 +188,9 @@ QString ProbeHostKey(const TSshParams &Params)
 
 QString TPlinkSession::CleanOutput(const QString &Piece)
 {
-    static const QRegularExpression controlSequence(u"\x1b\\[[0-9;?]*[A-Za-z]"_s);
-    QString s = Piece;
-    if (s.contains(QChar(0x1b)))
-        s.remove(controlSequence);
-    s.remove(u'\r');
-    s.remove(QChar(0));
-    s.remove(QChar(8));
-    return s;
+    TTerminalFilter filter;
+    QString clean = filter.Feed(Piece);
+    return clean + filter.Flush();
 }
 
 QString TPlinkSession::LastLine(const QString &Text)
@@ -346,7 +341,9 @@ void TPlinkSession::StartProcess()
         std::lock_guard guard(FLock);
         FBuffer.clear();
         FExited = false;
-        FInPagingPrompt = false;
+        FFilter = TTerminalFilter();
+        FAnsweredPrompt = 0;
+        FOverflow = false;
     }
     FProcess = std::move(process);
     FReader = std::thread([this] { ReaderLoop(); });
@@ -371,6 +368,8 @@ void TPlinkSession::ReaderLoop()
         AppendOutput(BytesToText(pending));
     {
         std::lock_guard guard(FLock);
+        if (!FOverflow)
+            FBuffer.append(FFilter.Flush());
         FExited = true;
     }
     FArrived.notify_all();
@@ -380,22 +379,21 @@ void TPlinkSession::AppendOutput(const QString &Piece)
 {
     {
         std::lock_guard guard(FLock);
-        QStringView rest(Piece);
-        if (FInPagingPrompt) {
-            // The rest of a paging prompt that came in pieces belongs to the prompt line, up
-            // to where the switch erases that line (carriage return, backspace) or ends it.
-            qsizetype end = 0;
-            while (end < rest.size() && rest[end] != u'\r' && rest[end] != u'\n' && rest[end] != QChar(8))
-                ++end;
-            if (end < rest.size())
-                FInPagingPrompt = false;
-            rest = rest.mid(end);
-        }
-        const QString clean = CleanOutput(rest.toString());
-        if (clean.isEmpty())
+        if (FOverflow)
+            return; // the session is ending; what still comes is dropped
+        // One filter over all pieces: a sequence or paging prompt cut between two reads is
+        // removed as a whole.
+        const int prompts = FFilter.PromptCount();
+        const QString clean = FFilter.Feed(Piece);
+        if (clean.isEmpty() && prompts == FFilter.PromptCount())
             return;
         FBuffer.append(clean);
-        FReceived += quint64(clean.size());
+        FReceived += quint64(clean.size()) + quint64(FFilter.PromptCount() - prompts);
+        if (FBuffer.size() > FOutputLimit) {
+            // A switch that writes without end must not fill the memory: the answer is dropped.
+            FOverflow = true;
+            FBuffer = QString();
+        }
     }
     FArrived.notify_all();
 }
@@ -416,24 +414,31 @@ void TPlinkSession::SendLine(const QString &Text)
 TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpression *> &Patterns,
                                                   int TimeoutMs, bool Settle)
 {
-    static const QRegularExpression moreRe(Cli::MorePattern);
     if (!FProcess) // never opened, or closed already
         RaiseExitError(QString(), FParams);
     const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
     std::unique_lock lock(FLock);
     for (;;) {
         const bool exited = FExited;
-        const QString tail = FBuffer.right(TailLength);
-
-        const QRegularExpressionMatch more = moreRe.match(tail);
-        if (more.hasMatch()) {
-            FBuffer.chop(more.capturedLength());
-            FInPagingPrompt = true;
+        if (FOverflow) {
+            lock.unlock();
+            FTimedOut = true; // no later command may run on this session
+            if (FProcess && FProcess->IsStarted())
+                FProcess->Terminate();
+            Close();
+            Log(u"Verbindung getrennt: zu viel Ausgabe ohne Prompt."_s);
+            throw ESshError(u"Der Switch sendet mehr als %1 MB Ausgabe, ohne dass ein Prompt folgt – Verbindung "
+                            u"beendet."_s.arg(FOutputLimit / (1024 * 1024)));
+        }
+        // The switch waits at a paging prompt: one blank for each prompt.
+        if (FFilter.AwaitingKey() && FFilter.PromptCount() != FAnsweredPrompt) {
+            FAnsweredPrompt = FFilter.PromptCount();
             lock.unlock();
             WriteRaw(Cli::MoreAnswer);
             lock.lock();
             continue;
         }
+        const QString tail = FBuffer.right(TailLength);
 
         int matchIndex = -1;
         for (qsizetype i = 0; i < Patterns.size(); ++i) {

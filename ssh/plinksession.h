@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/switchcli.h"
+#include "core/terminalfilter.h"
 #include "ssh/canceltoken.h"
 #include "ssh/ssherror.h"
 
@@ -110,11 +111,16 @@ public:
     // Number of lines sent to plink so far (commands, answers, "exit"), passwords included
     // only as a count.
     int LinesSent() const { return FLinesSent; }
+    // At most this many characters of output may wait for a prompt (one command's answer, or
+    // the login); past it the session ends with ESshError. Far above any real configuration.
+    static constexpr qsizetype DefaultOutputLimit = qsizetype(64) * 1024 * 1024;
+    void SetOutputLimit(qsizetype Chars) { FOutputLimit = Chars; }
     // Process id of plink while it runs, otherwise -1.
     qint64 ProcessId() const;
 
     // Building blocks of the session, public so they can be checked on their own.
-    // Removes terminal control sequences, carriage returns, NUL and backspace characters.
+    // Removes terminal control sequences, carriage returns, NUL and backspace characters and
+    // paging prompts (TTerminalFilter over one piece; the session keeps one filter across pieces).
     static QString CleanOutput(const QString &Piece);
     // The last line of Text, control characters and blanks trimmed.
     static QString LastLine(const QString &Text);
@@ -151,7 +157,10 @@ private:
     QString FBuffer;                    // output received and not yet consumed
     quint64 FReceived = 0;              // grows with every piece of output appended
     bool FExited = false;               // the output pipe has ended (plink has exited)
-    bool FInPagingPrompt = false;       // answered a "--More--" line whose rest may still come
+    TTerminalFilter FFilter;            // the output's control sequences and paging prompts
+    int FAnsweredPrompt = 0;            // the paging prompt (FFilter's count) answered last
+    qsizetype FOutputLimit = DefaultOutputLimit;
+    bool FOverflow = false;             // more output than FOutputLimit waited for a prompt
     QRegularExpression FPromptRe;       // the switch prompt after login
     QString FPrompt;
     int FLinesSent = 0;

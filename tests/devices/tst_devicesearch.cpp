@@ -162,6 +162,19 @@ private Q_SLOTS:
         QCOMPARE(csv.split(u"\r\n"_s), expected);
         QVERIFY(!csv.contains(u'\n') || csv.count(u'\n') == csv.count(u"\r\n"_s));
     }
+
+    // Texts from switches and neighbours that a spreadsheet would run as formulas are written
+    // as text: one apostrophe in front, in every column that carries such a text.
+    void deviceListNeutralisesFormulas()
+    {
+        TDeviceMap map;
+        map[P(1, 1, 7)].Devices = {{u"0024.a8f0.1b22"_s, 10, u"=1+1"_s, u"Dynamic"_s}};
+        map[P(1, 1, 7)].Lldp = {Neighbor(u"x"_s, u"=HYPERLINK(\"http://x\",\"ap\")"_s, u"+cmd|' /C calc'!A0"_s,
+                                         u"@SUM(1)"_s)};
+        const QString csv = DeviceListCsv(map, [](TPortKey) { return u"-2+3"_s; });
+        QCOMPARE(csv.split(u"\r\n"_s).value(1),
+                 u"1/1/7;'-2+3;10;00:24:a8:f0:1b:22;'=1+1;'=HYPERLINK(\"http://x\",\"ap\");'+cmd|' /C calc'!A0;'@SUM(1)"_s);
+    }
 };
 
 KELMAR_TEST(TestDeviceSearch)

@@ -342,8 +342,12 @@ private Q_SLOTS:
         QVERIFY(run.SshError);
         QCOMPARE(FilesIn(backups.Path()).size(), 1);
         const QString backupFile = backups.FilePath(FilesIn(backups.Path()).first());
-        QCOMPARE(run.Message, u"Der Switch hat einen Fehler gemeldet - Abbruch, NICHT gespeichert. Bereits ausgeführte "
-                              u"Befehle sind nur in der running-config aktiv. Backup: "_s
+        // The refused line is named as the switch's answer and as the last line sent.
+        const QString refused = commands.at(failing - 1);
+        QCOMPARE(run.Message, u"Der Switch hat einen Fehler gemeldet - Abbruch, NICHT gespeichert. Meldung des Switches: "
+                              u"Error - Command \"%1\" could not be executed\r\nDie bis dahin gesendeten Befehle sind in "
+                              u"der running-config aktiv, aber NICHT gespeichert. Zuletzt gesendet: „%1“. Backup: "_s
+                                      .arg(refused)
                                   + QDir::toNativeSeparators(backupFile));
         QCOMPARE(ReadBytes(backupFile), BackupBytes(before));
 
@@ -417,8 +421,12 @@ private Q_SLOTS:
 
         const TApplyRun run = RunApply(sim, plan, CommandText(commands), true, backups.Path());
         QVERIFY(run.SshError);
+        QCOMPARE(FilesIn(backups.Path()).size(), 1);
         QCOMPARE(run.Message,
-                 u"Nach dem Anwenden weichen noch %1 Befehle ab - NICHT gespeichert. Bitte prüfen."_s.arg(left));
+                 u"Nach dem Anwenden weichen noch %1 Befehle ab - NICHT gespeichert. Bitte prüfen.\r\nDie bis dahin "
+                 u"gesendeten Befehle sind in der running-config aktiv, aber NICHT gespeichert. Zuletzt gesendet: „%2“. "
+                 u"Backup: %3"_s.arg(left)
+                     .arg(commands.last(), QDir::toNativeSeparators(backups.FilePath(FilesIn(backups.Path()).first()))));
         QCOMPARE(sim.Writes(), 0);
         const QStringList received = Received(sim);
         QVERIFY(!received.isEmpty());

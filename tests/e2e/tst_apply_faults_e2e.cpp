@@ -1,7 +1,9 @@
 // The apply sequence under every fault the simulated stack can inject, one row each: what
 // the switch holds afterwards, whether a backup was taken (file and the copy for the site
 // file), how many "write memory" ran, the last log line and the message. No row may
-// report a failure as success or change the switch before a backup exists.
+// report a failure as success or change the switch before a backup exists, and every
+// failure after the backup says what holds on the switch: the lines sent are active, NOT
+// saved, which line went last, and where the backup is.
 #include "core/planner.h"
 #include "core/portkeys.h"
 #include "core/runningconfig.h"
@@ -44,6 +46,8 @@ int CommandAt(const QString &At, const QStringList &Commands)
     const auto changes = [&](qsizetype i) { return !modeOnly.match(Commands.at(i)).hasMatch(); };
     if (At == u"first")
         return 1;
+    if (At == u"second")
+        return 2;
     if (At == u"middle")
         for (qsizetype i = Commands.size() / 2; i < Commands.size(); ++i)
             if (changes(i))
@@ -96,6 +100,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("writes");      // "write memory" that ran
         QTest::addColumn<QString>("lastLog"); // start of the last log line
         QTest::addColumn<QString>("message"); // start of the message; empty: success
+        QTest::addColumn<QString>("sent");    // the last configuration line sent ("first", "middle",
+                                              // "last" as in CommandAt, "all": the final line), "-": none
 
         const QString dropped = u"Verbindung beendet: "_s;
         const QString switchError = u"Der Switch hat einen Fehler gemeldet - Abbruch, NICHT gespeichert. "_s;
@@ -107,58 +113,72 @@ private Q_SLOTS:
         const QString verified = u"Alle Änderungen angewendet und geprüft."_s;
         const QString saved = u"Konfiguration gespeichert."_s;
 
-        QTest::newRow("no fault") << u"none"_s << QString() << u"applied"_s << true << 1 << saved << QString();
+        QTest::newRow("no fault") << u"none"_s << QString() << u"applied"_s << true << 1 << saved << QString() << u"-"_s;
         QTest::newRow("wrong password") << u"fail-password"_s << u"1"_s << u"unchanged"_s << false << 0 << login
-                                        << u"Anmeldung fehlgeschlagen (Benutzer/Passwort prüfen)."_s;
+                                        << u"Anmeldung fehlgeschlagen (Benutzer/Passwort prüfen)."_s << u"-"_s;
         QTest::newRow("enable refused") << u"wrong-enable"_s << QString() << u"unchanged"_s << false << 0 << login
-                                        << u"Enable fehlgeschlagen - Enable-Passwort prüfen."_s;
+                                        << u"Enable fehlgeschlagen - Enable-Passwort prüfen."_s << u"-"_s;
         QTest::newRow("host key changed")
             << u"host-key"_s << QString() << u"unchanged"_s << false << 0 << login
-            << u"Der Switch meldet einen anderen SSH-Hostkey als für diesen Stack hinterlegt."_s;
+            << u"Der Switch meldet einen anderen SSH-Hostkey als für diesen Stack hinterlegt."_s << u"-"_s;
 
         QTest::newRow("error on the first line") << u"error-on-line"_s << u"first"_s << u"unchanged"_s << true << 0
-                                                 << errorLog << switchError;
+                                                 << errorLog << switchError << u"first"_s;
         QTest::newRow("error on a middle line") << u"error-on-line"_s << u"middle"_s << u"partly"_s << true << 0
-                                                << errorLog << switchError;
+                                                << errorLog << switchError << u"middle"_s;
         QTest::newRow("error on the last line") << u"error-on-line"_s << u"last"_s << u"partly"_s << true << 0
-                                                << errorLog << switchError;
+                                                << errorLog << switchError << u"last"_s;
 
         QTest::newRow("drop at enable") << u"drop-after-lines"_s << u"enable"_s << u"unchanged"_s << false << 0
-                                        << login << dropped;
+                                        << login << dropped << u"-"_s;
         QTest::newRow("drop at skip-page-display") << u"drop-after-lines"_s << u"paging"_s << u"unchanged"_s << false
-                                                   << 0 << u"Verbunden, Prompt: "_s << dropped;
+                                                   << 0 << u"Verbunden, Prompt: "_s << dropped << u"-"_s;
         QTest::newRow("drop at the first read") << u"drop-after-lines"_s << u"read"_s << u"unchanged"_s << false << 0
-                                                << u"Lese aktuelle Konfiguration ..."_s << dropped;
+                                                << u"Lese aktuelle Konfiguration ..."_s << dropped << u"-"_s;
         QTest::newRow("drop at configure terminal") << u"drop-after-lines"_s << u"configure"_s << u"unchanged"_s
-                                                    << true << 0 << backupLog << dropped;
+                                                    << true << 0 << backupLog << dropped << u"-"_s;
         QTest::newRow("drop at the first command") << u"drop-after-lines"_s << u"first"_s << u"unchanged"_s << true
-                                                   << 0 << backupLog << dropped;
+                                                   << 0 << backupLog << dropped << u"first"_s;
         QTest::newRow("drop at a middle command") << u"drop-after-lines"_s << u"middle"_s << u"partly"_s << true << 0
-                                                  << command << dropped;
+                                                  << command << dropped << u"middle"_s;
         QTest::newRow("drop at the last command") << u"drop-after-lines"_s << u"last"_s << u"partly"_s << true << 0
-                                                  << command << dropped;
+                                                  << command << dropped << u"last"_s;
         QTest::newRow("drop at end") << u"drop-after-lines"_s << u"end"_s << u"applied"_s << true << 0 << command
-                                     << dropped;
+                                     << dropped << u"all"_s;
         QTest::newRow("drop at the verification read") << u"drop-after-lines"_s << u"verify"_s << u"applied"_s
-                                                       << true << 0 << checking << dropped;
+                                                       << true << 0 << checking << dropped << u"all"_s;
         QTest::newRow("drop at write memory") << u"drop-after-lines"_s << u"write"_s << u"applied"_s << true << 0
-                                              << verified << u"\"write memory\" fehlgeschlagen ("_s + dropped;
+                                              << verified << u"\"write memory\" fehlgeschlagen ("_s + dropped << u"all"_s;
         // The change is applied, verified and saved: done, with a warning about the status.
         QTest::newRow("drop at the final status read")
             << u"drop-after-lines"_s << u"status"_s << u"applied"_s << true << 1
-            << u"Warnung: Port-Status nach dem Anwenden nicht lesbar: Verbindung beendet: "_s << QString();
+            << u"Warnung: Port-Status nach dem Anwenden nicht lesbar: Verbindung beendet: "_s << QString() << u"-"_s;
         QTest::newRow("write memory refused")
             << u"refuse-write-memory"_s << u"1"_s << u"applied"_s << true << 1
-            << u"Error - Write to flash failed"_s << u"\"write memory\" fehlgeschlagen (Error - Write to flash failed"_s;
+            << u"Error - Write to flash failed"_s << u"\"write memory\" fehlgeschlagen (Error - Write to flash failed"_s << u"all"_s;
 
         QTest::newRow("ignored line") << u"ignore-line"_s << u"middle"_s << u"partly"_s << true << 0 << checking
-                                      << u"Nach dem Anwenden weichen noch "_s;
-        QTest::newRow("slow output") << u"slow-ms"_s << u"20"_s << u"applied"_s << true << 1 << saved << QString();
+                                      << u"Nach dem Anwenden weichen noch "_s << u"all"_s;
+        QTest::newRow("slow output") << u"slow-ms"_s << u"20"_s << u"applied"_s << true << 1 << saved << QString() << u"-"_s;
         // The switch hangs on a command: after the time-out the session is ended, so nothing
         // later can be taken for that command's answer.
+        // Drops and time-outs once configuration lines went out.
+        QTest::newRow("drop at the second command") << u"drop-after-lines"_s << u"second"_s << u"partly"_s << true
+                                                    << 0 << command << dropped << u"second"_s;
+        QTest::newRow("time-out at end") << u"stall-on-line"_s << u"end"_s << u"applied"_s << true << 0
+                                         << u"Verbindung nach Zeitüberschreitung getrennt."_s
+                                         << u"Zeitüberschreitung beim Warten auf den Switch."_s << u"all"_s;
+        // "write memory" answered, but not with the firmware's success form: applied, verified,
+        // no failure, and no success either (the warning says so).
+        for (const QString &answer : {u"%Insufficient flash space"_s, u"Flash write in progress, please retry later"_s,
+                                      u"Write startup-config cancelled."_s})
+            QTest::newRow(qPrintable(u"write memory answers \"%1\""_s.arg(answer)))
+                << u"write-memory-answer"_s << answer << u"applied"_s << true << 1
+                << u"Warnung: Speichern nicht bestätigt – der Switch antwortete auf \"write memory\": „"_s + answer
+                << QString() << u"-"_s;
         QTest::newRow("time-out on a middle command")
             << u"stall-on-line"_s << u"middle"_s << u"partly"_s << true << 0
-            << u"Verbindung nach Zeitüberschreitung getrennt."_s << u"Zeitüberschreitung beim Warten auf den Switch."_s;
+            << u"Verbindung nach Zeitüberschreitung getrennt."_s << u"Zeitüberschreitung beim Warten auf den Switch."_s << u"middle"_s;
     }
     void faultTable()
     {
@@ -169,6 +189,7 @@ private Q_SLOTS:
         QFETCH(int, writes);
         QFETCH(QString, lastLog);
         QFETCH(QString, message);
+        QFETCH(QString, sent);
 
         TSimOptions options;
         options.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
@@ -216,6 +237,11 @@ private Q_SLOTS:
             QVERIFY(result.NewState != nullptr);
             // Only a failed final status read leaves the status unread.
             QCOMPARE(result.StatusError.isEmpty(), at != u"status"_s);
+            // Only an answer other than the success form leaves the save unconfirmed.
+            QCOMPARE(result.SaveWarning.isEmpty(), fault != u"write-memory-answer"_s);
+            if (!result.SaveWarning.isEmpty())
+                QVERIFY2(result.SaveWarning.endsWith(u"Backup: "_s + QDir::toNativeSeparators(result.BackupFile)),
+                         qPrintable(result.SaveWarning));
         } catch (const ESshError &e) {
             failed = true;
             raised = e.Message();
@@ -235,6 +261,21 @@ private Q_SLOTS:
         QVERIFY2(log.last().startsWith(lastLog), qPrintable(log.last()));
         if (lastLog == u"  "_s) // a command line of the plan, not its error
             QVERIFY2(commands.contains(log.last().mid(2)), qPrintable(log.last()));
+        if (failed && backup) {
+            // What holds on the switch, with the last line sent and the backup's path.
+            const QString path = QDir::toNativeSeparators(backups.FilePath(files.first()));
+            QVERIFY2(raised.endsWith(u"Backup: "_s + path), qPrintable(raised));
+            if (sent == u"-"_s) {
+                QVERIFY2(raised.contains(u"Es wurde noch kein Konfigurationsbefehl gesendet – der Switch ist unverändert."_s),
+                         qPrintable(raised));
+            } else {
+                const int line = sent == u"all"_s ? int(commands.size()) : CommandAt(sent, commands);
+                QVERIFY(line >= 1 && line <= commands.size());
+                QVERIFY2(raised.contains(u"in der running-config aktiv, aber NICHT gespeichert. Zuletzt gesendet: „%1“. "_s
+                                             .arg(commands.at(line - 1))),
+                         qPrintable(raised));
+            }
+        }
         if (backup) {
             // The switch was changed only after the backup had been written.
             const qsizetype backupAt = log.indexOf(u"Backup: "_s + QDir::toNativeSeparators(backups.FilePath(files.first())));

@@ -364,8 +364,8 @@ private Q_SLOTS:
             << u"drop-after-lines"_s << -1 << u"Verbindung beendet: "_s;
         QTest::newRow("switch refuses \"write memory\"")
             << u"refuse-write-memory"_s << 1
-            << u"\"write memory\" fehlgeschlagen (Error - Write to flash failed, startup-config not saved.) - die "
-               u"Änderungen sind in der running-config aktiv, aber NICHT gespeichert. Backup: "_s;
+            << u"\"write memory\" fehlgeschlagen (Error - Write to flash failed, startup-config not saved.).\r\nDie bis "
+               u"dahin gesendeten Befehle sind in der running-config aktiv, aber NICHT gespeichert."_s;
     }
     void failedApplyKeepsEverything()
     {
@@ -387,13 +387,17 @@ private Q_SLOTS:
         const QString before = RunningConfig(sim);
         const QStringList shown = Snapshot(w);
 
-        kit.User.ConfirmAnswers = {true};
+        // The failure offers the backup; the answer "Ja" shows it.
+        kit.User.ConfirmAnswers = {true, true};
         w.btnApply->click();
         WAIT_IDLE(kit);
-        QCOMPARE(kit.User.Messages.size(), 2);
-        const QString box = kit.User.Messages[1];
-        QVERIFY2(box.startsWith(u"error: "_s + message), qPrintable(box));
-        QCOMPARE(kit.Log().last(), u"FEHLER: "_s + box.mid(7));
+        QCOMPARE(kit.User.Messages.size(), 3);
+        const QString offer = u"\r\n\r\nBackup anzeigen?"_s;
+        QVERIFY2(kit.User.Messages[1].startsWith(u"confirm: "_s + message) && kit.User.Messages[1].endsWith(offer),
+                 qPrintable(kit.User.Messages[1]));
+        const QString box = kit.User.Messages[1].chopped(offer.size());
+        QCOMPARE(kit.Log().last(), u"FEHLER: "_s + box.mid(9));
+        QCOMPARE(kit.User.Messages[2], u"dialog: Backup"_s);
         QVERIFY(!kit.Log().contains(SavedLine));
         QCOMPARE(SavedConfig(sim), startup);
         QCOMPARE(Snapshot(w), shown);
@@ -401,8 +405,9 @@ private Q_SLOTS:
         QCOMPARE(kit.BackupFiles().size(), 1);
         const QString backupFile = QDir(kit.BackupDir()).filePath(kit.BackupFiles().first());
         QCOMPARE(ReadBytes(backupFile), BackupBytes(before));
-        if (!message.startsWith(u"Verbindung"_s))
-            QVERIFY2(box.endsWith(u"Backup: "_s + QDir::toNativeSeparators(backupFile)), qPrintable(box));
+        QVERIFY2(box.endsWith(u"Backup: "_s + QDir::toNativeSeparators(backupFile)), qPrintable(box));
+        QVERIFY2(box.contains(u"in der running-config aktiv, aber NICHT gespeichert. Zuletzt gesendet: „"_s),
+                 qPrintable(box));
         QCOMPARE(int(w.Stack()->Backups.size()), 1);
         QCOMPARE(w.Stack()->Backups.front().Text, before);
         QTRY_COMPARE_WITH_TIMEOUT(kit.StoredBackups(), 1, 15000); // the site is saved shortly after

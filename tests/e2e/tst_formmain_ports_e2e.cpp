@@ -88,6 +88,54 @@ private Q_SLOTS:
         w.btnPreview->click();
         QCOMPARE(w.Pending(), QStringList());
     }
+
+    // The measured attack: port names whose DEL characters would erase "port-name ..." on the
+    // switch's line and leave "no vlan 30", "write memory" or "disable" as commands of their
+    // own. The import refuses the file; planned anyway (as a stored plan would bring them),
+    // "Vorschau" refuses them; the switch is never touched.
+    void hostileNamesChangeNothing()
+    {
+        TSimOptions options;
+        options.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
+        options.User = u"super"_s;
+        options.Password = u"Ports-Pw1"_s;
+        START_SIM(sim, options);
+        TPortsKit kit;
+        TFormMain &w = kit.Open(sim);
+        w.cbWriteMem->setChecked(true);
+        w.btnReadSwitch->click();
+        QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
+        QVERIFY(w.State());
+        const QString before = sim.DumpConfig();
+        QVERIFY(before.contains(u"vlan 30 "_s));
+        const QString del(16, QChar(0x7F));
+        const QStringList names{u"Kamera"_s + del + u"no vlan 30"_s, u"Kamera"_s + del + u"write memory"_s,
+                                u"Uplink"_s + QString(12, QChar(0x7F)) + u"disable"_s};
+
+        kit.User.Files << kit.Folder.WriteFile(u"hostile.csv"_s, u"port;untagged;tagged;name\n1/1/5;;;\""_s + names[0]
+                                                                  + u"\"\n1/1/6;;;\""_s + names[1] + u"\"\n1/1/21;;;"_s
+                                                                  + names[2] + u"\n"_s);
+        w.btnCsvImport->click();
+        QCOMPARE(kit.User.Messages.size(), 1);
+        QVERIFY2(kit.User.Messages[0].startsWith(u"error: CSV: 3 Problem(e) in der Datei – nichts übernommen."_s),
+                 qPrintable(kit.User.Messages[0]));
+        QCOMPARE(ChangedRows(w), 0);
+
+        int i = 0;
+        for (const QString &port : {u"1/1/5"_s, u"1/1/6"_s, u"1/1/21"_s})
+            w.Rows()[w.FindOrAddRow(ParsePort(port))].SollName = names[i++];
+        w.RefreshAll();
+        w.btnPreview->click();
+        QCOMPARE(w.Pending(), QStringList());
+        kit.User.ConfirmAnswers = {true};
+        w.btnApply->click();
+        QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
+        QCOMPARE(kit.User.Messages.last(), u"info: Bitte zuerst \"Vorschau\" ausführen (nach jeder Änderung erneut)."_s);
+
+        QCOMPARE(sim.DumpConfig(), before);
+        QCOMPARE(sim.Writes(), 0);
+        QVERIFY(!sim.DumpLog().join(u'\n').contains(u"configure terminal"_s));
+    }
 };
 
 KELMAR_TEST(TestFormMainPortsE2E)

@@ -267,6 +267,26 @@ private Q_SLOTS:
         QVERIFY2(c.Message.size() > u"Verbindung beendet: "_s.size(), "plink's own text is kept");
     }
 
+    // A switch that writes without end and never prompts: past the bound the session ends with
+    // its message, long before the time-out, and takes no further command.
+    void floodEndsSession()
+    {
+        USE_SHARED_SIM(sim, FSim);
+        QVERIFY(sim.SetFault(u"flood-output"_s, u"1"_s));
+        QStringList log;
+        TPlinkSession session(ParamsFor(sim), [&log](const QString &Line) { log << Line; });
+        OPEN_SESSION(session);
+        session.SetOutputLimit(2 * 1024 * 1024);
+        const TCaught c = CatchSsh([&] { session.Execute(Cli::ShowRunningConfig, Cli::ShowRunningConfigTimeoutMs); });
+        QVERIFY(c.Raised && !c.HostKeyError);
+        QCOMPARE(c.Message, u"Der Switch sendet mehr als 2 MB Ausgabe, ohne dass ein Prompt folgt – Verbindung beendet."_s);
+        QCOMPARE(log.last(), u"Verbindung getrennt: zu viel Ausgabe ohne Prompt."_s);
+        QCOMPARE(session.ProcessId(), qint64(-1));
+        const TCaught again = CatchSsh([&] { session.Execute(Cli::ShowArp, Cli::ShowArpTimeoutMs); });
+        QVERIFY(again.Raised);
+        QCOMPARE(TPlinkSession::DefaultOutputLimit, qsizetype(64) * 1024 * 1024);
+    }
+
     // "exit" is sent three times only while plink still runs.
     void closeSendsExitOnlyWhileRunning_data()
     {

@@ -288,6 +288,25 @@ private Q_SLOTS:
         QVERIFY(!settings.Settings().UseAgent);
     }
 
+    // The backup folder the file names is read, and a save keeps it.
+    void backupFolder()
+    {
+        TFixture f;
+        f.Write(u"[backups]\ndir=/srv/sicherung\n[options]\nwritemem=0\n"_s);
+        TSettingsFile settings = f.Open();
+        settings.Load(skDark, 10, 4);
+        QCOMPARE(settings.Settings().BackupDir, u"/srv/sicherung"_s);
+        QVERIFY(settings.Save(TSettingsSnapshot{}));
+        TSettingsFile again = f.Open();
+        again.Load(skDark, 10, 4);
+        QCOMPARE(again.Settings().BackupDir, u"/srv/sicherung"_s);
+        TFixture none;
+        none.Write(u"[options]\nwritemem=0\n"_s);
+        TSettingsFile without = none.Open();
+        without.Load(skDark, 10, 4);
+        QCOMPARE(without.Settings().BackupDir, QString());
+    }
+
     void startSkin_data()
     {
         QTest::addColumn<QString>("text"); // "<none>": no file

@@ -59,27 +59,15 @@ class TestBackupFolder : public QObject {
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void besideProgramWhenWritable()
+    // Backups belong to the user: the user's data folder, or the folder the settings name,
+    // never the program's folder (a build tree, or a system folder the package leaves behind).
+    void userDataFolder()
     {
-        TTempFolder program;
-        QVERIFY(program.IsValid());
-        const QString dir = BackupDirFor(program.Path());
-        QCOMPARE(dir, QDir(program.Path()).filePath(u"backups"_s));
-        QVERIFY(QFileInfo(dir).isDir());
-        // The write test leaves nothing behind.
-        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-    }
-
-    // "backups" cannot be created beside the program (a file of that name blocks it, which
-    // holds even for a superuser): the user's application-data folder is used.
-    void applicationDataWhenBlocked()
-    {
-        TTempFolder program;
-        QVERIFY(!program.WriteFile(u"backups"_s, u"not a folder"_s).isEmpty());
-        const QString expected =
-            QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(u"backups"_s);
-        QCOMPARE(BackupDirFor(program.Path()), expected);
-        QVERIFY(QFileInfo(program.FilePath(u"backups"_s)).isFile());
+        TEnvGuard env("KELMAR_BACKUP_DIR", QByteArray());
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QCOMPARE(BackupDirName(), QDir(appData).filePath(u"backups"_s));
+        QCOMPARE(BackupDirName(u"  /srv/sicherung/ "_s), u"/srv/sicherung"_s);
+        QVERIFY(!BackupDirName().startsWith(QCoreApplication::applicationDirPath() + u'/'));
     }
 
     void redirectedByEnvironment()
@@ -89,42 +77,70 @@ private Q_SLOTS:
         {
             TEnvGuard env("KELMAR_BACKUP_DIR", QFile::encodeName(target + u"/"_s));
             QCOMPARE(BackupDirName(), QDir::cleanPath(target));
+            QCOMPARE(BackupDirName(u"/srv/sicherung"_s), QDir::cleanPath(target)); // the variable wins
         }
-        // Without the variable: "backups" beside the program, created when missing (asked
-        // of a probe program standing in a temporary folder).
+        // Without the variable, a program standing in a folder of its own: the user's data
+        // folder (here redirected), nothing created beside the program.
         TTempFolder program;
+        TTempFolder data;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(u"KELMAR_BACKUP_DIR"_s);
+        environment.insert(u"XDG_DATA_HOME"_s, data.Path());
         QString error;
         const QMap<QString, QString> probed = RunPathProbe(program, environment, &error);
         QVERIFY2(probed.contains(u"backups"_s), qPrintable(error));
-        QCOMPARE(probed.value(u"backups"_s), program.FilePath(u"backups"_s));
-        QVERIFY(QFileInfo(program.FilePath(u"backups"_s)).isDir());
+        const QString folder = probed.value(u"backups"_s);
+        QVERIFY2(folder.startsWith(data.Path() + u'/') && folder.endsWith(u"/backups"_s), qPrintable(folder));
+        QVERIFY(!QFileInfo::exists(program.FilePath(u"backups"_s)));
     }
 
     void fileName_data()
     {
         QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
         QTest::addColumn<QDateTime>("time");
         QTest::addColumn<QString>("name");
         const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9));
-        QTest::newRow("address") << u"10.0.0.1"_s << t << u"10.0.0.1_20240305-070809.cfg"_s;
-        QTest::newRow("host trimmed") << u"  sw-core-1 "_s << t << u"sw-core-1_20240305-070809.cfg"_s;
+        QTest::newRow("address") << u"10.0.0.1"_s << 22 << t << u"10.0.0.1_22_20240305-070809.cfg"_s;
+        // Two stacks behind one address differ in their SSH port.
+        QTest::newRow("second stack behind the address") << u"10.0.0.1"_s << 2222 << t
+                                                         << u"10.0.0.1_2222_20240305-070809.cfg"_s;
+        QTest::newRow("host trimmed") << u"  sw-core-1 "_s << 22 << t << u"sw-core-1_22_20240305-070809.cfg"_s;
         QTest::newRow("late evening, 24-hour clock")
-            << u"sw"_s << QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)) << u"sw_20231231-235958.cfg"_s;
+            << u"sw"_s << 22 << QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58)) << u"sw_22_20231231-235958.cfg"_s;
         // Characters Windows refuses in file names are replaced on every platform.
-        QTest::newRow("IPv6 address") << u"fe80::1"_s << t << u"fe80__1_20240305-070809.cfg"_s;
-        QTest::newRow("IPv6 with scope") << u" 2001:db8::5%eth0 "_s << t << u"2001_db8__5%eth0_20240305-070809.cfg"_s;
+        QTest::newRow("IPv6 address") << u"fe80::1"_s << 22 << t << u"fe80__1_22_20240305-070809.cfg"_s;
+        QTest::newRow("IPv6 with scope") << u" 2001:db8::5%eth0 "_s << 22 << t
+                                         << u"2001_db8__5%eth0_22_20240305-070809.cfg"_s;
         QTest::newRow("separators and wildcards")
-            << u"a/b\\c*d?e\"f<g>h|i"_s << t << u"a_b_c_d_e_f_g_h_i_20240305-070809.cfg"_s;
-        QTest::newRow("control character") << u"sw\t1"_s << t << u"sw_1_20240305-070809.cfg"_s;
+            << u"a/b\\c*d?e\"f<g>h|i"_s << 22 << t << u"a_b_c_d_e_f_g_h_i_22_20240305-070809.cfg"_s;
+        QTest::newRow("control character") << u"sw\t1"_s << 22 << t << u"sw_1_22_20240305-070809.cfg"_s;
     }
     void fileName()
     {
         QFETCH(QString, host);
+        QFETCH(int, port);
         QFETCH(QDateTime, time);
         QFETCH(QString, name);
-        QCOMPARE(BackupFileName(u"/srv/backups"_s, host, time), u"/srv/backups/"_s + name);
+        QCOMPARE(BackupFileName(u"/srv/backups"_s, host, port, time), u"/srv/backups/"_s + name);
+    }
+
+    // A backup never replaces another: the same name in the same second gets a number, an
+    // existing file keeps its bytes, and no temporary file is left.
+    void neverReplaces()
+    {
+        TTempFolder temp;
+        const QString file = BackupFileName(temp.FilePath(u"b"_s), u"10.0.0.1"_s, 22, QDateTime::currentDateTime());
+        QCOMPARE(WriteNewBackupFile(file, u"erster"_s), file);
+        const QString second = WriteNewBackupFile(file, u"zweiter"_s);
+        QCOMPARE(second, file.chopped(4) + u"-2.cfg"_s);
+        QCOMPARE(WriteNewBackupFile(file, u"dritter"_s), file.chopped(4) + u"-3.cfg"_s);
+        QCOMPARE(ReadBytes(file), Bom + "erster");
+        QCOMPARE(ReadBytes(second), Bom + "zweiter");
+        QCOMPARE(QDir(temp.FilePath(u"b"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(second).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
     }
 
     // UTF-8 with a byte-order mark and CR LF line ends, whatever line ends came in.
@@ -142,7 +158,7 @@ private Q_SLOTS:
         QFETCH(QString, config);
         QFETCH(QByteArray, bytes);
         TTempFolder temp;
-        const QString file = BackupFileName(temp.FilePath(u"new/backups"_s), u"sw"_s, QDateTime::currentDateTime());
+        const QString file = BackupFileName(temp.FilePath(u"new/backups"_s), u"sw"_s, 22, QDateTime::currentDateTime());
         WriteBackupFile(file, config); // the missing folders are created
         QCOMPARE(ReadBytes(file), Bom + bytes);
         QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});

@@ -518,6 +518,7 @@ private Q_SLOTS:
         kit.Row(P(1, 1, 5)).SollT = {20, 30, 31, 32, 99};
         kit.Row(P(2, 1, 5)).SollName = u"Raum \"A\"; Süd"_s;
         kit.Row(P(2, 1, 6)).SollName = u"# kein Kommentar"_s;
+        kit.Row(P(2, 1, 7)).SollName = u"=HYPERLINK(\"http://x\";\"y\")"_s; // a formula for a spreadsheet
         kit.Row(Lag(1)).SollT = {};
         w.Vlans()[31].Vid = 31; // planned new VLANs, kept by the import as they are
         w.Vlans()[32].Vid = 32;
@@ -541,14 +542,17 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("\r\n1/1/5;10;20 30-32 99;\r\n"));
         QVERIFY(bytes.contains("\r\nlag1;1;-;Core Uplink\r\n"));
         QVERIFY(bytes.contains(QString(u"\r\n2/1/5;30;-;\"Raum \"\"A\"\"; Süd\"\r\n"_s).toUtf8()));
+        // The spreadsheet shows the formula as text.
+        QVERIFY(bytes.contains(QString(u";\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\"\r\n"_s).toUtf8()));
 
-        // Reset, then import: the same plans and the same preview.
-        kit.User.ConfirmAnswers = {true};
+        // Reset, then import: the same plans and the same preview. The new VLANs are asked for once.
+        kit.User.ConfirmAnswers = {true, true};
         w.btnResetAll->click();
         QVERIFY(PlanText(w) != planned);
         const qsizetype logImport = kit.LogLines().size();
         Import(kit, file + u".csv"_s);
-        QCOMPARE(kit.User.Messages.size(), 1); // the reset's question only
+        QCOMPARE(kit.User.Messages.size(), 2);
+        QCOMPARE(kit.User.Messages[1], u"confirm: VLANs 31, 32 existieren nicht – anlegen?"_s);
         QCOMPARE(LogFrom(kit, logImport),
                  (QStringList{u"CSV: VLAN 31 existiert nicht - als neues VLAN vorgemerkt (Name in der VLAN-Verwaltung "
                               u"setzen)."_s,
@@ -607,29 +611,46 @@ private Q_SLOTS:
         QCOMPARE(changed, rows);
     }
 
-    // A fault in the third data row stops the import and leaves every plan as before.
+    // A fault in the third data row stops the import and leaves every plan as before; the
+    // message names its line, column, value and reason.
     void csvImportFaults_data()
     {
         QTest::addColumn<QByteArray>("row3");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("reversed range") << QByteArray("1/1/9-2;10;;") << u"Bereich \"1/1/9-2\" ist rückwärts angegeben"_s;
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("reversed range") << QByteArray("1/1/9-2;10;;")
+                                        << u"Spalte „port“, Wert „1/1/9-2“: Bereich \"1/1/9-2\" ist rückwärts angegeben"_s;
         QTest::newRow("huge LAG range") << QByteArray("lag1-2000000000;10;;")
-                                        << u"Ungültige Portangabe \"lag1-2000000000\""_s;
-        QTest::newRow("unknown unit") << QByteArray("9/1/1;10;;") << u"Port 9/1/1: Unit 9 gehört nicht zu diesem Stack."_s;
-        QTest::newRow("untagged VLAN 0") << QByteArray("1/1/5;0;;") << u"ungültiges Untagged-VLAN \"0\""_s;
-        QTest::newRow("untagged VLAN 4096") << QByteArray("1/1/5;4096;;") << u"ungültiges Untagged-VLAN \"4096\""_s;
-        QTest::newRow("untagged not a number") << QByteArray("1/1/5;zehn;;") << u"ungültiges Untagged-VLAN \"zehn\""_s;
+                                        << u"Spalte „port“, Wert „lag1-2000000000“: Ungültige Portangabe "
+                                           u"\"lag1-2000000000\""_s;
+        QTest::newRow("unknown unit") << QByteArray("9/1/1;10;;")
+                                      << u"Spalte „port“, Wert „9/1/1“: Port 9/1/1: Unit 9 gehört nicht zu diesem Stack."_s;
+        QTest::newRow("port the unit does not have")
+            << QByteArray("1/1/99;10;;")
+            << u"Spalte „port“, Wert „1/1/99“: Port 1/1/99 gibt es auf diesem Stack nicht (weder in der Konfiguration "
+               u"noch im Port-Status von Unit 1)."_s;
+        QTest::newRow("untagged VLAN 0") << QByteArray("1/1/5;0;;")
+                                         << u"Spalte „untagged“, Wert „0“: ungültiges Untagged-VLAN \"0\""_s;
+        QTest::newRow("untagged VLAN 4096") << QByteArray("1/1/5;4096;;")
+                                            << u"Spalte „untagged“, Wert „4096“: ungültiges Untagged-VLAN \"4096\""_s;
+        QTest::newRow("untagged not a number") << QByteArray("1/1/5;zehn;;")
+                                               << u"Spalte „untagged“, Wert „zehn“: ungültiges Untagged-VLAN \"zehn\""_s;
         QTest::newRow("tagged VLAN 4096") << QByteArray("1/1/5;;10,4096;")
-                                          << u"Ungültige VLAN-Angabe \"4096\" (1-4095)"_s;
-        QTest::newRow("tagged VLAN 0") << QByteArray("1/1/5;;+0;") << u"Ungültige VLAN-Angabe \"0\" (1-4095)"_s;
-        QTest::newRow("tagged not a list") << QByteArray("1/1/5;;10-;") << u"Ungültige VLAN-Liste \"10-\""_s;
+                                          << u"Spalte „tagged“, Wert „10,4096“: Ungültige VLAN-Angabe \"4096\" (1-4095)"_s;
+        QTest::newRow("tagged VLAN 0") << QByteArray("1/1/5;;+0;")
+                                       << u"Spalte „tagged“, Wert „+0“: Ungültige VLAN-Angabe \"0\" (1-4095)"_s;
+        QTest::newRow("tagged not a list") << QByteArray("1/1/5;;10-;")
+                                           << u"Spalte „tagged“, Wert „10-“: Ungültige VLAN-Liste \"10-\""_s;
         QTest::newRow("VLAN marked for deletion") << QByteArray("1/1/5;;+20;")
-                                                  << u"CSV: VLAN 20 ist zum Löschen vorgemerkt."_s;
+                                                  << u"Spalte „tagged“, Wert „+20“: VLAN 20 ist zum Löschen vorgemerkt."_s;
+        QTest::newRow("name with DEL") << QByteArray("1/1/5;;;Kamera\x7F\x7F" "disable")
+                                       << u"Spalte „name“, Wert „Kamera\u2421\u2421disable“: Der Portname enthält das "
+                                          u"Steuerzeichen DEL (U+007F) an Stelle 7 – erlaubt sind nur druckbare Zeichen "
+                                          u"ohne „?“."_s;
     }
     void csvImportFaults()
     {
         QFETCH(QByteArray, row3);
-        QFETCH(QString, message);
+        QFETCH(QString, problem);
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
@@ -641,15 +662,69 @@ private Q_SLOTS:
         const QStringList preview = w.Pending();
         const qsizetype rows = w.Rows().size();
         const qsizetype logStart = kit.LogLines().size();
-        // Rows 1 and 2 plan a new VLAN 50 and a new row, then row 3 fails.
+        // Rows 1 and 2 would plan a new VLAN 50 and change a row, then row 3 fails: the file
+        // is refused before the question about VLAN 50.
         const QByteArray bytes = "port;untagged;tagged;name\r\n1/1/3;50;-;Neu\r\n# Kommentar\r\n1/1/22;;99;\r\n" + row3
             + "\r\n1/1/4;;-;\r\n";
         Import(kit, WriteBytes(kit.Folder, u"fault.csv"_s, bytes));
-        QCOMPARE(kit.User.Messages, QStringList{u"error: CSV Datenzeile 3: "_s + message});
+        QCOMPARE(kit.User.Messages, QStringList{u"error: CSV: 1 Problem(e) in der Datei – nichts übernommen.\r\nZeile 5, "_s
+                                                + problem});
         QCOMPARE(PlanText(w), before);
         QCOMPARE(w.Rows().size(), rows);
         QCOMPARE(w.Pending(), preview);
         QCOMPARE(LogFrom(kit, logStart), QStringList{});
+    }
+
+    // The measured case: a VLAN typo and a port the stack does not have. The file is refused
+    // as a whole; without the unknown port the new VLAN is asked for once, and "Nein" leaves
+    // everything as it was.
+    void csvImportAsksForNewVlans()
+    {
+        TWindowKit kit;
+        kit.ShowFixture();
+        TFormMain &w = *kit.Window;
+        const QStringList before = PlanText(w);
+        const qsizetype rows = w.Rows().size();
+        Import(kit, kit.Folder.WriteFile(u"a.csv"_s, u"port;untagged;tagged;name\n1/1/12;4000;;x\n1/1/99;10;;y\n"_s));
+        QCOMPARE(kit.User.Messages,
+                 QStringList{u"error: CSV: 1 Problem(e) in der Datei – nichts übernommen.\r\nZeile 3, Spalte „port“, "
+                             u"Wert „1/1/99“: Port 1/1/99 gibt es auf diesem Stack nicht (weder in der Konfiguration "
+                             u"noch im Port-Status von Unit 1)."_s});
+        QCOMPARE(PlanText(w), before);
+        QCOMPARE(w.Rows().size(), rows);
+
+        kit.User.Messages.clear();
+        const QString file = kit.Folder.WriteFile(u"b.csv"_s, u"port;untagged;tagged;name\n1/1/12;4000;4001;x\n"_s);
+        kit.User.ConfirmAnswers = {false};
+        const qsizetype logStart = kit.LogLines().size();
+        Import(kit, file);
+        QCOMPARE(kit.User.Messages, QStringList{u"confirm: VLANs 4000, 4001 existieren nicht – anlegen?"_s});
+        QCOMPARE(LogFrom(kit, logStart), QStringList{u"CSV-Import abgebrochen – nichts übernommen."_s});
+        QCOMPARE(PlanText(w), before);
+        QVERIFY(!w.Vlans().contains(4000));
+
+        kit.User.ConfirmAnswers = {true};
+        Import(kit, file);
+        QVERIFY(w.Vlans().contains(4000) && w.Vlans().contains(4001));
+        QCOMPARE(kit.Row(P(1, 1, 12)).SollU, 4000);
+        QCOMPARE(kit.Row(P(1, 1, 12)).SollName, u"x"_s);
+    }
+
+    // A port the stack does not have, planned through another way (the bulk row here), is
+    // refused by "Vorschau" before any line is offered for "Anwenden".
+    void previewRefusesMissingPorts()
+    {
+        TWindowKit kit;
+        kit.ShowFixture();
+        TFormMain &w = *kit.Window;
+        kit.Row(P(1, 1, 30)).SollU = 10;
+        kit.Row(P(1, 1, 5)).SollU = 20;
+        w.RefreshAll();
+        w.btnPreview->click();
+        QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
+        QVERIFY(kit.LogLines().contains(u"FEHLER: Port 1/1/30 gibt es auf diesem Stack nicht (weder in der "
+                                        u"Konfiguration noch im Port-Status von Unit 1)."_s));
+        QCOMPARE(w.Pending(), QStringList());
     }
 
     void csvImportRefusals_data()
@@ -664,7 +739,7 @@ private Q_SLOTS:
                                                        << u"error: CSV ist leer."_s;
         QTest::newRow("binary junk")
             << QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR\x00\x00\x01\x00", 20)
-            << u"error: CSV: Spalte \"port\" fehlt. Erwartete Kopfzeile: port;untagged;tagged;name"_s;
+            << u"error: CSV: Die Datei enthält Binärdaten (Nullbytes) und ist keine CSV-Textdatei."_s;
     }
     void csvImportRefusals()
     {
@@ -710,9 +785,10 @@ private Q_SLOTS:
         TFormMain &w = *kit.Window;
         AddGroup(w, {P(2, 1, 7), P(2, 1, 8)});
         const qsizetype logStart = kit.LogLines().size();
+        kit.User.ConfirmAnswers = {true};
         Import(kit, kit.Folder.WriteFile(u"g.csv"_s, u"port;untagged;tagged;name\n2/1/7;77;;\n2/1/8;;;Kamera\n"_s
                                                           u"2/1/8;;+30;\n"_s));
-        QCOMPARE(kit.User.Messages, QStringList{});
+        QCOMPARE(kit.User.Messages, QStringList{u"confirm: VLAN 77 existiert nicht – anlegen?"_s});
         // A VLAN named for a group port is still planned as new.
         QCOMPARE(LogFrom(kit, logStart),
                  (QStringList{u"CSV: VLAN 77 existiert nicht - als neues VLAN vorgemerkt (Name in der VLAN-Verwaltung "

@@ -565,12 +565,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
+        const QString one = u"VLAN-CSV: 1 Problem(e) in der Datei – nichts übernommen.\r\n"_s;
         QTest::newRow("letters in row 3") << u"vlan;name\n50;A\n51;B\nabc;C\n"_s
-                                          << u"VLAN-CSV Datenzeile 3: ungültige VLAN-ID \"abc\""_s;
-        QTest::newRow("0") << u"vlan;name\n50;A\n0;B\n"_s << u"VLAN-CSV Datenzeile 2: ungültige VLAN-ID \"0\""_s;
+                                          << one + u"Zeile 4, Spalte „vlan“, Wert „abc“: ungültige VLAN-ID \"abc\""_s;
+        QTest::newRow("0") << u"vlan;name\n50;A\n0;B\n"_s
+                           << one + u"Zeile 3, Spalte „vlan“, Wert „0“: ungültige VLAN-ID \"0\""_s;
         QTest::newRow("4096") << u"vlan;name\n4096;B\n50;A\n"_s
-                              << u"VLAN-CSV Datenzeile 1: ungültige VLAN-ID \"4096\""_s;
-        QTest::newRow("empty id") << u"name;vlan\nA;50\nB\n"_s << u"VLAN-CSV Datenzeile 2: ungültige VLAN-ID \"\""_s;
+                              << one + u"Zeile 2, Spalte „vlan“, Wert „4096“: ungültige VLAN-ID \"4096\""_s;
+        QTest::newRow("empty id") << u"name;vlan\nA;50\nB\n"_s
+                                  << one + u"Zeile 3, Spalte „vlan“, Wert „“: ungültige VLAN-ID \"\""_s;
+        // Every problem of the file at once, a name the switch would act on among them.
+        QTest::newRow("all problems")
+            << u"vlan;name\nabc;A\n52;Kamera\u007f\u007fno vlan 30\n4096;B\n"_s
+            << u"VLAN-CSV: 3 Problem(e) in der Datei – nichts übernommen.\r\n"
+               u"Zeile 2, Spalte „vlan“, Wert „abc“: ungültige VLAN-ID \"abc\"\r\n"
+               u"Zeile 3, Spalte „name“, Wert „Kamera\u2421\u2421no vlan 30“: Der VLAN-Name enthält das Steuerzeichen DEL "
+               u"(U+007F) an Stelle 7 – erlaubt sind nur druckbare Zeichen ohne „?“.\r\n"
+               u"Zeile 4, Spalte „vlan“, Wert „4096“: ungültige VLAN-ID \"4096\""_s;
         QTest::newRow("no id column") << u"name;ports\nA;1/1/1\n"_s
                                       << u"VLAN-CSV: Spalte \"vlan\" fehlt. Erwartete Kopfzeile: vlan;name"_s;
         QTest::newRow("empty file") << u"# nur Kommentar\n\n"_s << u"CSV ist leer."_s;

@@ -120,8 +120,14 @@ private Q_SLOTS:
             << u"Büro \"A\""_s << QList<bool>{true} << false << QStringList{QuoteRefused};
         QTest::newRow("umlaut, yes") << u"Büro"_s << QList<bool>{true} << true << QStringList{UmlautQuestion};
         QTest::newRow("umlaut, no") << u"Büro"_s << QList<bool>{false} << false << QStringList{UmlautQuestion};
-        QTest::newRow("DEL counts as special") << u"A\u007F"_s << QList<bool>{false} << false
-                                               << QStringList{UmlautQuestion};
+        // A character the switch's line editor acts on is refused before any question.
+        QTest::newRow("DEL refused") << u"A\u007F"_s << QList<bool>{true} << false
+                                     << QStringList{u"info: Der VLAN-Name enthält das Steuerzeichen DEL (U+007F) an "
+                                                    u"Stelle 2 – erlaubt sind nur druckbare Zeichen ohne „?“."_s};
+        QTest::newRow("question mark refused") << u"Gäste?"_s << QList<bool>{true} << false
+                                               << QStringList{u"info: Der VLAN-Name enthält ein „?“ (ruft am Switch die "
+                                                              u"Hilfe auf) an Stelle 6 – erlaubt sind nur druckbare "
+                                                              u"Zeichen ohne „?“."_s};
     }
     void checkVlanName()
     {

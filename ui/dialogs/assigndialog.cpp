@@ -2,6 +2,7 @@
 #include "ui/dialogs/assigndialog.h"
 
 #include "core/errors.h"
+#include "core/namerules.h"
 #include "core/portkeys.h"
 #include "ui/theme/appskin.h"
 
@@ -44,7 +45,7 @@ TAssignDialog::TAssignDialog(IUserInteraction &User, const QStringList &Captions
     box->addWidget(label);
     FNew = new QLineEdit;
     FNew->setObjectName(u"edNewGroup"_s);
-    FNew->setMaxLength(80);
+    FNew->setMaxLength(GroupNameMaxLength);
     FNew->setFixedHeight(26);
     box->addWidget(FNew);
     box->addSpacing(6);
@@ -87,6 +88,8 @@ bool TAssignDialog::Validate()
     }
     if (NewName().isEmpty() && FList->currentRow() < 0)
         return Refuse(u"Bitte eine Gruppe wählen oder einen Namen für eine neue Gruppe eingeben."_s);
+    if (const QString problem = GroupNameProblem(NewName()); !problem.isEmpty())
+        return Refuse(problem);
     return true;
 }
 

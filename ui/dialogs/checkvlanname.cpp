@@ -1,7 +1,10 @@
-// The name test of the VLAN dialogs.
+// The name tests of the dialogs and the round trip of a name through its edit.
 #include "ui/dialogs/checkvlanname.h"
 
+#include "core/namerules.h"
 #include "ui/main/userinteraction.h"
+
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -9,8 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace Kelmar {
 
-bool CheckVlanName(IUserInteraction &User, const QString &Name)
+bool CheckVlanName(IUserInteraction &User, const QString &Name, const QString &Initial)
 {
+    if (Name != Initial) {
+        if (const QString problem = VlanNameProblem(Name.trimmed()); !problem.isEmpty()) {
+            User.ShowMessage(problem);
+            return false;
+        }
+    }
     if (Name.contains(u'"')) {
         User.ShowMessage(u"Der Name darf keine Anführungszeichen enthalten."_s);
         return false;
@@ -21,6 +30,18 @@ bool CheckVlanName(IUserInteraction &User, const QString &Name)
                             u"korrekt. Trotzdem verwenden?"_s,
                             true);
     return true;
+}
+
+QString NameEditText(const QString &Initial)
+{
+    return VisibleName(Initial);
+}
+
+QString EditedName(const QLineEdit *Edit, const QString &Initial)
+{
+    const QString text = Edit->text();
+    const QString shown = NameEditText(Initial);
+    return shown != Initial && text == shown ? Initial : text.trimmed();
 }
 
 } // namespace Kelmar

@@ -2,6 +2,7 @@
 #include "ui/dialogs/groupdialog.h"
 
 #include "core/errors.h"
+#include "core/namerules.h"
 #include "sites/sitemodel.h"
 #include "ui/dialogs/checklist.h"
 #include "ui/dialogs/vlanchecklist.h"
@@ -73,7 +74,7 @@ QWidget *TGroupDialog::BuildLeftColumn(const QList<TVlanItem> &Vlans, const TGro
     AddColumnRow(column, new QLabel(u"Name der Gruppe:"_s), 20, 8);
     FNameEdit = new QLineEdit(Edit.Name);
     FNameEdit->setObjectName(u"edGroupName"_s);
-    FNameEdit->setMaxLength(80);
+    FNameEdit->setMaxLength(GroupNameMaxLength);
     AddColumnRow(column, FNameEdit, 26, 2);
     AddColumnRow(column, new QLabel(u"Untagged-VLAN (native) der Ports:"_s), 20, 8);
     FUntagged = new QComboBox;
@@ -240,6 +241,8 @@ bool TGroupDialog::Validate()
     const QString name = FNameEdit->text().trimmed();
     if (name.isEmpty())
         return Refuse(u"Bitte einen Namen für die Gruppe eingeben."_s);
+    if (const QString problem = GroupNameProblem(name); !problem.isEmpty())
+        return Refuse(problem);
     for (const QString &used : std::as_const(FUsed)) {
         if (SameTextAscii(used.trimmed(), name))
             return Refuse(u"Eine Gruppe \"%1\" gibt es an diesem Standort bereits."_s.arg(name));

@@ -1,6 +1,8 @@
 // The port dialog: name, untagged VLAN and tagged VLANs of one port, with the group lock.
 #include "ui/dialogs/portdialog.h"
 
+#include "core/namerules.h"
+#include "ui/dialogs/checkvlanname.h"
 #include "ui/dialogs/vlanchecklist.h"
 #include "ui/theme/themecolors.h"
 
@@ -28,7 +30,8 @@ void DimDisabled(QWidget *Control)
 TPortDialog::TPortDialog(IUserInteraction &User, const QString &PortCaption, const QList<TVlanItem> &Vlans,
                          int Untagged, const TVlanIds &Tagged, const QString &PortName, const QString &LockText,
                          QWidget *Parent)
-    : TBaseDialog(User, u"Port "_s + PortCaption + u" bearbeiten"_s, 520, 640, Parent), FLocked(!LockText.isEmpty())
+    : TBaseDialog(User, u"Port "_s + PortCaption + u" bearbeiten"_s, 520, 640, Parent), FLocked(!LockText.isEmpty()),
+      FCaption(PortCaption), FInitialName(PortName)
 {
     FHeading = new QLabel(u"Port "_s + PortCaption);
     FHeading->setObjectName(u"lblHeading"_s);
@@ -40,7 +43,7 @@ TPortDialog::TPortDialog(IUserInteraction &User, const QString &PortCaption, con
     AddRow(FHeading, 26, 0);
 
     AddLabel(u"Portname:"_s);
-    FName = AddEdit(PortName, 255);
+    FName = AddEdit(NameEditText(PortName), std::max<int>(PortNameMaxLength, NameEditText(PortName).size()));
     FName->setObjectName(u"edName"_s);
 
     if (FLocked) {
@@ -87,6 +90,21 @@ int TPortDialog::SelectedUntagged() const
     return i >= 0 && i < FIds.size() ? FIds[i] : 0;
 }
 
+QString TPortDialog::EnteredName() const
+{
+    return EditedName(FName, FInitialName);
+}
+
+bool TPortDialog::Validate()
+{
+    const QString name = EnteredName();
+    if (name == FInitialName)
+        return true; // a name read from the switch may stay as it is; nothing is sent for it
+    if (const QString problem = PortNameProblem(name); !problem.isEmpty())
+        return Refuse(u"Port %1: %2"_s.arg(FCaption, problem));
+    return true;
+}
+
 bool ShowPortDialog(IUserInteraction &User, const QString &PortCaption, const QList<TVlanItem> &Vlans,
                     int &Untagged, TVlanIds &Tagged, QString &PortName, const QString &LockText, QWidget *Parent)
 {
@@ -100,7 +118,7 @@ bool ShowPortDialog(IUserInteraction &User, const QString &PortCaption, const QL
         Tagged = dialog.TaggedList()->Selected();
         Tagged.removeAll(Untagged);
     }
-    PortName = dialog.NameEdit()->text().trimmed();
+    PortName = dialog.EnteredName();
     return true;
 }
 

@@ -28,6 +28,12 @@ public:
     QComboBox *UntaggedCombo() const { return FUntagged; }
     TVlanCheckList *TaggedList() const { return FTagged; }
     const QList<int> &Ids() const { return FIds; }
+    // The name as entered (trimmed), or the name passed in while its edit is left as shown.
+    QString EnteredName() const;
+
+protected:
+    // A changed name must pass the switch's name rule.
+    bool Validate() override;
 
 private:
     QLabel *FHeading = nullptr;
@@ -37,6 +43,8 @@ private:
     TVlanCheckList *FTagged = nullptr;
     QList<int> FIds; // VLAN id of each combo entry
     bool FLocked = false;
+    QString FCaption;
+    QString FInitialName;
 };
 
 // True on "OK"; only then are Untagged, Tagged and PortName written. With a lock text the

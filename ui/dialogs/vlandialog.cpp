@@ -1,6 +1,7 @@
 // The VLAN dialog: id and name.
 #include "ui/dialogs/vlandialog.h"
 
+#include "core/namerules.h"
 #include "ui/dialogs/checkvlanname.h"
 
 #include <QLabel>
@@ -13,7 +14,7 @@ namespace Kelmar {
 
 TVlanDialog::TVlanDialog(IUserInteraction &User, const QString &Title, bool IsNew, const QList<int> &Used, int Vid,
                          const QString &Name, QWidget *Parent)
-    : TBaseDialog(User, Title, 400, 260, Parent), FUsed(Used), FIsNew(IsNew)
+    : TBaseDialog(User, Title, 400, 260, Parent), FUsed(Used), FIsNew(IsNew), FInitialName(Name)
 {
     AddLabel(u"VLAN-ID (1-4095):"_s);
     FId = AddEdit(Vid > 0 ? QString::number(Vid) : QString(), 4);
@@ -21,7 +22,7 @@ TVlanDialog::TVlanDialog(IUserInteraction &User, const QString &Title, bool IsNe
     FId->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,4}"_s), FId));
     FId->setEnabled(IsNew);
     AddLabel(u"Name (max. 32 Zeichen):"_s);
-    FName = AddEdit(Name, 32);
+    FName = AddEdit(NameEditText(Name), std::max<int>(VlanNameMaxLength, NameEditText(Name).size()));
     FName->setObjectName(u"edVlanName"_s);
     auto *note = new QLabel(u"Die Änderung wird vorgemerkt und mit \"Vorschau\" / \"Anwenden\" übertragen."_s);
     note->setWordWrap(true);
@@ -37,7 +38,7 @@ int TVlanDialog::EnteredId() const
 
 QString TVlanDialog::EnteredName() const
 {
-    return FName->text().trimmed();
+    return EditedName(FName, FInitialName);
 }
 
 bool TVlanDialog::Validate()
@@ -47,7 +48,7 @@ bool TVlanDialog::Validate()
         return Refuse(u"Die VLAN-ID muss zwischen 1 und 4095 liegen."_s);
     if (FIsNew && FUsed.contains(id))
         return Refuse(u"VLAN %1 existiert bereits."_s.arg(id));
-    return CheckVlanName(User(), FName->text());
+    return CheckVlanName(User(), EnteredName(), FInitialName);
 }
 
 bool ShowVlanDialog(IUserInteraction &User, const QString &Title, bool IsNew, const QList<int> &Used, int &Vid,

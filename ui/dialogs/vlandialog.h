@@ -28,6 +28,7 @@ private:
     QLineEdit *FName = nullptr;
     QList<int> FUsed;
     bool FIsNew = false;
+    QString FInitialName;
 };
 
 // True on "OK" after the checks passed; only then Vid and Name take the entered values.

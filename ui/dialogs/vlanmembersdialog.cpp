@@ -1,6 +1,7 @@
 // The VLAN-members dialog: name, untagged and tagged ports of one VLAN.
 #include "ui/dialogs/vlanmembersdialog.h"
 
+#include "core/namerules.h"
 #include "ui/dialogs/checklist.h"
 #include "ui/dialogs/checkvlanname.h"
 #include "ui/theme/appskin.h"
@@ -48,7 +49,7 @@ QWidget *Column(const QString &Caption, TCheckList *List)
 TVlanMembersDialog::TVlanMembersDialog(IUserInteraction &User, int Vid, int DefaultVlan, bool NameRequired,
                                        const QString &Name, const QList<TVlanPortItem> &Items, QWidget *Parent)
     : TBaseDialog(User, u"VLAN %1 bearbeiten"_s.arg(Vid), DialogWidth, 720, Parent), FVid(Vid),
-      FDefault(DefaultVlan), FNameRequired(NameRequired), FItems(Items)
+      FDefault(DefaultVlan), FNameRequired(NameRequired), FItems(Items), FInitialName(Name)
 {
     const bool isDefault = Vid == DefaultVlan;
     QString heading = u"VLAN %1"_s.arg(Vid);
@@ -56,7 +57,7 @@ TVlanMembersDialog::TVlanMembersDialog(IUserInteraction &User, int Vid, int Defa
         heading += u"  (Default-VLAN)"_s;
     AddRow(BoldLabel(heading, 16), 26, 0);
     AddLabel(u"Name (max. 32 Zeichen):"_s);
-    FName = AddEdit(Name, 32);
+    FName = AddEdit(NameEditText(Name), std::max<int>(VlanNameMaxLength, NameEditText(Name).size()));
     FName->setObjectName(u"edVlanName"_s);
 
     QString hint = isDefault
@@ -124,7 +125,7 @@ void TVlanMembersDialog::UntaggedToggled(int I)
 
 QString TVlanMembersDialog::EnteredName() const
 {
-    return FName->text().trimmed();
+    return EditedName(FName, FInitialName);
 }
 
 QList<TVlanPortItem> TVlanMembersDialog::Result() const
@@ -146,7 +147,7 @@ bool TVlanMembersDialog::Validate()
 {
     if (FNameRequired && FName->text().trimmed().isEmpty())
         return Refuse(u"Ein vorhandener VLAN-Name kann nicht gelöscht, nur geändert werden."_s);
-    return CheckVlanName(User(), FName->text());
+    return CheckVlanName(User(), EnteredName(), FInitialName);
 }
 
 bool ShowVlanMembersDialog(IUserInteraction &User, int Vid, int DefaultVlan, bool NameRequired, QString &Name,

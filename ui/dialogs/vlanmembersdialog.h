@@ -38,6 +38,7 @@ private:
     int FDefault = 0;
     bool FNameRequired = false;
     QList<TVlanPortItem> FItems;
+    QString FInitialName;
     QLineEdit *FName = nullptr;
     QLabel *FHint = nullptr;
     TCheckList *FUntagged = nullptr;

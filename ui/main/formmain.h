@@ -387,6 +387,8 @@ public:
     // ==== dialogs (formmain_dialogs.cpp) ====
     // The read-only text viewer over the window, run through the user interaction.
     void ShowTextDialog(const QString &Title, const QString &Caption, const QString &Text);
+    // The text viewer on a backup file (a failed apply offers it); an unreadable file is reported.
+    void ShowBackupFile(const QString &FileName);
     // ==== end of dialogs ====
 
     // ==== port groups (formmain_groups.cpp) ====
@@ -480,7 +482,8 @@ public:
     static TApplyResult ApplyRecorded(const TApplyRecordInfo &Info, const TSshParams &P,
                                       const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
                                       const QString &Expected, bool WriteMem,
-                                      const std::function<void(const TConfigBackup &)> &OnBackup, const TLogProc &Log);
+                                      const std::function<void(const TConfigBackup &)> &OnBackup, const TLogProc &Log,
+                                      const QString &BackupDir = {});
     // ==== end of backups and the change record ====
 
     // ==== settings dialog (formmain_settings.cpp) ====
@@ -638,6 +641,7 @@ private:
         // the all-stacks run leaves it to the log.
         bool ShowStatusError = false;
         QString Via; // how the change record names the way of the apply ("Fenster", "Alle Stacks")
+        QString BackupDir; // the folder of the backup file
     };
     // The worker's part of a job, built on the window's thread: the checked apply sequence,
     // recorded in the site's change record (ApplyRecorded); the backup and the result reach

@@ -4,6 +4,7 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "ssh/applytoswitch.h"
 #include "ui/main/userinteraction.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ struct TRunOutcome {
     QString FP;
     bool KeyChanged = false;
     QString Expected;
+    QString BackupFile; // an apply failed after its backup: offered for viewing
 };
 
 } // namespace
@@ -89,6 +91,9 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
             Proc();
         } catch (const ESshCancelled &) {
             outcome->Cancelled = true;
+        } catch (const EApplyIncomplete &e) {
+            outcome->Msg = e.Message();
+            outcome->BackupFile = e.BackupFile;
         } catch (const EHostKeyUnknown &e) {
             outcome->HostKeyErr = true;
             outcome->FP = e.Fingerprint;
@@ -162,6 +167,9 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
                         }
                         Log(u"Hostkey übernommen - Aktion bitte erneut ausführen."_s);
                     }
+                } else if (!o.BackupFile.isEmpty()) {
+                    if (FUser.Confirm(o.Msg + u"\r\n\r\nBackup anzeigen?"_s, true))
+                        ShowBackupFile(o.BackupFile);
                 } else if (!o.Msg.isEmpty()) {
                     FUser.ShowError(o.Msg);
                 }

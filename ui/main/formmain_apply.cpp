@@ -4,6 +4,7 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "core/portpresence.h"
 #include "ssh/applytoswitch.h"
 #include "ui/main/userinteraction.h"
 
@@ -41,6 +42,7 @@ void TFormMain::DoPreview()
     const TPortChanges changes = PlanChanges(*FState, desired, specs, commands, errors);
     const TApplyChecks checks = CheckPlannedChanges(*FState, changes, specs, CheckOptionsOf(FStack));
     errors += checks.Refusals;
+    errors += MissingPortErrors(*FState, changes); // the switch would refuse such a port half way
 
     Log(QString());
     Log(u"=== Vorschau ==="_s);
@@ -98,6 +100,7 @@ void TFormMain::DoApply()
     job.WriteMem = cbWriteMem->isChecked();
     job.ShowStatusError = true;
     job.Via = u"Fenster"_s;
+    job.BackupDir = BackupDirName(FSettingsFile.Settings().BackupDir);
     QString question = u"%1 Befehle auf %2 ausführen?%3%4"_s.arg(FPending.size())
                            .arg(p.Host, u"\r\n"_s,
                                 job.WriteMem ? u"Anschließend wird gespeichert (write memory)."_s

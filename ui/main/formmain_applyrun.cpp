@@ -24,7 +24,7 @@ std::function<void(const TFormMain::TApplyJob &)> TFormMain::ApplyRunner()
         };
         const TApplyRecordInfo record{recordFile, Job.StackId, Job.Name, Job.Via};
         auto result = std::make_shared<TApplyResult>(
-            ApplyRecorded(record, Job.P, Job.Desired, Job.Specs, Job.Cmds, Job.WriteMem, backup, log));
+            ApplyRecorded(record, Job.P, Job.Desired, Job.Specs, Job.Cmds, Job.WriteMem, backup, log, Job.BackupDir));
         QMetaObject::invokeMethod(this, [this, result, Job] { ApplyDone(Job, *result); }, Qt::QueuedConnection);
     };
 }
@@ -76,6 +76,9 @@ void TFormMain::ApplyDone(const TApplyJob &Job, TApplyResult &Result)
         FUser.ShowMessage(u"Die Änderungen sind angewendet und geprüft, aber der Port-Status konnte danach nicht "
                           u"gelesen werden: "_s
                           + Result.StatusError);
+    if (!Result.SaveWarning.isEmpty()) // applied and verified, but the save is not confirmed
+        FUser.ShowMessage(Job.ShowStatusError ? u"Warnung: "_s + Result.SaveWarning
+                                              : u"Stack „%1“ – Warnung: %2"_s.arg(Job.Name, Result.SaveWarning));
 }
 
 } // namespace Kelmar

@@ -175,7 +175,8 @@ void TFormMain::ShowHistory()
 TApplyResult TFormMain::ApplyRecorded(const TApplyRecordInfo &Info, const TSshParams &P,
                                       const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
                                       const QString &Expected, bool WriteMem,
-                                      const std::function<void(const TConfigBackup &)> &OnBackup, const TLogProc &Log)
+                                      const std::function<void(const TConfigBackup &)> &OnBackup, const TLogProc &Log,
+                                      const QString &BackupDir)
 {
     TApplyTrace trace;
     const TBackupProc backup = [&trace, &OnBackup](const QString &Text) {
@@ -199,7 +200,7 @@ TApplyResult TFormMain::ApplyRecorded(const TApplyRecordInfo &Info, const TSshPa
         }
     };
     try {
-        TApplyResult result = ApplyToSwitch(P, Desired, Specs, Expected, WriteMem, backup, Log, QString(), &trace);
+        TApplyResult result = ApplyToSwitch(P, Desired, Specs, Expected, WriteMem, backup, Log, BackupDir, &trace);
         record(QString());
         return result;
     } catch (const EKelmarError &e) {

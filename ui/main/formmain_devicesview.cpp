@@ -4,6 +4,7 @@
 
 #include "core/csvtext.h"
 #include "core/errors.h"
+#include "core/namerules.h"
 #include "devices/devicelist.h"
 #include "devices/devicesearch.h"
 #include "settings/atomicfile.h"
@@ -62,7 +63,7 @@ void TFormMain::ShowDevicesAtPort()
     QString header = u"Port "_s + PortToStr(port);
     const int rowIndex = FRowIndex.value(port, -1);
     if (rowIndex >= 0 && !FRows[rowIndex].IstName.isEmpty())
-        header += u"  „"_s + FRows[rowIndex].IstName + u"“"_s;
+        header += u"  „"_s + VisibleName(FRows[rowIndex].IstName) + u"“"_s;
     if (!FStack || FStack->DevicesTime == 0)
         throw EConfigError(u"Noch keine Geräte-Daten – \"Status + Geräte abfragen\" (oder \"Vom Switch lesen\")."_s);
     TPortDevices devices;

@@ -5,6 +5,8 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "core/namerules.h"
+#include "core/portpresence.h"
 #include "ssh/applytoswitch.h"
 #include "ssh/ssherror.h"
 #include "ui/main/userinteraction.h"
@@ -74,8 +76,10 @@ QHash<int, QString> TFormMain::CollectVlanNames()
             const TSwitchState *state = StackState(stack.get());
             if (!state)
                 continue;
+            // A name another switch holds that breaks the name rule is not carried over: the
+            // VLAN is created without it rather than the plan being refused.
             for (auto it = state->Vlans.cbegin(); it != state->Vlans.cend(); ++it) {
-                if (!it->Name.isEmpty() && !names.contains(it.key()))
+                if (!it->Name.isEmpty() && !names.contains(it.key()) && VlanNameProblem(it->Name).isEmpty())
                     names.insert(it.key(), it->Name);
             }
         }
@@ -135,6 +139,7 @@ void TFormMain::DoMultiPreview()
         const TPortChanges changes = PlanChanges(*state, desired.Desired, desired.Specs, commands, errors);
         const TApplyChecks checks = CheckPlannedChanges(*state, changes, desired.Specs, CheckOptionsOf(&stack));
         errors += checks.Refusals;
+        errors += MissingPortErrors(*state, changes);
         if (!errors.isEmpty()) {
             Log(u"Stack \"%1\": FEHLER"_s.arg(name));
             for (const QString &e : std::as_const(errors))
@@ -193,6 +198,7 @@ void TFormMain::DoMultiApply()
     SaveSiteNow();
     const QHash<int, QString> names = CollectVlanNames();
     const bool writeMem = cbWriteMem->isChecked();
+    const QString backupDir = BackupDirName(FSettingsFile.Settings().BackupDir);
     QList<TApplyJob> jobs;
     QString list;
     QStringList warnings; // "Stack: warning", for the second confirmation
@@ -215,6 +221,7 @@ void TFormMain::DoMultiApply()
         job.Cmds = CommandText(pending->split(u"\r\n"_s, Qt::SkipEmptyParts));
         job.WriteMem = writeMem;
         job.Via = u"Alle Stacks"_s;
+        job.BackupDir = backupDir;
         jobs.append(job);
         list += u"  • %1 (%2): %3 Befehle\r\n"_s.arg(stack.DisplayName(), stack.Host).arg(LineCount(*pending));
         for (const QString &w : FMultiWarnings.value(stack.Id)) {

@@ -3,8 +3,10 @@
 // "Alles zurücksetzen". All of it changes planned values only; nothing goes to a switch.
 #include "ui/main/formmain.h"
 
+#include "core/csvimportcheck.h"
 #include "core/csvtext.h"
 #include "core/errors.h"
+#include "core/namerules.h"
 #include "core/textutil.h"
 #include "ui/dialogs/portdialog.h"
 #include "ui/dialogs/taggedvlansdialog.h"
@@ -27,11 +29,6 @@ namespace {
 const QString BulkTaggedTitle = u"Tagged-VLANs für die Massenbearbeitung"_s;
 
 enum TBulkMode { bmUnchanged = 0, bmReplace = 1, bmAdd = 2, bmRemove = 3 };
-
-const QStringList PortColumnNames{u"port"_s, u"ports"_s, u"interface"_s, u"schnittstelle"_s};
-const QStringList UntaggedColumnNames{u"untagged"_s, u"native"_s, u"access"_s, u"pvid"_s};
-const QStringList TaggedColumnNames{u"tagged"_s, u"trunk"_s};
-const QStringList NameColumnNames{u"name"_s, u"port-name"_s, u"portname"_s, u"beschreibung"_s, u"description"_s};
 
 TVlanIds Without(const TVlanIds &Vids, const TVlanIds &Drop)
 {
@@ -190,6 +187,8 @@ void TFormMain::DoBulkApply()
 
     if (u == 0 && m == bmUnchanged && n.isEmpty())
         throw EConfigError(u"Nichts ausgewählt: Untagged-VLAN, Tagged-Aktion oder Name angeben."_s);
+    if (const QString problem = PortNameProblem(n); !problem.isEmpty())
+        throw EConfigError(u"Port-Name (Massenbearbeitung): "_s + problem);
     if ((m == bmAdd || m == bmRemove) && FBulkTagged.isEmpty())
         throw EConfigError(u"Bitte zuerst die Tagged-VLANs wählen."_s);
     if (m == bmReplace && FBulkTagged.isEmpty()
@@ -263,78 +262,37 @@ void TFormMain::DoPortCsvImport()
     const QString file = FUser.OpenFile(u"CSV importieren"_s, u"CSV (*.csv);;Alle Dateien (*)"_s, QString());
     if (file.isEmpty())
         return;
-    const TCsvTable csv = ReadCsv(file);
-    const int colPort = CsvColumn(csv.Header, PortColumnNames);
-    if (colPort < 0)
-        throw EConfigError(u"CSV: Spalte \"port\" fehlt. Erwartete Kopfzeile: port;untagged;tagged;name"_s);
-    const int colUntagged = CsvColumn(csv.Header, UntaggedColumnNames);
-    const int colTagged = CsvColumn(csv.Header, TaggedColumnNames);
-    const int colName = CsvColumn(csv.Header, NameColumnNames);
-
-    // A faulty row leaves the plans exactly as they were before the import, not half-imported.
-    const QList<TPortRow> savedRows = FRows;
-    const QHash<TPortKey, int> savedIndex = FRowIndex;
-    const QMap<int, TVlanPlan> savedVlans = FVlans;
-    const QSet<qint64> units = StackUnits();
-    QStringList notes;
-    int entries = 0;
-    int groupHits = 0;
-    for (int r = 0; r < csv.Rows.size(); ++r) {
-        const QStringList &cells = csv.Rows[r];
-        try {
-            const TPortKeys ports = ParsePortList(CsvCell(cells, colPort));
-            RequireKnownUnits(ports, units);
-            const QString untaggedCell = CsvCell(cells, colUntagged);
-            const QString taggedCell = CsvCell(cells, colTagged);
-            const QString nameCell = CsvCell(cells, colName);
-            for (TPortKey port : ports) {
-                if (ConfiguredGroupOfPort(port) && (!untaggedCell.isEmpty() || !taggedCell.isEmpty()))
-                    ++groupHits;
-                const int index = FindOrAddRow(port);
-                if (!untaggedCell.isEmpty()) {
-                    bool ok = false;
-                    int vid = StrToInt(untaggedCell, &ok);
-                    if (!ok)
-                        vid = 0;
-                    if (vid < 1 || vid > 4095)
-                        throw EConfigError(u"ungültiges Untagged-VLAN \"%1\""_s.arg(untaggedCell));
-                    EnsureVlanPlanned(vid, u"CSV"_s, &notes);
-                    FRows[index].SollU = vid;
-                }
-                if (taggedCell == u"-"_s) {
-                    FRows[index].SollT.clear();
-                } else if (!taggedCell.isEmpty()) {
-                    QString list = taggedCell;
-                    const bool adds = list.startsWith(u'+');
-                    while (list.startsWith(u'+'))
-                        list.remove(0, 1);
-                    const TVlanIds vids = ParseVlanList(list);
-                    for (int vid : vids)
-                        EnsureVlanPlanned(vid, u"CSV"_s, &notes);
-                    FRows[index].SollT = adds ? MergeVlans(FRows[index].SollT, vids) : vids;
-                }
-                FRows[index].DropUntaggedFromTagged();
-                if (!nameCell.isEmpty())
-                    FRows[index].SollName = nameCell;
-                ++entries;
-            }
-        } catch (const EKelmarError &e) {
-            FRows = savedRows;
-            FRowIndex = savedIndex;
-            FVlans = savedVlans;
-            throw EConfigError(u"CSV Datenzeile %1: %2"_s.arg(r + 1).arg(e.Message()));
-        } catch (...) {
-            FRows = savedRows;
-            FRowIndex = savedIndex;
-            FVlans = savedVlans;
-            throw;
-        }
+    // The whole file is checked first: a file with any problem, or a VLAN the user does not
+    // want created, leaves every plan as it was.
+    TVlanIds known, deleted;
+    for (const TVlanPlan &plan : std::as_const(FVlans))
+        (plan.Delete ? deleted : known).append(plan.Vid);
+    const TPortCsvImport check = CheckPortCsv(ReadCsv(file), *FState, known, deleted);
+    if (!check.Problems.isEmpty())
+        throw EConfigError(CsvProblemsMessage(u"CSV"_s, check.Problems));
+    if (!check.NewVlans.isEmpty() && !FUser.Confirm(NewVlansQuestion(check.NewVlans), false)) {
+        Log(u"CSV-Import abgebrochen – nichts übernommen."_s);
+        return;
     }
-    for (const QString &note : std::as_const(notes))
-        Log(note);
+
+    for (int vid : check.NewVlans)
+        EnsureVlanPlanned(vid, u"CSV"_s);
+    int groupHits = 0;
+    for (const TPortCsvEntry &entry : check.Entries) {
+        if (ConfiguredGroupOfPort(entry.Port) && (entry.Untagged > 0 || entry.SetTagged))
+            ++groupHits;
+        TPortRow &row = FRows[FindOrAddRow(entry.Port)];
+        if (entry.Untagged > 0)
+            row.SollU = entry.Untagged;
+        if (entry.SetTagged)
+            row.SollT = entry.AddTagged ? MergeVlans(row.SollT, entry.Tagged) : entry.Tagged;
+        row.DropUntaggedFromTagged();
+        if (!entry.Name.isEmpty())
+            row.SollName = entry.Name;
+    }
     RefreshAll();
     Log(u"CSV importiert: %1 Port-Einträge übernommen. Geänderte Zeilen sind farbig und mit * markiert."_s.arg(
-        entries));
+        check.Entries.size()));
     if (groupHits > 0)
         Log(u"Hinweis: %1 Port-Einträge betreffen Ports einer Gruppe – deren VLANs legt die Gruppe fest, die "
             u"VLAN-Angaben der CSV wurden dort nicht übernommen."_s.arg(groupHits));

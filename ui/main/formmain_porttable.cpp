@@ -3,6 +3,7 @@
 // kept in step between table and front view.
 #include "ui/main/formmain.h"
 
+#include "core/namerules.h"
 #include "sites/datetime.h"
 #include "ui/main/porttablemodel.h"
 #include "ui/main/unitlistmodel.h"
@@ -366,7 +367,7 @@ QString TFormMain::FaceInfo(const TPortRow &Row) const
 {
     QString info = PortToStr(Row.Port);
     if (!Row.IstName.isEmpty())
-        info += u"  „"_s + Row.IstName + u"“"_s;
+        info += u"  „"_s + VisibleName(Row.IstName) + u"“"_s;
     if (const int lag = FState->LagOf(Row.Port); lag >= 0) {
         const TLagInfo lagInfo = FState->Lags.value(lag);
         info += u"  ·  Mitglied von lag%1"_s.arg(lag);
@@ -398,7 +399,7 @@ QString TFormMain::FaceInfo(const TPortRow &Row) const
         if (!Row.SollT.isEmpty())
             info += u", tagged "_s + VlanListToStr(Row.SollT);
         if (Row.SollName != Row.IstName)
-            info += u", Name „"_s + Row.SollName + u"“"_s;
+            info += u", Name „"_s + VisibleName(Row.SollName) + u"“"_s;
     }
     if (const TSiteGroup *g = GroupOfPort(Row.Port))
         info += u"  ·  Gruppe „"_s + g->Name + u"“"_s;

@@ -3,6 +3,7 @@
 // preview and apply turn them into commands.
 #include "ui/main/formmain.h"
 
+#include "core/csvimportcheck.h"
 #include "core/csvtext.h"
 #include "core/errors.h"
 #include "ui/dialogs/vlandialog.h"
@@ -23,12 +24,6 @@ using namespace Qt::StringLiterals;
 namespace Kelmar {
 
 static_assert(VlanColumnCount == VlanTableColumns, "the column menu and the VLAN table agree");
-
-namespace {
-
-constexpr int VlanNameLength = 32;
-
-} // namespace
 
 void TFormMain::AttachVlanModel()
 {
@@ -287,31 +282,14 @@ void TFormMain::DoVlanCsvImport()
     const QString file = FUser.OpenFile(u"VLAN-CSV importieren"_s, u"CSV (*.csv);;Alle Dateien (*)"_s, QString());
     if (file.isEmpty())
         return;
-    const TCsvTable csv = ReadCsv(file);
-    const int idColumn = CsvColumn(csv.Header, {u"vlan"_s, u"id"_s, u"vlan-id"_s, u"vid"_s});
-    if (idColumn < 0)
-        throw EConfigError(u"VLAN-CSV: Spalte \"vlan\" fehlt. Erwartete Kopfzeile: vlan;name"_s);
-    const int nameColumn = CsvColumn(csv.Header, {u"name"_s, u"vlan-name"_s, u"bezeichnung"_s});
-
     // Every row is checked before any plan changes, so a faulty file changes nothing.
-    struct TEntry {
-        int Vid;
-        QString Name;
-    };
-    QList<TEntry> entries;
-    for (int r = 0; r < csv.Rows.size(); ++r) {
-        const QString cell = CsvCell(csv.Rows[r], idColumn);
-        bool ok = false;
-        const int vid = cell.trimmed().toInt(&ok);
-        if (!ok || vid < 1 || vid > 4095)
-            throw EConfigError(u"VLAN-CSV Datenzeile %1: ungültige VLAN-ID \"%2\""_s.arg(r + 1).arg(cell));
-        QString name = CsvCell(csv.Rows[r], nameColumn);
-        name.remove(u'"');
-        entries.append({vid, name.left(VlanNameLength)});
-    }
+    const TVlanCsvImport check = CheckVlanCsv(ReadCsv(file));
+    if (!check.Problems.isEmpty())
+        throw EConfigError(CsvProblemsMessage(u"VLAN-CSV"_s, check.Problems));
+    const QList<TVlanCsvEntry> &entries = check.Entries;
 
     int added = 0, renamed = 0;
-    for (const TEntry &entry : std::as_const(entries)) {
+    for (const TVlanCsvEntry &entry : entries) {
         const auto it = FVlans.find(entry.Vid);
         if (it != FVlans.end()) {
             it->Delete = false;

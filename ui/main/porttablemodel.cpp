@@ -1,6 +1,7 @@
 // Cells, tints, sort keys and row comparison of the port table.
 #include "ui/main/porttablemodel.h"
 
+#include "core/namerules.h"
 #include "devices/devicetext.h"
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
@@ -194,8 +195,8 @@ QString TPortTableModel::CellText(int RowIndex, int Column) const
     }
     case pcIstT:
         return VlanListToStr(row.IstT);
-    case pcIstName:
-        return row.IstName;
+    case pcIstName: // a name that breaks the name rule shows what it holds
+        return VisibleName(row.IstName);
     case pcSollU:
         if (row.SollU < 1)
             return NoUntaggedText();
@@ -203,7 +204,7 @@ QString TPortTableModel::CellText(int RowIndex, int Column) const
     case pcSollT:
         return VlanListToStr(row.SollT);
     case pcSollName:
-        return row.SollName;
+        return VisibleName(row.SollName);
     case pcChanged:
         return row.Changed() ? u"*"_s : QString();
     case pcDevice:

@@ -1,6 +1,7 @@
 // Rows, sort keys, comparison and tints of the VLAN table.
 #include "ui/main/vlantablemodel.h"
 
+#include "core/namerules.h"
 #include "ui/theme/themecolors.h"
 
 #include <QBrush>
@@ -116,8 +117,9 @@ QList<TVlanRowInfo> BuildVlanRows(const QList<TPortRow> &Rows, const QMap<int, T
         if (status.isEmpty() && membership)
             status = u"Ports geändert"_s;
         info.Cells[vcVlan] = QString::number(plan.Vid);
-        info.Cells[vcIstName] = plan.Vid == DefaultVlan ? plan.IstName + u"  [Default]"_s : plan.IstName;
-        info.Cells[vcName] = plan.Name;
+        const QString istName = VisibleName(plan.IstName);
+        info.Cells[vcIstName] = plan.Vid == DefaultVlan ? istName + u"  [Default]"_s : istName;
+        info.Cells[vcName] = VisibleName(plan.Name);
         info.Cells[vcStatus] = status;
         info.Cells[vcUntagged] = PortListToText(u);
         info.Cells[vcUntaggedCount] = QString::number(info.UntaggedCount);
