@@ -380,6 +380,7 @@ private Q_SLOTS:
         foreign.close();
 
         TFormMain &w = kit.Open();
+        QVERIFY2(w.Site(), qPrintable(kit.Log()));
         QCOMPARE(w.Site()->Name, u"Alpha"_s);
         QCOMPARE(PlannedUntagged(w, u"1/1/2"_s), 30);
         const QString log = kit.Log();
