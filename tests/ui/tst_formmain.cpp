@@ -118,7 +118,7 @@ private Q_SLOTS:
             << u"&Ansicht"_s << u"&Spalten – Ports"_s
             << QStringList{u"Port"_s, u"Link (Status)"_s, u"Speed"_s, u"Ist untagged"_s, u"Ist tagged"_s,
                            u"Ist Name"_s, u"Soll untagged"_s, u"Soll tagged"_s, u"Soll Name"_s, u"Änderung (*)"_s,
-                           u"Gerät (LLDP-Name)"_s, u"IP-Adresse"_s, u"MAC-Adresse"_s, u"Portgruppe"_s, u"-"_s,
+                           u"Gerät (LLDP-Name)"_s, u"IP-Adresse"_s, u"MAC-Adresse"_s, u"Portgruppe"_s, u"Uplink"_s, u"-"_s,
                            u"Alle Spalten einblenden"_s, u"Sortierung zurücksetzen"_s};
         QTest::newRow("Spalten VLANs")
             << u"&Ansicht"_s << u"S&palten – VLAN-Verwaltung"_s

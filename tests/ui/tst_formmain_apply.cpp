@@ -84,6 +84,9 @@ private Q_SLOTS:
                              u"Befehle (configure terminal):"_s};
         for (const QString &c : SmallChangeCommands)
             expected << u"  "_s + c;
+        // The new VLAN 50 goes to an access port, and no uplink of the stack carries it.
+        expected << QString()
+                 << u"ACHTUNG: VLAN 50 wird auf den Ports 1/1/4 geplant, aber kein Uplink des Stacks führt es."_s;
         expected << u"2 VLAN-Änderungen, 2 Ports, 13 Befehle. Mit \"Anwenden\" ausführen."_s;
         QCOMPARE(PreviewLog(kit), expected);
         QCOMPARE(w.Pending(), SmallChangeCommands);
@@ -177,10 +180,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("writeMem");
         QTest::addColumn<QString>("question");
+        // The small change plans the new VLAN 50 where no uplink carries it: the preview's warning follows.
+        const QString warnings = u"\r\n\r\nWarnungen der Vorschau:\r\n  • ACHTUNG: VLAN 50 wird auf den Ports 1/1/4 "
+                                 u"geplant, aber kein Uplink des Stacks führt es."_s;
         QTest::newRow("with write memory")
-            << true << u"confirm: 13 Befehle auf 10.0.0.1 ausführen?\r\nAnschließend wird gespeichert (write memory)."_s;
+            << true
+            << u"confirm: 13 Befehle auf 10.0.0.1 ausführen?\r\nAnschließend wird gespeichert (write memory)."_s + warnings;
         QTest::newRow("without write memory")
-            << false << u"confirm: 13 Befehle auf 10.0.0.1 ausführen?\r\nEs wird NICHT gespeichert."_s;
+            << false << u"confirm: 13 Befehle auf 10.0.0.1 ausführen?\r\nEs wird NICHT gespeichert."_s + warnings;
     }
     void applyAsksFirst()
     {

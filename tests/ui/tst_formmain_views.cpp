@@ -147,7 +147,8 @@ private Q_SLOTS:
         QVERIFY(w.DevicesAt(P(1, 1, 9), dev));
         const QStringList p9{u"1/1/9"_s, u"Up"_s, u"10G"_s, u"30 (Server LAN)"_s, QString(), u"srv-01"_s,
                              u"30 (Server LAN)"_s, QString(), u"srv-01"_s, QString(), dev.NameText(),
-                             u"10.30.0.101"_s, dev.MacText(), QString()};
+                             u"10.30.0.101"_s, dev.MacText(), QString(), QString()};
+        QCOMPARE(p9.size(), int(PortColumnCount));
         for (int c = 0; c < PortColumnCount; ++c)
             QCOMPARE(Cell(w, P(1, 1, 9), c), p9[c]);
         QCOMPARE(Cell(w, Lag(1), pcIstT), VlanListToStr({10, 20, 30, 99}));
