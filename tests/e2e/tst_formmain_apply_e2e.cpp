@@ -396,7 +396,10 @@ private Q_SLOTS:
         QVERIFY2(kit.User.Messages[1].startsWith(u"confirm: "_s + message) && kit.User.Messages[1].endsWith(offer),
                  qPrintable(kit.User.Messages[1]));
         const QString box = kit.User.Messages[1].chopped(offer.size());
-        QCOMPARE(kit.Log().last(), u"FEHLER: "_s + box.mid(9));
+        // The log holds the same message, its lines as lines of the log.
+        QString logged = u"FEHLER: "_s + box.mid(9);
+        logged.remove(u'\r');
+        QVERIFY2(kit.Log().join(u'\n').remove(u'\r').endsWith(logged), qPrintable(kit.Log().join(u'\n')));
         QCOMPARE(kit.User.Messages[2], u"dialog: Backup"_s);
         QVERIFY(!kit.Log().contains(SavedLine));
         QCOMPARE(SavedConfig(sim), startup);
