@@ -90,7 +90,7 @@ void PlanAndApply(TSimSiteKit &Kit, const QString &VlanCsv, const QString &PortC
     w.btnCsvImport->click();
     w.btnPreview->click();
     QVERIFY2(!PreviewCommands(w).isEmpty(), qPrintable(Kit.User.Messages.join(u'\n')));
-    Kit.User.ConfirmAnswers = {true};
+    Kit.User.ConfirmAnswers = {true, true}; // the apply, and its warning where the plan gives one
     w.btnApply->click();
     WAIT_IDLE(Kit);
 }
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(kit.User.Messages.last(), u"dialog: Sicherungen – Sim"_s);
         w.btnPreview->click();
         QVERIFY(PreviewCommands(w).contains(u"no vlan 40"_s));
-        kit.User.ConfirmAnswers = {true};
+        kit.User.ConfirmAnswers = {true, true}; // the apply, and its warning where the plan gives one
         w.btnApply->click();
         WAIT_IDLE(kit);
 

@@ -243,12 +243,12 @@ private Q_SLOTS:
         const QString before = RunningConfig(sim);
         const int storedBefore = kit.StoredBackups();
         QVERIFY(sim.ClearLog());
-        kit.User.ConfirmAnswers = {true};
+        kit.User.ConfirmAnswers = {true, true}; // the apply, then its warning (no uplink carries VLAN 40)
         w.btnApply->click();
         QVERIFY(w.Busy());
         QVERIFY(!w.btnApply->isEnabled());
         WAIT_IDLE(kit);
-        QCOMPARE(kit.User.Messages.size(), 1);
+        QCOMPARE(kit.User.Messages.size(), 2);
         QVERIFY(kit.User.Messages[0].startsWith(u"confirm: %1 Befehle auf 127.0.0.1 ausführen?\r\n"_s
                                                     .arg(commands.size())));
         QCOMPARE(kit.Count(u"FEHLER"_s), 0);
@@ -327,12 +327,12 @@ private Q_SLOTS:
         const QStringList shown = Snapshot(w);
         QVERIFY(sim.ClearLog());
 
-        kit.User.ConfirmAnswers = {true};
+        kit.User.ConfirmAnswers = {true, true};
         w.btnApply->click();
         WAIT_IDLE(kit);
         if (refused) {
-            QCOMPARE(kit.User.Messages.size(), 2);
-            QCOMPARE(kit.User.Messages[1], u"error: "_s + DiffersMessage);
+            QCOMPARE(kit.User.Messages.size(), 3);
+            QCOMPARE(kit.User.Messages[2], u"error: "_s + DiffersMessage);
             QCOMPARE(kit.Log().last(), u"FEHLER: "_s + DiffersMessage);
             // The switch is untouched, nothing was backed up, the window is as it was.
             QCOMPARE(RunningConfig(sim), changed);
@@ -342,7 +342,7 @@ private Q_SLOTS:
             QVERIFY(w.Stack()->Backups.isEmpty());
             QCOMPARE(Snapshot(w), shown);
         } else {
-            QCOMPARE(kit.User.Messages.size(), 1);
+            QCOMPARE(kit.User.Messages.size(), 2);
             QCOMPARE(kit.Count(u"FEHLER"_s), 0);
             VerifyPlanIn(*ParseRunningConfig(sim.DumpConfig()));
             QCOMPARE(w.State()->PortName(ParsePort(u"1/1/30"_s)), u"Kamera"_s); // the other change stays
@@ -388,19 +388,19 @@ private Q_SLOTS:
         const QStringList shown = Snapshot(w);
 
         // The failure offers the backup; the answer "Ja" shows it.
-        kit.User.ConfirmAnswers = {true, true};
+        kit.User.ConfirmAnswers = {true, true, true};
         w.btnApply->click();
         WAIT_IDLE(kit);
-        QCOMPARE(kit.User.Messages.size(), 3);
+        QCOMPARE(kit.User.Messages.size(), 4);
         const QString offer = u"\r\n\r\nBackup anzeigen?"_s;
-        QVERIFY2(kit.User.Messages[1].startsWith(u"confirm: "_s + message) && kit.User.Messages[1].endsWith(offer),
-                 qPrintable(kit.User.Messages[1]));
-        const QString box = kit.User.Messages[1].chopped(offer.size());
+        QVERIFY2(kit.User.Messages[2].startsWith(u"confirm: "_s + message) && kit.User.Messages[2].endsWith(offer),
+                 qPrintable(kit.User.Messages[2]));
+        const QString box = kit.User.Messages[2].chopped(offer.size());
         // The log holds the same message, its lines as lines of the log.
         QString logged = u"FEHLER: "_s + box.mid(9);
         logged.remove(u'\r');
         QVERIFY2(kit.Log().join(u'\n').remove(u'\r').endsWith(logged), qPrintable(kit.Log().join(u'\n')));
-        QCOMPARE(kit.User.Messages[2], u"dialog: Backup"_s);
+        QCOMPARE(kit.User.Messages[3], u"dialog: Backup"_s);
         QVERIFY(!kit.Log().contains(SavedLine));
         QCOMPARE(SavedConfig(sim), startup);
         QCOMPARE(Snapshot(w), shown);
@@ -446,14 +446,14 @@ private Q_SLOTS:
         // end, show running-config, write memory, show interfaces brief
         QVERIFY(sim.SetFault(u"drop-after-lines"_s, QString::number(4 + n + 4)));
 
-        kit.User.ConfirmAnswers = {true};
+        kit.User.ConfirmAnswers = {true, true};
         w.btnApply->click();
         WAIT_IDLE(kit);
         QCOMPARE(kit.Count(u"FEHLER"_s), 0);
-        QCOMPARE(kit.User.Messages.size(), 2);
-        QVERIFY2(kit.User.Messages[1].startsWith(u"info: Die Änderungen sind angewendet und geprüft, aber der "
+        QCOMPARE(kit.User.Messages.size(), 3);
+        QVERIFY2(kit.User.Messages[2].startsWith(u"info: Die Änderungen sind angewendet und geprüft, aber der "
                                                  u"Port-Status konnte danach nicht gelesen werden: Verbindung beendet: "_s),
-                 qPrintable(kit.User.Messages[1]));
+                 qPrintable(kit.User.Messages[2]));
         QCOMPARE(kit.Count(u"Warnung: Port-Status nach dem Anwenden nicht lesbar: "_s), 1);
         QVERIFY(kit.Log().contains(SavedLine));
         QCOMPARE(SavedConfig(sim), RunningConfig(sim));

@@ -72,10 +72,10 @@ private Q_SLOTS:
 
         w.btnPreview->click();
         QVERIFY(!w.Pending().isEmpty());
-        kit.User.ConfirmAnswers = {true};
+        kit.User.ConfirmAnswers = {true, true}; // the apply, then its warning
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
-        QCOMPARE(kit.User.Messages.size(), 1); // the apply's question, no error
+        QCOMPARE(kit.User.Messages.size(), 2); // the apply's question and its warning, no error
         QVERIFY(kit.User.Messages.first().startsWith(u"confirm: "_s));
 
         // Read back from the switch: nothing left to change, and every planned value is current.
