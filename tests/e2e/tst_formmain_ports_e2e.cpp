@@ -29,7 +29,7 @@ using TPortsKit = TSimSiteKit;
 int ChangedRows(const TFormMain &W)
 {
     int n = 0;
-    for (const TPortRow &r : W.Rows())
+    for (const TPortRow &r : W.Plan().Rows())
         n += r.Changed() ? 1 : 0;
     return n;
 }
@@ -68,10 +68,10 @@ private Q_SLOTS:
         w.btnBulkApply->click();
         QCOMPARE(kit.User.Messages, QStringList{});
         QCOMPARE(ChangedRows(w), 7);
-        const QStringList planned = w.PortCsvLines();
+        const QStringList planned = w.Plan().PortCsvLines();
 
         w.btnPreview->click();
-        QVERIFY(!w.Pending().isEmpty());
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
         kit.User.ConfirmAnswers = {true};
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
@@ -80,13 +80,13 @@ private Q_SLOTS:
 
         // Read back from the switch: nothing left to change, and every planned value is current.
         QCOMPARE(ChangedRows(w), 0);
-        QCOMPARE(w.PortCsvLines(), planned);
+        QCOMPARE(w.Plan().PortCsvLines(), planned);
         QCOMPARE(w.State()->UntaggedOf(ParsePort(u"1/1/6"_s)), 30);
         QCOMPARE(w.State()->TaggedOf(ParsePort(u"1/1/6"_s)), (TVlanIds{20, 99}));
         QCOMPARE(w.State()->PortName(ParsePort(u"1/1/22"_s)), u"AP Flur"_s);
         QCOMPARE(w.State()->TaggedOf(ParsePort(u"lag1"_s)), (TVlanIds{10, 20}));
         w.btnPreview->click();
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
     }
 };
 

@@ -19,12 +19,6 @@ namespace {
 
 const QString NoPreviewMessage = u"Bitte zuerst \"Vorschau\" ausführen (nach jeder Änderung erneut)."_s;
 
-// "  VLAN %-5d %-14s %s"
-QString VlanChangeLine(int Vid, const QString &Status, const QString &Name)
-{
-    return u"  VLAN "_s + QString::number(Vid).leftJustified(5) + u' ' + Status.leftJustified(14) + u' ' + Name;
-}
-
 } // namespace
 
 void TFormMain::ConnectApplyControls()
@@ -35,56 +29,29 @@ void TFormMain::ConnectApplyControls()
 
 void TFormMain::DoPreview()
 {
-    const QList<TDesiredPort> desired = DesiredPorts();
-    const QList<TVlanSpec> specs = VlanSpecs();
-    QStringList commands;
-    QStringList errors;
-    const TPortChanges changes = PlanChanges(*FState, desired, specs, commands, errors);
-
-    Log(QString());
-    Log(u"=== Vorschau ==="_s);
-    if (!specs.isEmpty()) {
-        Log(u"VLAN-Änderungen:"_s);
-        for (const TVlanSpec &spec : specs)
-            Log(VlanChangeLine(spec.Vid, FVlans.value(spec.Vid).Status(), spec.Name));
-        Log(QString());
-    }
-    LogChangeList(changes, nullptr, [this](const QString &Line) { Log(Line); },
-                  [this](int Vid) { return VlanLabel(Vid); });
-
-    FPending.clear();
-    if (!errors.isEmpty()) {
-        for (const QString &line : std::as_const(errors))
-            Log(u"FEHLER: "_s + line);
+    RequireState();
+    const TPreview preview = FPlan.Preview();
+    for (const QString &line : preview.Lines)
+        Log(line);
+    if (!preview.Errors.isEmpty())
         FUser.ShowError(u"Die Vorschau enthält Fehler - siehe Protokoll."_s);
-    } else if (!commands.isEmpty()) {
-        Log(QString());
-        Log(u"Befehle (configure terminal):"_s);
-        for (const QString &command : std::as_const(commands))
-            Log(u"  "_s + command);
-        FPending = commands;
-        Log(u"%1 VLAN-Änderungen, %2 Ports, %3 Befehle. Mit \"Anwenden\" ausführen."_s.arg(specs.size())
-                .arg(changes.size())
-                .arg(commands.size()));
-    } else {
-        Log(u"Nichts zu tun - der Switch entspricht dem Soll-Zustand."_s);
-    }
 }
 
 void TFormMain::DoApply()
 {
     CheckNotBusy();
-    if (FPending.isEmpty()) {
+    const QStringList pending = FPlan.PendingCommands();
+    if (pending.isEmpty()) {
         FUser.ShowMessage(NoPreviewMessage);
         return;
     }
     const TSshParams p = CurrentSshParams();
     const QString stackId = FStack->Id; // the stack of this click; the completion checks it still is
-    const QList<TDesiredPort> desired = DesiredPorts();
-    const QList<TVlanSpec> specs = VlanSpecs();
-    const QString expected = CommandText(FPending);
+    const QList<TDesiredPort> desired = FPlan.DesiredPorts();
+    const QList<TVlanSpec> specs = FPlan.VlanSpecs();
+    const QString expected = CommandText(pending);
     const bool writeMem = cbWriteMem->isChecked();
-    const QString question = u"%1 Befehle auf %2 ausführen?%3%4"_s.arg(FPending.size())
+    const QString question = u"%1 Befehle auf %2 ausführen?%3%4"_s.arg(pending.size())
                                  .arg(p.Host, u"\r\n"_s,
                                       writeMem ? u"Anschließend wird gespeichert (write memory)."_s
                                                : u"Es wird NICHT gespeichert."_s);

@@ -5,6 +5,7 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "plan/grouprule.h"
 #include "sites/datetime.h"
 #include "ssh/applytoswitch.h"
 #include "ssh/ssherror.h"
@@ -71,7 +72,7 @@ const TSwitchState *TFormMain::StackState(const TSiteStack *Stack)
     if (!Stack)
         return nullptr;
     if (Stack == FStack)
-        return FState.get();
+        return FPlan.State();
     return FStackStates.Get(*Stack, [this](const QString &Line) { Log(Line); });
 }
 
@@ -91,7 +92,7 @@ QHash<int, QString> TFormMain::CollectVlanNames()
             }
         }
     }
-    for (const TVlanPlan &plan : std::as_const(FVlans)) {
+    for (const TVlanPlan &plan : std::as_const(FPlan.Vlans())) {
         if (!plan.Name.isEmpty() && !plan.Delete)
             names.insert(plan.Vid, plan.Name);
     }
@@ -154,7 +155,7 @@ void TFormMain::DoMultiPreview()
             }
             continue;
         }
-        const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
+        const TDesiredState desired = StackDesired(*FSite, stack, *state, &names);
         QStringList commands, errors;
         const TPortChanges changes = PlanChanges(*state, desired.Desired, desired.Specs, commands, errors);
         if (!errors.isEmpty()) {
@@ -219,7 +220,7 @@ void TFormMain::DoMultiApply()
         const TSwitchState *state = StackState(&stack);
         if (!state)
             continue;
-        const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
+        const TDesiredState desired = StackDesired(*FSite, stack, *state, &names);
         // The apply sequence compares against its own text form of the command list.
         const QString cmds = CommandText(pending->split(u"\r\n"_s, Qt::SkipEmptyParts));
         jobs.append(TApplyJob{stack.Id, stack.DisplayName(), SshParamsOf(stack), desired.Desired, desired.Specs, cmds});

@@ -5,7 +5,6 @@
 
 #include "core/csvtext.h"
 #include "core/errors.h"
-#include "core/textutil.h"
 #include "ui/dialogs/portdialog.h"
 #include "ui/dialogs/taggedvlansdialog.h"
 #include "ui/main/porttablemodel.h"
@@ -16,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <algorithm>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -25,23 +25,6 @@ namespace Kelmar {
 namespace {
 
 const QString BulkTaggedTitle = u"Tagged-VLANs für die Massenbearbeitung"_s;
-
-enum TBulkMode { bmUnchanged = 0, bmReplace = 1, bmAdd = 2, bmRemove = 3 };
-
-const QStringList PortColumnNames{u"port"_s, u"ports"_s, u"interface"_s, u"schnittstelle"_s};
-const QStringList UntaggedColumnNames{u"untagged"_s, u"native"_s, u"access"_s, u"pvid"_s};
-const QStringList TaggedColumnNames{u"tagged"_s, u"trunk"_s};
-const QStringList NameColumnNames{u"name"_s, u"port-name"_s, u"portname"_s, u"beschreibung"_s, u"description"_s};
-
-TVlanIds Without(const TVlanIds &Vids, const TVlanIds &Drop)
-{
-    TVlanIds result;
-    for (int v : Vids) {
-        if (!Drop.contains(v))
-            result.append(v);
-    }
-    return result;
-}
 
 } // namespace
 
@@ -57,7 +40,7 @@ void TFormMain::ConnectPortControls()
     connect(FFace, &TSwitchFace::OnPortDblClick, this, [this](TSwitchFace *, TPortKey Port) {
         RunCommand([this, Port] {
             CheckNotBusy();
-            const int row = FRowIndex.value(Port, -1);
+            const int row = FPlan.RowOf(Port);
             if (row >= 0)
                 EditPort(row);
         });
@@ -72,7 +55,7 @@ void TFormMain::ConnectPortControls()
 QList<TVlanItem> TFormMain::VlanItems() const
 {
     QList<TVlanItem> items;
-    for (const TVlanPlan &plan : FVlans) { // the map is ascending by id
+    for (const TVlanPlan &plan : FPlan.Vlans()) { // the map is ascending by id
         if (!plan.Delete)
             items.append(TVlanItem{plan.Vid, plan.Name});
     }
@@ -85,7 +68,7 @@ void TFormMain::DoEditPort()
 {
     RequireState();
     const TPortKey port = SelectedPort();
-    const int row = port < 0 ? -1 : FRowIndex.value(port, -1);
+    const int row = port < 0 ? -1 : FPlan.RowOf(port);
     if (row < 0)
         throw EConfigError(u"Bitte zuerst einen Port in der Liste markieren."_s);
     EditPort(row);
@@ -93,12 +76,13 @@ void TFormMain::DoEditPort()
 
 void TFormMain::EditPort(int RowIndex)
 {
-    if (RowIndex < 0 || RowIndex >= FRows.size())
+    if (RowIndex < 0 || RowIndex >= FPlan.Rows().size())
         return;
-    const TPortKey port = FRows[RowIndex].Port;
-    int untagged = FRows[RowIndex].SollU;
-    TVlanIds tagged = FRows[RowIndex].SollT;
-    QString name = FRows[RowIndex].SollName;
+    const TPortRow &shown = FPlan.Rows()[RowIndex];
+    const TPortKey port = shown.Port;
+    int untagged = shown.SollU;
+    TVlanIds tagged = shown.SollT;
+    QString name = shown.SollName;
     QString lock;
     if (const TSiteGroup *g = ConfiguredGroupOfPort(port))
         lock = u"Der Port gehört zur Gruppe „%1“ – seine VLANs legt die Gruppe fest (%2). Hier ist nur der "
@@ -106,14 +90,9 @@ void TFormMain::EditPort(int RowIndex)
     if (!ShowPortDialog(FUser, PortToStr(port), VlanItems(), untagged, tagged, name, lock, this))
         return;
     // The modal dialog ran the event loop, so the row is looked up again by its port.
-    const int index = FRowIndex.value(port, -1);
-    if (index < 0)
+    if (FPlan.RowOf(port) < 0)
         return;
-    TPortRow &row = FRows[index];
-    row.SollU = untagged;
-    row.SollT = tagged;
-    row.DropUntaggedFromTagged();
-    row.SollName = name;
+    FPlan.SetPort(port, untagged, tagged, name);
     RefreshAll();
 }
 
@@ -150,30 +129,9 @@ void TFormMain::DoBulkTagged()
     if (!ShowTaggedVlansDialog(FUser, BulkTaggedTitle, VlanItems(), selected, this))
         return;
     FBulkTagged = selected;
-    if (cbBulkMode->currentIndex() == bmUnchanged)
-        cbBulkMode->setCurrentIndex(bmReplace);
+    if (TBulkMode(cbBulkMode->currentIndex()) == TBulkMode::Unchanged)
+        cbBulkMode->setCurrentIndex(int(TBulkMode::Replace));
     RefreshBulkControls();
-}
-
-QSet<qint64> TFormMain::StackUnits() const
-{
-    QSet<qint64> units;
-    for (auto it = FState->UnitModels.cbegin(); it != FState->UnitModels.cend(); ++it)
-        units.insert(it.key());
-    for (TPortKey p : FState->AllPorts()) {
-        if (!IsLagKey(p))
-            units.insert(UnitOfKey(p));
-    }
-    return units;
-}
-
-void TFormMain::RequireKnownUnits(const TPortKeys &Ports, const QSet<qint64> &Units) const
-{
-    for (TPortKey p : Ports) {
-        if (!IsLagKey(p) && !Units.contains(UnitOfKey(p)))
-            throw EConfigError(
-                u"Port %1: Unit %2 gehört nicht zu diesem Stack."_s.arg(PortToStr(p)).arg(UnitOfKey(p)));
-    }
 }
 
 void TFormMain::DoBulkApply()
@@ -181,76 +139,23 @@ void TFormMain::DoBulkApply()
     RequireState();
     const int index = cbBulkUntagged->currentIndex();
     const int u = index >= 1 && index - 1 < FBulkIds.size() ? FBulkIds[index - 1] : 0;
-    const int m = std::max(0, cbBulkMode->currentIndex());
+    const TBulkMode m = TBulkMode(std::max(0, cbBulkMode->currentIndex()));
     const QString n = edBulkName->text().trimmed();
 
-    if (u == 0 && m == bmUnchanged && n.isEmpty())
-        throw EConfigError(u"Nichts ausgewählt: Untagged-VLAN, Tagged-Aktion oder Name angeben."_s);
-    if ((m == bmAdd || m == bmRemove) && FBulkTagged.isEmpty())
-        throw EConfigError(u"Bitte zuerst die Tagged-VLANs wählen."_s);
-    if (m == bmReplace && FBulkTagged.isEmpty()
+    TStackPlan::CheckBulkChoice(u, m, FBulkTagged, n);
+    if (m == TBulkMode::Replace && FBulkTagged.isEmpty()
         && !FUser.Confirm(u"Keine Tagged-VLANs gewählt - alle Tagged-VLANs der Ports entfernen?"_s, false))
         return;
 
-    // Every list error and every unknown unit ends the command before any row changes.
-    const TPortKeys ports = ParsePortList(edBulkPorts->text());
-    if (ports.isEmpty())
-        throw EConfigError(u"Bitte Ports angeben, z.B. 1/1/1-24, 2/1/1-24"_s);
-    RequireKnownUnits(ports, StackUnits());
-
-    int count = 0;
-    int groupPorts = 0;
-    for (TPortKey port : ports) {
-        if (ConfiguredGroupOfPort(port) && (u > 0 || m != bmUnchanged))
-            ++groupPorts;
-        TPortRow &row = FRows[FindOrAddRow(port)];
-        if (u > 0)
-            row.SollU = u;
-        switch (m) {
-        case bmReplace: row.SollT = FBulkTagged; break;
-        case bmAdd: row.SollT = MergeVlans(row.SollT, FBulkTagged); break;
-        case bmRemove: row.SollT = Without(row.SollT, FBulkTagged); break;
-        default: break;
-        }
-        row.DropUntaggedFromTagged();
-        if (!n.isEmpty())
-            row.SollName = n;
-        ++count;
-    }
+    const TBulkResult result = FPlan.BulkEdit(edBulkPorts->text(), u, m, FBulkTagged, n);
     RefreshAll();
-    Log(u"Massenbearbeitung: %1 Ports geändert."_s.arg(count));
-    if (groupPorts > 0)
+    Log(u"Massenbearbeitung: %1 Ports geändert."_s.arg(result.Ports));
+    if (result.GroupPorts > 0)
         Log(u"Hinweis: %1 dieser Port(s) gehören zu einer Gruppe – ihre VLANs legt die Gruppe fest, die "
-            u"VLAN-Änderung wurde dort nicht übernommen."_s.arg(groupPorts));
+            u"VLAN-Änderung wurde dort nicht übernommen."_s.arg(result.GroupPorts));
 }
 
 // ---------------------------------------------------------------- CSV
-
-bool TFormMain::EnsureVlanPlanned(int Vid, const QString &Context)
-{
-    return EnsureVlanPlanned(Vid, Context, nullptr);
-}
-
-bool TFormMain::EnsureVlanPlanned(int Vid, const QString &Context, QStringList *Notes)
-{
-    const auto it = FVlans.constFind(Vid);
-    if (it != FVlans.cend()) {
-        if (it->Delete)
-            throw EConfigError(u"%1: VLAN %2 ist zum Löschen vorgemerkt."_s.arg(Context).arg(Vid));
-        return false;
-    }
-    TVlanPlan plan;
-    plan.Vid = Vid;
-    FVlans.insert(Vid, plan);
-    const QString note =
-        u"%1: VLAN %2 existiert nicht - als neues VLAN vorgemerkt (Name in der VLAN-Verwaltung setzen)."_s.arg(Context)
-            .arg(Vid);
-    if (Notes)
-        Notes->append(note);
-    else
-        Log(note);
-    return true;
-}
 
 void TFormMain::DoPortCsvImport()
 {
@@ -258,93 +163,15 @@ void TFormMain::DoPortCsvImport()
     const QString file = FUser.OpenFile(u"CSV importieren"_s, u"CSV (*.csv);;Alle Dateien (*)"_s, QString());
     if (file.isEmpty())
         return;
-    const TCsvTable csv = ReadCsv(file);
-    const int colPort = CsvColumn(csv.Header, PortColumnNames);
-    if (colPort < 0)
-        throw EConfigError(u"CSV: Spalte \"port\" fehlt. Erwartete Kopfzeile: port;untagged;tagged;name"_s);
-    const int colUntagged = CsvColumn(csv.Header, UntaggedColumnNames);
-    const int colTagged = CsvColumn(csv.Header, TaggedColumnNames);
-    const int colName = CsvColumn(csv.Header, NameColumnNames);
-
-    // A faulty row leaves the plans exactly as they were before the import, not half-imported.
-    const QList<TPortRow> savedRows = FRows;
-    const QHash<TPortKey, int> savedIndex = FRowIndex;
-    const QMap<int, TVlanPlan> savedVlans = FVlans;
-    const QSet<qint64> units = StackUnits();
-    QStringList notes;
-    int entries = 0;
-    int groupHits = 0;
-    for (int r = 0; r < csv.Rows.size(); ++r) {
-        const QStringList &cells = csv.Rows[r];
-        try {
-            const TPortKeys ports = ParsePortList(CsvCell(cells, colPort));
-            RequireKnownUnits(ports, units);
-            const QString untaggedCell = CsvCell(cells, colUntagged);
-            const QString taggedCell = CsvCell(cells, colTagged);
-            const QString nameCell = CsvCell(cells, colName);
-            for (TPortKey port : ports) {
-                if (ConfiguredGroupOfPort(port) && (!untaggedCell.isEmpty() || !taggedCell.isEmpty()))
-                    ++groupHits;
-                const int index = FindOrAddRow(port);
-                if (!untaggedCell.isEmpty()) {
-                    bool ok = false;
-                    int vid = StrToInt(untaggedCell, &ok);
-                    if (!ok)
-                        vid = 0;
-                    if (vid < 1 || vid > 4095)
-                        throw EConfigError(u"ungültiges Untagged-VLAN \"%1\""_s.arg(untaggedCell));
-                    EnsureVlanPlanned(vid, u"CSV"_s, &notes);
-                    FRows[index].SollU = vid;
-                }
-                if (taggedCell == u"-"_s) {
-                    FRows[index].SollT.clear();
-                } else if (!taggedCell.isEmpty()) {
-                    QString list = taggedCell;
-                    const bool adds = list.startsWith(u'+');
-                    while (list.startsWith(u'+'))
-                        list.remove(0, 1);
-                    const TVlanIds vids = ParseVlanList(list);
-                    for (int vid : vids)
-                        EnsureVlanPlanned(vid, u"CSV"_s, &notes);
-                    FRows[index].SollT = adds ? MergeVlans(FRows[index].SollT, vids) : vids;
-                }
-                FRows[index].DropUntaggedFromTagged();
-                if (!nameCell.isEmpty())
-                    FRows[index].SollName = nameCell;
-                ++entries;
-            }
-        } catch (const EKelmarError &e) {
-            FRows = savedRows;
-            FRowIndex = savedIndex;
-            FVlans = savedVlans;
-            throw EConfigError(u"CSV Datenzeile %1: %2"_s.arg(r + 1).arg(e.Message()));
-        } catch (...) {
-            FRows = savedRows;
-            FRowIndex = savedIndex;
-            FVlans = savedVlans;
-            throw;
-        }
-    }
-    for (const QString &note : std::as_const(notes))
+    const TPortCsvResult result = FPlan.ImportPortCsv(ReadCsv(file));
+    for (const QString &note : result.Notes)
         Log(note);
     RefreshAll();
     Log(u"CSV importiert: %1 Port-Einträge übernommen. Geänderte Zeilen sind farbig und mit * markiert."_s.arg(
-        entries));
-    if (groupHits > 0)
+        result.Entries));
+    if (result.GroupHits > 0)
         Log(u"Hinweis: %1 Port-Einträge betreffen Ports einer Gruppe – deren VLANs legt die Gruppe fest, die "
-            u"VLAN-Angaben der CSV wurden dort nicht übernommen."_s.arg(groupHits));
-}
-
-QStringList TFormMain::PortCsvLines() const
-{
-    QStringList lines{u"port;untagged;tagged;name"_s};
-    for (const TPortRow &row : FRows) {
-        // A name holding ";" or a quote is quoted, so that the import reads it back unchanged.
-        lines.append(u"%1;%2;%3;%4"_s.arg(PortToStr(row.Port))
-                         .arg(row.SollU)
-                         .arg(row.SollT.isEmpty() ? u"-"_s : VlanListToStr(row.SollT), CsvQuote(row.SollName)));
-    }
-    return lines;
+            u"VLAN-Angaben der CSV wurden dort nicht übernommen."_s.arg(result.GroupHits));
 }
 
 void TFormMain::DoPortCsvExport()
@@ -355,7 +182,7 @@ void TFormMain::DoPortCsvExport()
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += u".csv"_s;
-    WriteCsvFile(file, PortCsvLines());
+    WriteCsvFile(file, FPlan.PortCsvLines());
     Log(u"Ports exportiert: "_s + QFileInfo(file).absoluteFilePath());
 }
 
@@ -363,17 +190,15 @@ void TFormMain::DoPortCsvExport()
 
 void TFormMain::DoResetAll()
 {
-    if (!FState)
+    if (!FPlan.HasState())
         return;
     if (!FUser.Confirm(u"Alle vorgemerkten Port- und VLAN-Änderungen dieses Stacks verwerfen?\r\n\r\nGruppen bleiben "
                        u"bestehen – die VLANs ihrer Ports gelten weiter (Reiter \"Gruppen\")."_s,
                        false))
         return;
-    const TDateTime statusTime = FStatusTime;
-    const QString source = FSource;
-    ShowState(std::move(FState), source, false); // the same state object, shown again without plans
-    FStatusTime = statusTime;
+    FPlan.Reset(); // the same state, shown again without plans
     RefreshStatusLine();
+    RefreshAll();
     Log(u"Alle Änderungen verworfen."_s);
 }
 

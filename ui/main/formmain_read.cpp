@@ -82,8 +82,8 @@ void TFormMain::ReadSwitchDone(const QString &Host, const QString &Cfg, const QS
     LoadDeviceTables();
     ShowState(std::move(NewState), source, true);
     SaveSiteNow();
-    Log(u"%1 Ports, %2 VLANs gelesen, %3 MAC-Adresse(n) an %4 Port(s)."_s.arg(FRows.size())
-            .arg(FVlans.size())
+    Log(u"%1 Ports, %2 VLANs gelesen, %3 MAC-Adresse(n) an %4 Port(s)."_s.arg(FPlan.Rows().size())
+            .arg(FPlan.Vlans().size())
             .arg(DeviceCount())
             .arg(FDevices.size()));
 }
@@ -119,9 +119,9 @@ void TFormMain::DoRefreshStatus()
 
 void TFormMain::RefreshStatusDone(const QString &Brief, const TDeviceTexts &Texts, const TPortStatusMap &St)
 {
-    if (!FState)
+    if (!FPlan.HasState())
         return;
-    FState->PortStatus = St;
+    FPlan.SetPortStatus(St);
     const TDateTime now = NowDateTime();
     FStatusTime = now;
     if (FStack) {

@@ -220,6 +220,7 @@ void TFormMain::OpenSite(const QString &FileName)
 
     FStack = nullptr;
     FSite = std::move(loaded);
+    SyncPlanSite();
     FStackStates.Clear();
 
     TSiteStack *stack = FSite->StackById(FSettingsFile.LastStackId(FSite->Id));
@@ -234,7 +235,8 @@ void TFormMain::LoadStack(TSiteStack *Stack)
 {
     TFlagGuard guard(FLoadingStack);
     FStack = Stack;
-    FPending.clear();
+    SyncPlanSite();
+    FPlan.VoidPreview();
     LoadDeviceTables();
 
     edHost->setText(Stack->Host);
@@ -259,7 +261,7 @@ void TFormMain::LoadStack(TSiteStack *Stack)
     }
     ShowState(std::move(state), Stack->ConfigSource, false);
     FStatusTime = Stack->StatusTime;
-    const int count = ApplyPending(Stack->PendingPorts, Stack->PendingVlans);
+    const int count = FPlan.ApplyPending(Stack->PendingPorts, Stack->PendingVlans);
     RefreshStatusLine();
     RefreshAll();
     if (count > 0)
@@ -274,8 +276,8 @@ bool TFormMain::SaveSiteNow()
     FSaveTimer->stop();
     if (!FSite)
         return true;
-    if (FStack && FState)
-        CollectPending(FStack->PendingPorts, FStack->PendingVlans);
+    if (FStack && FPlan.HasState())
+        FPlan.CollectPending(FStack->PendingPorts, FStack->PendingVlans);
     try {
         FSite->SaveToFile(FSite->FileName);
     } catch (const std::exception &e) {
@@ -298,6 +300,7 @@ void TFormMain::CloseSite()
     FSaveTimer->stop();
     FStack = nullptr;
     FSite.reset();
+    SyncPlanSite();
     FStackStates.Clear();
     LoadDeviceTables();
     ClearState();
@@ -343,6 +346,7 @@ void TFormMain::ImportSite(const QString &FileName)
                 FSaveTimer->stop();
                 FStack = nullptr;
                 FSite.reset();
+                SyncPlanSite();
                 replacedOpen = true;
             }
         } else {
