@@ -24,9 +24,15 @@ inline Kelmar::TPortKey Lag(int N)
     return Kelmar::LagKeyBase + N;
 }
 
+// The window tests' fixture files, so that both test the same stack.
+inline QString FixtureFile(const QString &Name)
+{
+    return Kelmar::ReadTextFile(QStringLiteral(KELMAR_SOURCE_DIR) + u"/tests/ui/data/"_s + Name);
+}
+
 inline QString FixtureConfig()
 {
-    return Kelmar::ReadTextFile(QStringLiteral(KELMAR_TEST_DATA) + u"/two-unit-config.txt"_s);
+    return FixtureFile(u"two-unit-config.txt"_s);
 }
 
 // Units 1 and 2 (unit 3 without ports); VLANs 1, 10 "Clients", 20 "VoIP", 30 "Server LAN",
@@ -36,7 +42,7 @@ inline std::unique_ptr<Kelmar::TSwitchState> FixtureState(bool WithStatus = true
 {
     auto state = Kelmar::ParseRunningConfig(FixtureConfig());
     if (WithStatus)
-        state->ApplyInterfacesBrief(Kelmar::ReadTextFile(QStringLiteral(KELMAR_TEST_DATA) + u"/status.txt"_s));
+        state->ApplyInterfacesBrief(FixtureFile(u"status.txt"_s));
     return state;
 }
 

@@ -9,11 +9,13 @@
 //                           destruction
 //   formmain_rows.cpp       showing a stack's plan: ShowState, ClearState, the common refresh
 //                           RefreshAll (group rule, views, site save)
-//   formmain_sites.cpp      sites: finding, opening, switching and saving them, loading a
-//                           stack with its stored plans
-//   formmain_actions.cpp    switch actions: the busy state, running a worker, connection
-//                           parameters of the selected stack
-//   formmain_read.cpp       reading: "Vom Switch lesen", the port status, a configuration file
+//   formmain_sites.cpp      sites: finding, opening, switching and saving them, the site and
+//                           stack lists, the connection fields, loading a stack with its
+//                           stored plans, importing a site file
+//   formmain_actions.cpp    switch actions: the busy state, running a worker and waiting for
+//                           it, the connection parameters of the selected stack, closing
+//   formmain_read.cpp       reading: "Vom Switch lesen", port status and device tables,
+//                           loading a configuration file
 //   formmain_devices.cpp    device map of the selected stack: QueryDeviceTables,
 //                           LoadDeviceTables, DevicesAt, DeviceCount
 //   formmain_devicesview.cpp  devices view: devices at the selected port, device search,
@@ -41,9 +43,9 @@
 #pragma once
 
 #include "core/planner.h"
-#include "plan/stackplan.h"
 #include "core/switchstate.h"
 #include "devices/portdevices.h"
+#include "plan/stackplan.h"
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
