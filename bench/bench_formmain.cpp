@@ -184,7 +184,7 @@ void BM_ShowState(benchmark::State &state)
         state.ResumeTiming();
         fx.Window->ShowState(std::move(next), u"Benchmark"_s, false);
     }
-    state.counters["rows"] = double(fx.Window->Rows().size());
+    state.counters["rows"] = double(fx.Window->Plan().Rows().size());
     state.counters["devices"] = fx.Window->DeviceCount();
 }
 

@@ -5,6 +5,7 @@
 #include "benchdata.h"
 #include "benchratio.h"
 #include "core/runningconfig.h"
+#include "plan/stackplan.h"
 #include "sites/sitemodel.h"
 #include "ui/main/formmain.h"
 
@@ -49,23 +50,30 @@ struct TFixture {
         site->Name = u"Bench"_s;
         site->FileName = QDir(sites).filePath(u"Bench.kmsite"_s);
         TSiteStack *stack = site->AddStack(u"Groß"_s);
-        Window->SetSite(std::move(site), stack);
+        stack->ConfigText = GenerateRunningConfig(ScaledShape(1));
+        stack->ConfigSource = u"Benchmark"_s;
+        // Some planned changes stored in the site, so kinds, tints and membership changes are
+        // all in play when the window opens the stack.
+        TStackPlan plan;
+        plan.Show(ParseRunningConfig(stack->ConfigText), false);
+        for (int i = 0; i < plan.Rows().size(); i += 7) {
+            const TPortRow &row = plan.Rows()[i];
+            plan.SetPort(row.Port, 2 + i, row.SollT, row.SollName);
+        }
+        for (int i = 3; i < plan.Rows().size(); i += 11) {
+            const TPortRow &row = plan.Rows()[i];
+            plan.SetPort(row.Port, row.SollU, TVlanIds(row.SollT) << 3000 + i, row.SollName);
+        }
+        int n = 0;
+        for (const TVlanPlan &vlan : QMap<int, TVlanPlan>(plan.Vlans())) {
+            if (++n % 50 == 0)
+                plan.SetVlanMembers(vlan.Vid, vlan.Name + u"-neu"_s, {});
+        }
+        plan.CollectPending(stack->PendingPorts, stack->PendingVlans);
+        Window->SetSite(std::move(site), nullptr);
         Window->resize(1400, 900);
         Window->show();
-        Window->ShowState(ParseRunningConfig(GenerateRunningConfig(ScaledShape(1))), u"Benchmark"_s, false);
-        // Some planned changes, so kinds, tints and membership changes are all in play.
-        QList<TPortRow> &rows = Window->Rows();
-        for (int i = 0; i < rows.size(); i += 7)
-            rows[i].SollU = 2 + i;
-        for (int i = 3; i < rows.size(); i += 11)
-            rows[i].SollT.append(3000 + i);
-        QMap<int, TVlanPlan> &plans = Window->Vlans();
-        int n = 0;
-        for (TVlanPlan &plan : plans) {
-            if (++n % 50 == 0)
-                plan.Name += u"-neu"_s;
-        }
-        Window->RefreshAll();
+        Window->LoadStack(stack);
         QCoreApplication::processEvents();
     }
 };
@@ -84,7 +92,7 @@ void BM_RefreshPortGrid(benchmark::State &state)
     TFixture &fx = Fixture();
     for (auto _ : state)
         fx.Window->RefreshPortGrid();
-    state.counters["rows"] = double(fx.Window->Rows().size());
+    state.counters["rows"] = double(fx.Window->Plan().Rows().size());
 }
 
 void BM_RefreshVlanGrid(benchmark::State &state)
@@ -92,8 +100,8 @@ void BM_RefreshVlanGrid(benchmark::State &state)
     TFixture &fx = Fixture();
     for (auto _ : state)
         fx.Window->RefreshVlanGrid();
-    state.counters["vlans"] = double(fx.Window->Vlans().size());
-    state.counters["rows"] = double(fx.Window->Rows().size());
+    state.counters["vlans"] = double(fx.Window->Plan().Vlans().size());
+    state.counters["rows"] = double(fx.Window->Plan().Rows().size());
 }
 
 // The rows of the first N VLANs, for the growth with the number of VLANs.
@@ -101,13 +109,13 @@ void BM_BuildVlanRows(benchmark::State &state)
 {
     TFixture &fx = Fixture();
     QMap<int, TVlanPlan> plans;
-    for (const TVlanPlan &plan : fx.Window->Vlans()) {
+    for (const TVlanPlan &plan : fx.Window->Plan().Vlans()) {
         if (plans.size() >= state.range(0))
             break;
         plans.insert(plan.Vid, plan);
     }
     // Keep only the rows' memberships of those VLANs, so the member ports scale with them.
-    QList<TPortRow> rows = fx.Window->Rows();
+    QList<TPortRow> rows = fx.Window->Plan().Rows();
     for (TPortRow &row : rows) {
         const auto keep = [&](int Vid) { return plans.contains(Vid); };
         if (!keep(row.SollU))

@@ -17,14 +17,19 @@ function(kelmar_library name)
 endfunction()
 
 # kelmar_test(<label> <deps...>): one Qt Test executable from every tst_*.cpp of the calling folder.
+# It links kelmar_testsupport (a QApplication main), or the library KELMAR_TEST_SUPPORT names.
 function(kelmar_test label)
+  set(support kelmar_testsupport)
+  if(KELMAR_TEST_SUPPORT)
+    set(support ${KELMAR_TEST_SUPPORT})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
     return()
   endif()
   set(target tst_${label})
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE kelmar_testsupport ${ARGN} Qt6::Test)
+  target_link_libraries(${target} PRIVATE ${support} ${ARGN} Qt6::Test)
   target_compile_definitions(${target} PRIVATE
     KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     KELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

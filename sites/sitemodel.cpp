@@ -1,4 +1,4 @@
-// Site model: group membership rules, backups, ids and the desired state of a stack.
+// Site model: group membership rules, backups and ids.
 #include "sites/sitemodel.h"
 
 #include <QSet>
@@ -25,33 +25,6 @@ bool SameTextAscii(const QString &A, const QString &B)
     }
     return true;
 }
-
-namespace {
-
-TVlanIds WithoutVlan(const TVlanIds &Vids, int Vid)
-{
-    TVlanIds result;
-    result.reserve(Vids.size());
-    for (const int v : Vids)
-        if (v != Vid)
-            result.append(v);
-    return result;
-}
-
-// The entry of Desired for Port, appended with "leave everything" values when missing.
-TDesiredPort &DesiredFor(QList<TDesiredPort> &Desired, QHash<TPortKey, qsizetype> &Index, TPortKey Port)
-{
-    const auto it = Index.constFind(Port);
-    if (it != Index.constEnd())
-        return Desired[*it];
-    TDesiredPort entry;
-    entry.Port = Port;
-    Index.insert(Port, Desired.size());
-    Desired.append(entry);
-    return Desired.last();
-}
-
-} // namespace
 
 QString NewId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -237,58 +210,6 @@ void TSite::RenewIds()
                 m.StackId = *it;
         }
     }
-}
-
-TDesiredState TSite::BuildDesired(const TSiteStack &Stack, const TSwitchState &State,
-                                  const QHash<int, QString> *VlanNames) const
-{
-    TDesiredState result;
-    QHash<TPortKey, qsizetype> index;
-    QSet<int> specified;
-
-    for (const TPendingVlan &v : Stack.PendingVlans) {
-        result.Specs.append(TVlanSpec{v.Vid, v.Name, v.Delete});
-        specified.insert(v.Vid);
-    }
-
-    for (const TPendingPort &p : Stack.PendingPorts) {
-        TDesiredPort &d = DesiredFor(result.Desired, index, p.Port);
-        if (p.HasVlans) {
-            d.Untagged = p.Untagged;
-            d.Tagged = WithoutVlan(p.Tagged, p.Untagged);
-            d.SetTagged = true;
-        }
-        if (p.HasName) {
-            d.Name = p.Name;
-            d.SetName = true;
-        }
-    }
-
-    for (const auto &g : Groups) {
-        if (!g->Configured())
-            continue;
-        bool onStack = false;
-        for (const TGroupMember &m : g->Members) {
-            if (m.StackId != Stack.Id)
-                continue;
-            onStack = true;
-            TDesiredPort &d = DesiredFor(result.Desired, index, m.Port);
-            d.Untagged = g->Untagged;
-            d.Tagged = WithoutVlan(g->Tagged, g->Untagged);
-            d.SetTagged = true;
-        }
-        if (!onStack)
-            continue;
-        TVlanIds needed = g->Tagged;
-        needed.append(g->Untagged);
-        for (const int vid : needed) {
-            if (vid == State.DefaultVlan || State.Vlans.contains(vid) || specified.contains(vid))
-                continue;
-            result.Specs.append(TVlanSpec{vid, VlanNames ? VlanNames->value(vid) : QString(), false});
-            specified.insert(vid);
-        }
-    }
-    return result;
 }
 
 } // namespace Kelmar

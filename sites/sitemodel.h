@@ -1,5 +1,5 @@
-// The in-memory model of a site: its stacks, port groups, pending changes and backups, and
-// the desired state of one stack that the change planner consumes.
+// The in-memory model of a site: its stacks, port groups, pending changes and backups. The
+// desired state of a stack that the change planner consumes is plan/grouprule.h's.
 #pragma once
 
 #include "core/errors.h"
@@ -136,12 +136,6 @@ public:
     bool operator==(const TSiteGroup &) const = default;
 };
 
-// The planned state of one stack in the planner's terms.
-struct TDesiredState {
-    QList<TDesiredPort> Desired;
-    QList<TVlanSpec> Specs;
-};
-
 class TSite {
 public:
     QString Id = NewId();
@@ -176,11 +170,6 @@ public:
     void RemoveStackMembers(const QString &StackId);
     // Fresh ids for the site, its stacks and groups; members follow their stacks.
     void RenewIds();
-
-    // Pending changes of Stack and the configured groups' VLANs on it, against State.
-    // VlanNames (optional) names VLANs that groups need created.
-    TDesiredState BuildDesired(const TSiteStack &Stack, const TSwitchState &State,
-                               const QHash<int, QString> *VlanNames = nullptr) const;
 
     // Site files (sitefile.cpp).
     void SaveToFile(const QString &AFileName);

@@ -6,6 +6,7 @@
 #include "sites/sitefile.h"
 #include "ui/main/formmain.h"
 #include "scripteduser.h"
+#include "windowplanning.h"
 #include "simssh.h"
 
 #include <QDir>
@@ -71,6 +72,8 @@ struct TSimSiteKit {
     }
 
     bool Idle() const { return !Window->Busy(); }
+    // Planning through the window's dialogs (windowplanning.h).
+    TWindowPlanning Plans() { return TWindowPlanning{*Window, User, Folder.FilePath(QStringLiteral("Standorte"))}; }
 };
 
 } // namespace KelmarTest

@@ -44,9 +44,9 @@ QStringList LogLines(const TFormMain &W)
     return W.Memo->toPlainText().split(u'\n');
 }
 
-TPortRow &Row(TFormMain &W, const char *Port)
+TPortKey Port(const char *Text)
 {
-    return W.Rows()[W.FindOrAddRow(ParsePort(QString::fromLatin1(Port)))];
+    return ParsePort(QString::fromLatin1(Text));
 }
 
 const QString ManagementWarning = u"ACHTUNG: VLAN 99 trägt die Adresse des Stacks (ve 99: 10.99.0.2) – es vom Uplink "
@@ -80,12 +80,12 @@ private Q_SLOTS:
         QVERIFY(w.State());
         QCOMPARE(w.Uplinks().value(LagKeyBase + 1), u"LAG"_s);
 
-        Row(w, "lag1").SollT = {10, 20};
+        QVERIFY(kit.Plans().Tagged(Port("lag1"), {10, 20}));
         w.RefreshAll();
         w.btnPreview->click();
         QCOMPARE(w.PendingWarnings(), (QStringList{ManagementWarning, StillUsedWarning}));
         QVERIFY(LogLines(w).contains(ManagementWarning));
-        const QStringList commands = w.Pending();
+        const QStringList commands = w.Plan().PendingCommands();
         QCOMPARE(commands, (QStringList{u"vlan 99"_s, u"no tagged lag 1"_s, Cli::Exit}));
         const QString before = sim.DumpConfig();
 
@@ -136,11 +136,11 @@ private Q_SLOTS:
         w.SetUnitFilter(3);
         QCOMPARE(w.FFace->Status(), u"nicht erreichbar"_s);
 
-        Row(w, "3/1/2").SollU = 20;
-        Row(w, "2/1/2").SollU = 20;
+        QVERIFY(kit.Plans().Untagged(Port("3/1/2"), 20));
+        QVERIFY(kit.Plans().Untagged(Port("2/1/2"), 20));
         w.RefreshAll();
         w.btnPreview->click();
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
         QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
         QVERIFY(LogLines(w).contains(u"FEHLER: Switch 3 ist nicht erreichbar (keine Ports im Port-Status) – Änderungen "
                                      u"an 3/1/2 werden nicht geplant"_s));
@@ -178,11 +178,11 @@ private Q_SLOTS:
         QCOMPARE(w.Uplinks().value(LagKeyBase + 1), u"LAG"_s);
         QCOMPARE(w.Uplinks().value(ParsePort(u"2/2/1"_s)), u"Mitglied von lag1"_s);
 
-        Row(w, "1/1/5").SollU = 30;
-        Row(w, "2/1/3").SollU = 40;
+        QVERIFY(kit.Plans().Untagged(Port("1/1/5"), 30));
+        QVERIFY(kit.Plans().Untagged(Port("2/1/3"), 40));
         w.RefreshAll();
         w.btnPreview->click();
-        QVERIFY(!w.Pending().isEmpty());
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
         QCOMPARE(w.PendingWarnings(), QStringList());
         QCOMPARE(LogLines(w).filter(u"ACHTUNG"_s), QStringList());
         QCOMPARE(kit.User.Messages, QStringList());

@@ -10,6 +10,7 @@
 #include "ui/main/formmain.h"
 #include "scripteduser.h"
 #include "simssh.h"
+#include "windowplanning.h"
 #include "testregistry.h"
 
 #include <QCheckBox>
@@ -115,29 +116,22 @@ struct TApplyKit {
     }
     std::unique_ptr<TSite> StoredSite() const { return TSite::LoadFromFile(SiteFile); }
     int StoredBackups() const { return int(StoredSite()->Stacks.front()->Backups.size()); }
-    TPortRow &Row(const QString &Port) { return Window->Rows()[Window->FindOrAddRow(ParsePort(Port))]; }
+    const TPortRow &Row(const QString &Port) { return Window->Plan().Rows()[Window->FindOrAddRow(ParsePort(Port))]; }
+    TWindowPlanning Plans() { return TWindowPlanning{*Window, User, Folder.FilePath(u"Standorte"_s)}; }
 };
 
 #define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
 
-// A renamed, a new and a deleted VLAN, ports moved, tagging dropped, a port named.
-void PlanChange(TApplyKit &Kit)
+// A renamed, a new and a deleted VLAN, ports moved, tagging dropped, a port named. The
+// deletion comes from the site's stored plans, which leave the VLAN's ports where they are.
+bool PlanChange(TApplyKit &Kit)
 {
-    TFormMain &w = *Kit.Window;
-    w.Vlans()[20].Name = u"Voice"_s;
-    TVlanPlan added;
-    added.Vid = 40;
-    added.Name = u"Drucker Netz"_s;
-    w.Vlans().insert(40, added);
-    w.Vlans()[50].Delete = true;
-    Kit.Row(u"1/1/20"_s).SollU = 40;
-    TPortRow &printer = Kit.Row(u"1/1/2"_s);
-    printer.SollU = 40;
-    printer.SollName = u"Drucker 1"_s;
-    TPortRow &server = Kit.Row(u"1/1/3"_s);
-    server.SollU = 30;
-    server.SollT.clear();
-    w.RefreshAll();
+    TWindowPlanning plans = Kit.Plans();
+    plans.Stored({}, {TPendingVlan{50, QString(), true}});
+    const TPortRow printer = Kit.Row(u"1/1/2"_s);
+    return plans.VlanName(20, u"Voice"_s) && plans.NewVlan(40, u"Drucker Netz"_s)
+        && plans.Untagged(ParsePort(u"1/1/20"_s), 40) && plans.Port(ParsePort(u"1/1/2"_s), 40, printer.SollT, u"Drucker 1"_s)
+        && plans.Port(ParsePort(u"1/1/3"_s), 30, {}, Kit.Row(u"1/1/3"_s).SollName);
 }
 
 // The configuration holds every planned change.
@@ -158,15 +152,15 @@ void VerifyPlanIn(const TSwitchState &State)
 QStringList Snapshot(const TFormMain &W)
 {
     QStringList s;
-    for (const TPortRow &r : W.Rows())
+    for (const TPortRow &r : W.Plan().Rows())
         s << u"%1 %2 [%3] %4 -> %5 [%6] %7"_s.arg(PortToStr(r.Port))
                  .arg(r.IstU)
                  .arg(VlanListToStr(r.IstT), r.IstName)
                  .arg(r.SollU)
                  .arg(VlanListToStr(r.SollT), r.SollName);
-    for (const TVlanPlan &p : W.Vlans())
+    for (const TVlanPlan &p : W.Plan().Vlans())
         s << u"vlan %1 \"%2\" \"%3\" %4 %5"_s.arg(p.Vid).arg(p.IstName, p.Name).arg(p.Exists).arg(p.Delete);
-    s << W.Pending() << W.Source();
+    s << W.Plan().PendingCommands() << W.Source();
     return s;
 }
 
@@ -174,9 +168,9 @@ QStringList Snapshot(const TFormMain &W)
 int ShownChanges(const TFormMain &W)
 {
     int n = 0;
-    for (const TPortRow &r : W.Rows())
+    for (const TPortRow &r : W.Plan().Rows())
         n += r.Changed() ? 1 : 0;
-    for (const TVlanPlan &p : W.Vlans())
+    for (const TVlanPlan &p : W.Plan().Vlans())
         n += p.Status().isEmpty() ? 0 : 1;
     return n;
 }
@@ -224,21 +218,21 @@ private Q_SLOTS:
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
         QVERIFY(w.State());
-        PlanChange(kit);
+        QVERIFY(PlanChange(kit));
 
         // A re-read after the preview keeps the plans but voids the preview.
         w.btnPreview->click();
-        QVERIFY(!w.Pending().isEmpty());
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
         QCOMPARE(kit.Row(u"1/1/2"_s).SollName, u"Drucker 1"_s);
         w.btnApply->click();
         QCOMPARE(kit.User.Messages, QStringList{NoPreview});
         kit.User.Messages.clear();
 
         w.btnPreview->click();
-        const QStringList commands = w.Pending();
+        const QStringList commands = w.Plan().PendingCommands();
         QVERIFY(commands.size() > 10);
         const QString before = RunningConfig(sim);
         const int storedBefore = kit.StoredBackups();
@@ -278,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(w.State()->PortNames, model->PortNames);
         QVERIFY(!w.State()->PortStatus.isEmpty());
         QCOMPARE(ShownChanges(w), 0);
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
         QVERIFY2(w.Source().startsWith(u"Switch 127.0.0.1 (nach Änderung, "_s), qPrintable(w.Source()));
 
         // The site: the new configuration and status, one more backup, no planned changes.
@@ -317,9 +311,9 @@ private Q_SLOTS:
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        PlanChange(kit);
+        QVERIFY(PlanChange(kit));
         w.btnPreview->click();
-        QVERIFY(!w.Pending().isEmpty());
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
         for (const QString &line : changeLines)
             QVERIFY2(sim.ConfigLine(line), qPrintable(line));
         QVERIFY(sim.ConfigLine(Cli::End));
@@ -379,7 +373,7 @@ private Q_SLOTS:
         w.cbWriteMem->setChecked(true);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        PlanChange(kit);
+        QVERIFY(PlanChange(kit));
         w.btnPreview->click();
         // Lines typed in the apply's session: enable, skip-page-display, show running-config,
         // configure terminal, then the commands.
@@ -439,9 +433,9 @@ private Q_SLOTS:
         const TDateTime statusTime = w.Stack()->StatusTime;
         const TPortStatusMap status = w.State()->PortStatus;
         QVERIFY(!status.isEmpty());
-        PlanChange(kit);
+        QVERIFY(PlanChange(kit));
         w.btnPreview->click();
-        const int n = int(w.Pending().size());
+        const int n = int(w.Plan().PendingCommands().size());
         // enable, skip-page-display, show running-config, configure terminal, the commands,
         // end, show running-config, write memory, show interfaces brief
         QVERIFY(sim.SetFault(u"drop-after-lines"_s, QString::number(4 + n + 4)));

@@ -8,6 +8,7 @@
 #include "sites/sitefile.h"
 #include "ui/main/formmain.h"
 #include "scripteduser.h"
+#include "windowplanning.h"
 #include "simssh.h"
 #include "testregistry.h"
 
@@ -138,7 +139,8 @@ struct TCancelKit {
         return n;
     }
     std::unique_ptr<TSite> StoredSite() const { return TSite::LoadFromFile(SiteFile); }
-    TPortRow &Row(const QString &Port) { return Window->Rows()[Window->FindOrAddRow(ParsePort(Port))]; }
+    const TPortRow &Row(const QString &Port) { return Window->Plan().Rows()[Window->FindOrAddRow(ParsePort(Port))]; }
+    TWindowPlanning Plans() { return TWindowPlanning{*Window, User, Folder.FilePath(u"Standorte"_s)}; }
 };
 
 #define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
@@ -249,10 +251,9 @@ private Q_SLOTS:
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        kit.Row(u"1/1/2"_s).SollName = u"Drucker 1"_s;
-        w.RefreshAll();
+        QVERIFY(kit.Plans().Name(ParsePort(u"1/1/2"_s), u"Drucker 1"_s));
         w.btnPreview->click();
-        const QStringList preview = w.Pending();
+        const QStringList preview = w.Plan().PendingCommands();
         QVERIFY(!preview.isEmpty());
         const QString before = sim.DumpConfig();
         QVERIFY(sim.ClearLog());
@@ -274,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(sim.DumpConfig(), before);
         QVERIFY(!sim.DumpLog().contains(Cli::ConfigureTerminal));
         QCOMPARE(sim.Writes(), 0);
-        QCOMPARE(w.Pending(), preview);
+        QCOMPARE(w.Plan().PendingCommands(), preview);
         QCOMPARE(kit.Row(u"1/1/2"_s).SollName, u"Drucker 1"_s);
     }
 
@@ -287,10 +288,9 @@ private Q_SLOTS:
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        kit.Row(u"1/1/2"_s).SollName = u"Drucker 1"_s;
-        w.RefreshAll();
+        QVERIFY(kit.Plans().Name(ParsePort(u"1/1/2"_s), u"Drucker 1"_s));
         w.btnPreview->click();
-        QVERIFY(!w.Pending().isEmpty());
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
         QVERIFY(sim.SetFault(u"slow-ms"_s, u"150"_s));
 
         kit.User.ConfirmAnswers = {true};
@@ -308,7 +308,7 @@ private Q_SLOTS:
         VerifyUsable(w);
         const auto model = ParseRunningConfig(sim.DumpConfig());
         QCOMPARE(model->PortNames.value(ParsePort(u"1/1/2"_s)), u"Drucker 1"_s);
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
     }
 };
 

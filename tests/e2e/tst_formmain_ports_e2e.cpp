@@ -29,7 +29,7 @@ using TPortsKit = TSimSiteKit;
 int ChangedRows(const TFormMain &W)
 {
     int n = 0;
-    for (const TPortRow &r : W.Rows())
+    for (const TPortRow &r : W.Plan().Rows())
         n += r.Changed() ? 1 : 0;
     return n;
 }
@@ -68,10 +68,10 @@ private Q_SLOTS:
         w.btnBulkApply->click();
         QCOMPARE(kit.User.Messages, QStringList{});
         QCOMPARE(ChangedRows(w), 7);
-        const QStringList planned = w.PortCsvLines();
+        const QStringList planned = w.Plan().PortCsvLines();
 
         w.btnPreview->click();
-        QVERIFY(!w.Pending().isEmpty());
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
         kit.User.ConfirmAnswers = {true, true}; // the apply, then its warning
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
@@ -80,13 +80,13 @@ private Q_SLOTS:
 
         // Read back from the switch: nothing left to change, and every planned value is current.
         QCOMPARE(ChangedRows(w), 0);
-        QCOMPARE(w.PortCsvLines(), planned);
+        QCOMPARE(w.Plan().PortCsvLines(), planned);
         QCOMPARE(w.State()->UntaggedOf(ParsePort(u"1/1/6"_s)), 30);
         QCOMPARE(w.State()->TaggedOf(ParsePort(u"1/1/6"_s)), (TVlanIds{20, 99}));
         QCOMPARE(w.State()->PortName(ParsePort(u"1/1/22"_s)), u"AP Flur"_s);
         QCOMPARE(w.State()->TaggedOf(ParsePort(u"lag1"_s)), (TVlanIds{10, 20}));
         w.btnPreview->click();
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
     }
 
     // The measured attack: port names whose DEL characters would erase "port-name ..." on the
@@ -121,12 +121,19 @@ private Q_SLOTS:
                  qPrintable(kit.User.Messages[0]));
         QCOMPARE(ChangedRows(w), 0);
 
+        QList<TPendingPort> stored;
         int i = 0;
-        for (const QString &port : {u"1/1/5"_s, u"1/1/6"_s, u"1/1/21"_s})
-            w.Rows()[w.FindOrAddRow(ParsePort(port))].SollName = names[i++];
-        w.RefreshAll();
+        for (const QString &port : {u"1/1/5"_s, u"1/1/6"_s, u"1/1/21"_s}) {
+            TPendingPort entry;
+            entry.Port = ParsePort(port);
+            entry.HasName = true;
+            entry.Name = names[i++];
+            stored.append(entry);
+        }
+        kit.Plans().Stored(stored, {});
+        QCOMPARE(ChangedRows(w), 3);
         w.btnPreview->click();
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
         kit.User.ConfirmAnswers = {true};
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);

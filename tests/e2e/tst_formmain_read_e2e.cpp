@@ -12,6 +12,7 @@
 #include "ui/main/userinteraction.h"
 #include "runfolder.h"
 #include "scripteduser.h"
+#include "windowplanning.h"
 #include "simssh.h"
 #include "testregistry.h"
 
@@ -131,8 +132,8 @@ private Q_SLOTS:
         QVERIFY(w.State());
         QCOMPARE(w.State()->AllPorts(), expected->AllPorts());
         QCOMPARE(w.State()->VlanIds(), expected->VlanIds());
-        QCOMPARE(w.Rows().size(), expected->AllPorts().size());
-        QCOMPARE(w.Vlans().size(), expected->VlanIds().size());
+        QCOMPARE(w.Plan().Rows().size(), expected->AllPorts().size());
+        QCOMPARE(w.Plan().Vlans().size(), expected->VlanIds().size());
         const TPortStatusMap status = ParseInterfacesBrief(DemoText(u"status.txt"_s));
         QVERIFY(!status.isEmpty());
         QCOMPARE(w.State()->PortStatus, status);
@@ -212,9 +213,7 @@ private Q_SLOTS:
         }
         QVERIFY(upPort > 0);
         const QString configBefore = w.Stack()->ConfigText;
-        TPortRow &row = w.Rows()[w.FindOrAddRow(upPort)];
-        row.SollName = u"geplant"_s;
-        w.RefreshAll();
+        QVERIFY((TWindowPlanning{w, kit.User, kit.Sites()}.Name(upPort, u"geplant"_s)));
 
         const QString portText = PortToStr(upPort);
         QVERIFY(sim.ConfigLine(u"interface ethernet "_s + portText));
@@ -227,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(kit.Log().contains(u"=== Port-Status abfragen von 127.0.0.1 ==="_s));
         QVERIFY(w.State()->PortStatus.value(upPort).IsDisabled());
         QCOMPARE(w.Stack()->ConfigText, configBefore);                     // only the status changed
-        QCOMPARE(w.Rows()[w.FindOrAddRow(upPort)].SollName, u"geplant"_s); // plans stay
+        QCOMPARE(w.Plan().Rows()[w.FindOrAddRow(upPort)].SollName, u"geplant"_s); // plans stay
         const int ports = int(ParseInterfacesBrief(w.Stack()->StatusText).size());
         QCOMPARE(kit.Count(u"Status von %1 Ports aktualisiert, %2 MAC-Adresse(n) an %3 Port(s)."_s.arg(ports)
                                .arg(w.DeviceCount())
@@ -239,7 +238,7 @@ private Q_SLOTS:
         // a full read keeps the plan and says so
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
-        QCOMPARE(w.Rows()[w.FindOrAddRow(upPort)].SollName, u"geplant"_s);
+        QCOMPARE(w.Plan().Rows()[w.FindOrAddRow(upPort)].SollName, u"geplant"_s);
         QCOMPARE(kit.Count(u"1 vorgemerkte Änderung(en) beibehalten"_s), 1);
     }
 
@@ -260,8 +259,8 @@ private Q_SLOTS:
         QCOMPARE(kit.Count(u"\"show lldp neighbors detail\" fehlgeschlagen: "_s), 1);
         QVERIFY(w.State());
         QVERIFY(!w.State()->PortStatus.isEmpty());
-        QCOMPARE(kit.Count(u"%1 Ports, %2 VLANs gelesen, 0 MAC-Adresse(n) an 0 Port(s)."_s.arg(w.Rows().size())
-                               .arg(w.Vlans().size())),
+        QCOMPARE(kit.Count(u"%1 Ports, %2 VLANs gelesen, 0 MAC-Adresse(n) an 0 Port(s)."_s.arg(w.Plan().Rows().size())
+                               .arg(w.Plan().Vlans().size())),
                  1);
         const auto stored = TSite::LoadFromFile(kit.SiteFile);
         QVERIFY(!stored->Stacks.front()->ConfigText.isEmpty());

@@ -215,8 +215,7 @@ private Q_SLOTS:
         QCOMPARE(kit.User.Messages.last(), refusal);
         w.btnMultiPreview->click();
         QCOMPARE(w.MultiPending().size(), 3);
-        w.Rows()[w.FindOrAddRow(ParsePort(u"1/1/7"_s))].SollName = u"neu"_s;
-        w.RefreshAll();
+        QVERIFY(kit.Plans().Name(ParsePort(u"1/1/7"_s), u"neu"_s));
         QVERIFY(w.MultiPending().isEmpty());
         w.btnMultiApply->click();
         QVERIFY(!kit.User.Messages.isEmpty());

@@ -43,7 +43,7 @@ struct TLegacyKit : TSimSiteKit {
         const int row = Window->PortModel()->TableRowOf(Window->FindOrAddRow(Port));
         return Window->PortModel()->index(row, Column).data().toString();
     }
-    TPortRow &Row(TPortKey Port) { return Window->Rows()[Window->FindOrAddRow(Port)]; }
+    const TPortRow &Row(TPortKey Port) { return Window->Plan().Rows()[Window->FindOrAddRow(Port)]; }
     const TFacePort *Face(TPortKey Port) const
     {
         for (const TFacePort &p : Window->FFace->Ports())
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(w.State()->AllPorts().contains(LagKeyBase + 4)); // named in no VLAN block, still a row
         // The rows carry the VLANs untagged as the switch does: what the VLAN table counts.
         TPortKeys inData, inDefault;
-        for (const TPortRow &row : w.Rows()) {
+        for (const TPortRow &row : w.Plan().Rows()) {
             if (row.SollU == 20)
                 inData << row.Port;
             if (row.SollU == 1)
@@ -108,13 +108,12 @@ private Q_SLOTS:
         w.SetUnitFilter(-1);
 
         // "Vorschau" refuses a member's VLANs and a dual-mode port's VLANs, one line each.
-        kit.Row(P(2, 1, 12)).SollT = {20, 30};
-        kit.Row(P(1, 1, 6)).SollU = 99;
-        w.RefreshAll();
+        QVERIFY(kit.Plans().Tagged(P(2, 1, 12), {20, 30}));
+        QVERIFY(kit.Plans().Untagged(P(1, 1, 6), 99));
         QTest::mouseClick(w.btnPreview, Qt::LeftButton);
         QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
         kit.User.Messages.clear();
-        QVERIFY(w.Pending().isEmpty());
+        QVERIFY(w.Plan().PendingCommands().isEmpty());
         const QStringList log = w.Memo->toPlainText().split(u'\n');
         QCOMPARE(log.filter(u"FEHLER: "_s), (QStringList{
             u"FEHLER: 1/1/6: Port im Dual-Mode (untagged VLAN 20) – VLAN-Änderungen an diesem Port können nicht "
@@ -123,14 +122,12 @@ private Q_SLOTS:
             u"einzelnen Port geändert werden"_s}));
 
         // Back to the state read; a change elsewhere previews, applies and verifies.
-        kit.Row(P(2, 1, 12)).SollT = kit.Row(P(2, 1, 12)).IstT;
-        kit.Row(P(1, 1, 6)).SollU = 20;
-        kit.Row(P(1, 1, 10)).SollU = 99;
-        kit.Row(P(1, 1, 10)).SollName = u"Drucker 3"_s;
-        w.RefreshAll();
+        QVERIFY(kit.Plans().Tagged(P(2, 1, 12), kit.Row(P(2, 1, 12)).IstT));
+        QVERIFY(kit.Plans().Untagged(P(1, 1, 6), 20));
+        QVERIFY(kit.Plans().Port(P(1, 1, 10), 99, kit.Row(P(1, 1, 10)).SollT, u"Drucker 3"_s));
         QTest::mouseClick(w.btnPreview, Qt::LeftButton);
         QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
-        QCOMPARE(w.Pending(), (QStringList{u"vlan 99"_s, u"untagged ethe 1/1/10"_s, u"exit"_s,
+        QCOMPARE(w.Plan().PendingCommands(), (QStringList{u"vlan 99"_s, u"untagged ethe 1/1/10"_s, u"exit"_s,
                                            u"interface ethernet 1/1/10"_s, u"port-name Drucker 3"_s, u"exit"_s}));
         kit.User.ConfirmAnswers = {true};
         QTest::mouseClick(w.btnApply, Qt::LeftButton);

@@ -1,4 +1,4 @@
-// Site model: ids, backups, display names, group rules, id renewal and the desired state.
+// Site model: ids, backups, display names, group rules and id renewal.
 #include "sites/sitemodel.h"
 #include "testregistry.h"
 
@@ -302,46 +302,6 @@ private Q_SLOTS:
         site.RenewIds();
         QVERIFY(a->Id != b->Id);
         QCOMPARE(g->Members.front().StackId, b->Id); // the later stack wins the old id
-    }
-
-    void buildDesired()
-    {
-        Fixture f;
-        TSwitchState state;
-        state.DefaultVlan = 1;
-        state.Vlans.insert(20, TVlanInfo{});
-        f.A->PendingVlans = {TPendingVlan{50, u"Neu"_s, false}, TPendingVlan{60, QString(), true}};
-        TPendingPort both = VlanPlan(P(1, 1, 3), 30, {30, 40, 30, 35});
-        both.HasName = true;
-        both.Name = u"Drucker"_s;
-        f.A->PendingPorts = {NamePlan(P(1, 1, 4), u"Kamera"_s), both, VlanPlan(P(1, 1, 1), 7)};
-        // Group VLANs: 10 untagged, tagged 60 (pending delete: no second spec), 1 (default), 20 (exists), 70, 10.
-        f.G->Tagged = {60, 1, 20, 70, 10};
-        TSiteGroup *h = f.Site.AddGroup(u"H"_s);
-        h->Untagged = 80; // no member on A: creates nothing there
-        f.Site.SetPortGroup(f.B->Id, P(1, 1, 9), h);
-        f.Site.SetPortGroup(f.A->Id, P(1, 1, 4), f.G);  // keeps the pending name
-        f.Site.SetPortGroup(f.A->Id, P(1, 1, 5), f.G);
-        f.Site.SetPortGroup(f.A->Id, P(1, 1, 6), f.N);  // not configured: no wish
-        f.A->PendingPorts.append(VlanPlan(P(1, 1, 5), 99)); // overridden by the group
-
-        const QHash<int, QString> names{{70, u"Siebzig"_s}, {10, u"Zehn"_s}};
-        const TDesiredState d = f.Site.BuildDesired(*f.A, state, &names);
-
-        const TVlanIds groupTagged{60, 1, 20, 70};
-        QCOMPARE(d.Desired.size(), 4);
-        QCOMPARE(d.Desired[0], (TDesiredPort{P(1, 1, 4), 10, groupTagged, true, u"Kamera"_s, true}));
-        QCOMPARE(d.Desired[1], (TDesiredPort{P(1, 1, 3), 30, {40, 35}, true, u"Drucker"_s, true}));
-        QCOMPARE(d.Desired[2], (TDesiredPort{P(1, 1, 1), 7, {}, true, QString(), false}));
-        QCOMPARE(d.Desired[3], (TDesiredPort{P(1, 1, 5), 10, groupTagged, true, QString(), false}));
-        QCOMPARE(d.Specs, (QList<TVlanSpec>{{50, u"Neu"_s, false}, {60, QString(), true}, {70, u"Siebzig"_s, false},
-                                            {10, u"Zehn"_s, false}}));
-
-        const TDesiredState noNames = f.Site.BuildDesired(*f.A, state);
-        QCOMPARE(noNames.Specs.at(2), (TVlanSpec{70, QString(), false}));
-        const TDesiredState onB = f.Site.BuildDesired(*f.B, state);
-        QCOMPARE(onB.Desired, (QList<TDesiredPort>{{P(1, 1, 9), 80, {}, true, QString(), false}}));
-        QCOMPARE(onB.Specs, (QList<TVlanSpec>{{80, QString(), false}}));
     }
 };
 

@@ -1,5 +1,6 @@
 // One main for each test executable: runs every registered test class in turn.
-// The application object is a QApplication so widget tests can run (offscreen).
+// The application object is a QApplication so widget tests can run (offscreen); built with
+// KELMAR_TEST_CORE_ONLY it is a QCoreApplication, for test programs that link no widgets.
 //
 // Command line: the usual Qt Test options, plus
 //   -class NAME      run only the class NAME (CTest starts one process per class this way;
@@ -12,7 +13,11 @@
 #include "runfolder.h"
 #include "testregistry.h"
 
+#ifdef KELMAR_TEST_CORE_ONLY
+#include <QCoreApplication>
+#else
 #include <QApplication>
+#endif
 #include <QMetaMethod>
 #include <QTest>
 
@@ -106,9 +111,13 @@ int main(int argc, char **argv)
 {
     // Before any thread exists: the guard process is forked here.
     KelmarTest::StartRunFolder();
+#ifdef KELMAR_TEST_CORE_ONLY
+    QCoreApplication app(argc, argv);
+#else
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#endif
     TCommandLine line = Split(argc, argv);
     // KELMAR_TEST_CLASS=<class name> runs only that class, like -class.
     if (line.OnlyClass.empty())

@@ -58,22 +58,6 @@ QMenu *SubMenu(QMenu *Menu, const QString &Title)
 const QString FlowLine = u"Ablauf: 1) \"Vom Switch lesen\" (oder Config-Datei laden)  2) VLANs verwalten / Ports per "
                          u"Doppelklick oder Massenbearbeitung ändern  3) \"Vorschau\"  4) \"Anwenden\"."_s;
 
-// The planned changes the round-trip tests make.
-void MakeChanges(TWindowKit &Kit)
-{
-    TPortRow &r4 = Kit.Row(P(1, 1, 4));
-    r4.SollU = 30;
-    r4.SollT = {20, 99};
-    Kit.Row(P(2, 1, 6)).SollName = u"Kamera Hof"_s;
-    Kit.Window->Vlans()[20].Name = u"Voice"_s;
-    TVlanPlan added;
-    added.Vid = 50;
-    added.Name = u"Kameras"_s;
-    Kit.Window->Vlans().insert(50, added);
-    Kit.Window->Vlans()[99].Delete = true;
-    Kit.Window->RefreshAll();
-}
-
 } // namespace
 
 class TestFormMain : public QObject {
@@ -263,7 +247,7 @@ private Q_SLOTS:
         if (withState)
             kit.Window->ShowState(TWindowKit::FixtureState(false), u"x"_s, false);
         kit.Window->RunCommand([&] { kit.Window->RequireStack(); });
-        kit.Window->RunCommand([&] { kit.Window->DesiredPorts(); });
+        kit.Window->RunCommand([&] { kit.Window->RequireState(); });
         QCOMPARE(kit.User.Messages, messages);
     }
 
@@ -273,8 +257,8 @@ private Q_SLOTS:
         TWindowKit kit({path});
         TFormMain &w = *kit.Window;
         QVERIFY(kit.User.Messages.isEmpty());
-        QCOMPARE(w.Rows().size(), 20); // the LAG's member ports 1/2/1 and 2/2/1 included
-        QCOMPARE(w.Vlans().size(), 5);
+        QCOMPARE(w.Plan().Rows().size(), 20); // the LAG's member ports 1/2/1 and 2/2/1 included
+        QCOMPARE(w.Plan().Vlans().size(), 5);
         QCOMPARE(kit.LogLines().last(), u"Config-Datei geladen: %1 (20 Ports, 5 VLANs)"_s.arg(path));
         QVERIFY(w.Source().startsWith(u"Datei two-unit-config.txt, "_s));
         QVERIFY(!w.Source().contains(u"offline"_s));
@@ -297,14 +281,14 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        QCOMPARE(w.Rows().size(), 41);
+        QCOMPARE(w.Plan().Rows().size(), 41);
         // Rows in ascending port order, LAG last; the index finds each.
-        for (int i = 0; i < w.Rows().size(); ++i) {
+        for (int i = 0; i < w.Plan().Rows().size(); ++i) {
             if (i > 0)
-                QVERIFY(w.Rows()[i - 1].Port < w.Rows()[i].Port);
-            QCOMPARE(w.FindOrAddRow(w.Rows()[i].Port), i);
+                QVERIFY(w.Plan().Rows()[i - 1].Port < w.Plan().Rows()[i].Port);
+            QCOMPARE(w.FindOrAddRow(w.Plan().Rows()[i].Port), i);
         }
-        QCOMPARE(w.Rows().size(), 41);
+        QCOMPARE(w.Plan().Rows().size(), 41);
         const TPortRow &lag = kit.Row(Lag(1));
         QCOMPARE(lag.IstU, 1);
         QCOMPARE(lag.IstT, (TVlanIds{10, 20, 30, 99}));
@@ -314,8 +298,8 @@ private Q_SLOTS:
         QCOMPARE(p.IstT, TVlanIds{20});
         QCOMPARE(p.SollT, p.IstT);
         QVERIFY(!p.Changed());
-        QCOMPARE(w.Vlans().keys(), (QList<int>{1, 10, 20, 30, 99}));
-        const TVlanPlan &server = w.Vlans()[30];
+        QCOMPARE(w.Plan().Vlans().keys(), (QList<int>{1, 10, 20, 30, 99}));
+        const TVlanPlan &server = w.Plan().Vlans()[30];
         QCOMPARE(server.IstName, u"Server LAN"_s);
         QCOMPARE(server.Name, u"Server LAN"_s);
         QVERIFY(server.Exists && !server.Delete && !server.ForGroup);
@@ -329,179 +313,28 @@ private Q_SLOTS:
         QVERIFY(!w.DevicesAt(P(1, 1, 1), devices));
     }
 
-    void vlanPlanStatus_data()
-    {
-        QTest::addColumn<bool>("exists");
-        QTest::addColumn<bool>("del");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("unchanged") << true << false << u"A"_s << QString();
-        QTest::newRow("renamed") << true << false << u"B"_s << u"umbenennen"_s;
-        QTest::newRow("rename case") << true << false << u"a"_s << u"umbenennen"_s;
-        QTest::newRow("new") << false << false << u"A"_s << u"neu"_s;
-        QTest::newRow("deleted") << true << true << u"B"_s << u"wird gelöscht"_s;
-        QTest::newRow("new and deleted") << false << true << u"A"_s << u"wird gelöscht"_s;
-    }
-    void vlanPlanStatus()
-    {
-        QFETCH(bool, exists);
-        QFETCH(bool, del);
-        QFETCH(QString, name);
-        QFETCH(QString, status);
-        TVlanPlan plan;
-        plan.Vid = 5;
-        plan.IstName = u"A"_s;
-        plan.Name = name;
-        plan.Exists = exists;
-        plan.Delete = del;
-        QCOMPARE(plan.Status(), status);
-    }
-
-    void pendingChangesRoundTrip()
+    // Reading again keeps the plans and says so; showing a state without keeping drops them.
+    void rereadKeepsPlansAndSaysSo()
     {
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        w.Pending() = QStringList{u"vlan 50 by port"_s};
-        MakeChanges(kit);
-        QVERIFY(w.Pending().isEmpty()); // every refresh voids the last preview
-        QList<TPendingPort> ports;
-        QList<TPendingVlan> vlans;
-        QCOMPARE(w.CollectPending(ports, vlans), 5);
-        QCOMPARE(ports.size(), 2);
-        QCOMPARE(ports[0], (TPendingPort{P(1, 1, 4), true, 30, {20, 99}, false, QString()}));
-        QCOMPARE(ports[1], (TPendingPort{P(2, 1, 6), true, 1, {}, true, u"Kamera Hof"_s}));
-        QCOMPARE(vlans, (QList<TPendingVlan>{{20, u"Voice"_s, false}, {50, u"Kameras"_s, false}, {99, u"MGMT"_s, true}}));
-        const QList<TPortRow> changedRows = w.Rows();
-        const QMap<int, TVlanPlan> changedPlans = w.Vlans();
-
-        // A fresh state without them, then the stored changes put back.
-        w.ShowState(TWindowKit::FixtureState(), u"neu"_s, false);
-        QVERIFY(std::none_of(w.Rows().cbegin(), w.Rows().cend(), [](const TPortRow &r) { return r.Changed(); }));
-        QVERIFY(!w.Vlans().contains(50));
-        QCOMPARE(w.ApplyPending(ports, vlans), 5);
-        QCOMPARE(w.Rows().size(), changedRows.size());
-        for (int i = 0; i < changedRows.size(); ++i) {
-            QCOMPARE(w.Rows()[i].SollU, changedRows[i].SollU);
-            QCOMPARE(w.Rows()[i].SollT, changedRows[i].SollT);
-            QCOMPARE(w.Rows()[i].SollName, changedRows[i].SollName);
-        }
-        QCOMPARE(w.Vlans()[20].Status(), u"umbenennen"_s);
-        QCOMPARE(w.Vlans()[50].Status(), u"neu"_s);
-        QCOMPARE(w.Vlans()[99].Status(), u"wird gelöscht"_s);
-        QCOMPARE(w.Vlans().size(), changedPlans.size());
-
-        // Reading again keeps them and says so.
-        w.RefreshAll();
+        QVERIFY(kit.PlanPort(P(1, 1, 4), 30, {20, 99}, QString()));
+        QVERIFY(kit.PlanName(P(2, 1, 6), u"Kamera Hof"_s));
+        QVERIFY(kit.PlanVlanName(20, u"Voice"_s));
+        w.btnPreview->click();
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
         w.ShowState(TWindowKit::FixtureState(), u"wieder"_s, true);
+        QVERIFY(w.Plan().PendingCommands().isEmpty()); // the preview was of the state shown before
         QCOMPARE(kit.Row(P(1, 1, 4)).SollU, 30);
-        QCOMPARE(w.Vlans()[50].Name, u"Kameras"_s);
+        QCOMPARE(kit.Row(P(1, 1, 4)).SollT, (TVlanIds{20, 99}));
+        QCOMPARE(kit.Row(P(2, 1, 6)).SollName, u"Kamera Hof"_s);
+        QCOMPARE(w.Plan().Vlans().value(20).Name, u"Voice"_s);
         QCOMPARE(kit.LogLines().last(),
-                 u"5 vorgemerkte Änderung(en) beibehalten (Verwerfen: \"Alles zurücksetzen\")."_s);
-    }
-
-    void applyPendingRules_data()
-    {
-        QTest::addColumn<QList<TPendingPort>>("ports");
-        QTest::addColumn<QList<TPendingVlan>>("vlans");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<qint64>("port");
-        QTest::addColumn<int>("sollU");
-        QTest::addColumn<TVlanIds>("sollT");
-        QTest::newRow("default VLAN deletion dropped")
-            << QList<TPendingPort>{} << QList<TPendingVlan>{{1, u"DEFAULT-VLAN"_s, true}} << 0 << P(1, 1, 1) << 10
-            << TVlanIds{20};
-        QTest::newRow("deletion of missing VLAN dropped")
-            << QList<TPendingPort>{} << QList<TPendingVlan>{{77, u"Alt"_s, true}} << 0 << P(1, 1, 1) << 10
-            << TVlanIds{20};
-        QTest::newRow("missing port gets a row")
-            << QList<TPendingPort>{{P(3, 1, 5), true, 30, {20}, false, {}}} << QList<TPendingVlan>{} << 1 << P(3, 1, 5)
-            << 30 << TVlanIds{20};
-        QTest::newRow("untagged 0 keeps untagged")
-            << QList<TPendingPort>{{P(1, 1, 1), true, 0, {10, 99}, false, {}}} << QList<TPendingVlan>{} << 1
-            << P(1, 1, 1) << 10 << TVlanIds{99};
-        QTest::newRow("untagged dropped from tagged")
-            << QList<TPendingPort>{{P(1, 1, 2), true, 30, {20, 30}, false, {}}} << QList<TPendingVlan>{} << 1
-            << P(1, 1, 2) << 30 << TVlanIds{20};
-        QTest::newRow("same tagged other order is a change")
-            << QList<TPendingPort>{{Lag(1), true, 1, {99, 30, 20, 10}, false, {}}} << QList<TPendingVlan>{} << 1
-            << Lag(1) << 1 << TVlanIds{99, 30, 20, 10};
-        QTest::newRow("name only leaves VLANs")
-            << QList<TPendingPort>{{P(1, 1, 1), false, 99, {}, true, u"Neu"_s}} << QList<TPendingVlan>{} << 1
-            << P(1, 1, 1) << 10 << TVlanIds{20};
-        QTest::newRow("no change is not counted")
-            << QList<TPendingPort>{{P(1, 1, 1), true, 10, {20}, false, {}}} << QList<TPendingVlan>{} << 0
-            << P(1, 1, 1) << 10 << TVlanIds{20};
-    }
-    void applyPendingRules()
-    {
-        QFETCH(QList<TPendingPort>, ports);
-        QFETCH(QList<TPendingVlan>, vlans);
-        QFETCH(int, count);
-        QFETCH(qint64, port);
-        QFETCH(int, sollU);
-        QFETCH(TVlanIds, sollT);
-        TWindowKit kit;
-        kit.ShowFixture(false, false);
-        const int rowsBefore = int(kit.Window->Rows().size());
-        QCOMPARE(kit.Window->ApplyPending(ports, vlans), count);
-        const TPortRow &r = kit.Row(port);
-        QCOMPARE(r.SollU, sollU);
-        QCOMPARE(r.SollT, sollT);
-        QVERIFY(!kit.Window->Vlans().contains(77));
-        QVERIFY(!kit.Window->Vlans()[1].Delete);
-        if (port == P(3, 1, 5)) {
-            QCOMPARE(kit.Window->Rows().size(), rowsBefore + 1);
-            QCOMPARE(r.IstU, 1);
-            QVERIFY(r.IstT.isEmpty() && r.IstName.isEmpty());
-        }
-    }
-
-    void applyPendingWithoutStateDoesNothing()
-    {
-        TWindowKit kit;
-        QCOMPARE(kit.Window->ApplyPending({{P(1, 1, 1), true, 30, {}, false, {}}}, {{50, u"X"_s, false}}), 0);
-        QVERIFY(kit.Window->Rows().isEmpty());
-        QVERIFY(kit.Window->Vlans().isEmpty());
-    }
-
-    void desiredStateFeedsPlanner()
-    {
-        TWindowKit kit;
-        kit.ShowFixture();
-        TFormMain &w = *kit.Window;
-        QStringList commands, errors;
-        // Without changes: nothing to do.
-        TPortChanges changes = PlanChanges(*w.State(), w.DesiredPorts(), w.VlanSpecs(), commands, errors);
-        QCOMPARE(errors, QStringList());
-        QCOMPARE(commands, QStringList());
-        QVERIFY(changes.isEmpty());
-
-        MakeChanges(kit);
-        const QList<TDesiredPort> desired = w.DesiredPorts();
-        QCOMPARE(desired.size(), w.Rows().size());
-        QVERIFY(std::all_of(desired.cbegin(), desired.cend(), [](const TDesiredPort &d) { return d.SetTagged; }));
-        QCOMPARE(std::count_if(desired.cbegin(), desired.cend(), [](const TDesiredPort &d) { return d.SetName; }), 1);
-        QList<TVlanSpec> specs = w.VlanSpecs();
-        std::sort(specs.begin(), specs.end(), [](const TVlanSpec &a, const TVlanSpec &b) { return a.Vid < b.Vid; });
-        QCOMPARE(specs, (QList<TVlanSpec>{{20, u"Voice"_s, false}, {50, u"Kameras"_s, false}, {99, u"MGMT"_s, true}}));
-
-        // Without the deletion of VLAN 99 the wishes are valid: the planner changes exactly the edited ports.
-        w.Vlans()[99].Delete = false;
-        kit.Row(P(1, 1, 4)).SollT = {20};
-        changes = PlanChanges(*w.State(), w.DesiredPorts(), w.VlanSpecs(), commands, errors);
-        QCOMPARE(errors, QStringList());
-        QList<TPortKey> changed;
-        for (const TPortChange &c : changes)
-            changed << c.Port;
-        std::sort(changed.begin(), changed.end());
-        QCOMPARE(changed, (QList<TPortKey>{P(1, 1, 4), P(2, 1, 6)}));
-        const auto c4 = std::find_if(changes.cbegin(), changes.cend(), [](const TPortChange &c) { return c.Port == P(1, 1, 4); });
-        QCOMPARE(c4->NewUntagged, 30);
-        QCOMPARE(c4->NewTagged, TVlanIds{20});
-        const QString text = commands.join(u'\n');
-        QVERIFY2(text.contains(u"Kameras"_s) && text.contains(u"Voice"_s) && text.contains(u"Kamera Hof"_s),
-                 qPrintable(text));
+                 u"3 vorgemerkte Änderung(en) beibehalten (Verwerfen: \"Alles zurücksetzen\")."_s);
+        w.ShowState(TWindowKit::FixtureState(), u"neu"_s, false);
+        QVERIFY(std::none_of(w.Plan().Rows().cbegin(), w.Plan().Rows().cend(), [](const TPortRow &r) { return r.Changed(); }));
+        QCOMPARE(w.Plan().VlanSpecs(), QList<TVlanSpec>());
     }
 };
 

@@ -26,18 +26,12 @@ QString PrintfRow(const char *Port, const char *Untagged, const char *Tagged, co
     return QString::asprintf("%-10s %-36s %-44s %s", Port, Untagged, Tagged, Name);
 }
 
-// A renamed and a new VLAN, a port moved into the new VLAN, a port named.
-void PlanSmallChange(TWindowKit &Kit)
+// A renamed and a new VLAN, a port moved into the new VLAN, a port named; through the
+// window's dialogs.
+bool PlanSmallChange(TWindowKit &Kit)
 {
-    TFormMain &w = *Kit.Window;
-    w.Vlans()[20].Name = u"Voice"_s;
-    TVlanPlan added;
-    added.Vid = 50;
-    added.Name = u"Kameras"_s;
-    w.Vlans().insert(50, added);
-    Kit.Row(P(1, 1, 4)).SollU = 50;
-    Kit.Row(P(2, 1, 6)).SollName = u"Kamera Hof"_s;
-    w.RefreshAll();
+    return Kit.PlanVlanName(20, u"Voice"_s) && Kit.PlanNewVlan(50, u"Kameras"_s) && Kit.PlanUntagged(P(1, 1, 4), 50)
+        && Kit.PlanName(P(2, 1, 6), u"Kamera Hof"_s);
 }
 
 const QStringList SmallChangeCommands{
@@ -66,7 +60,7 @@ private Q_SLOTS:
         TFormMain &w = *kit.Window;
         QVERIFY(w.btnPreview->isEnabled());
         QVERIFY(w.btnApply->isEnabled());
-        PlanSmallChange(kit);
+        QVERIFY(PlanSmallChange(kit));
         QTest::mouseClick(w.btnPreview, Qt::LeftButton);
         QCOMPARE(kit.User.Messages, QStringList());
 
@@ -89,7 +83,7 @@ private Q_SLOTS:
                  << u"ACHTUNG: VLAN 50 wird auf den Ports 1/1/4 geplant, aber kein Uplink des Stacks führt es."_s;
         expected << u"2 VLAN-Änderungen, 2 Ports, 13 Befehle. Mit \"Anwenden\" ausführen."_s;
         QCOMPARE(PreviewLog(kit), expected);
-        QCOMPARE(w.Pending(), SmallChangeCommands);
+        QCOMPARE(w.Plan().PendingCommands(), SmallChangeCommands);
         // The preview changes no plan and does not touch the shown state.
         QCOMPARE(kit.Row(P(1, 1, 4)).SollU, 50);
         QCOMPARE(w.State()->UntaggedOf(P(1, 1, 4)), 10);
@@ -104,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(PreviewLog(kit),
                  (QStringList{QString(), u"=== Vorschau ==="_s, u"Keine Port-Änderungen."_s,
                               u"Nichts zu tun - der Switch entspricht dem Soll-Zustand."_s}));
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
         QCOMPARE(kit.User.Messages, QStringList());
     }
 
@@ -114,14 +108,15 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        PlanSmallChange(kit);
+        QVERIFY(PlanSmallChange(kit));
         w.btnPreview->click();
-        QVERIFY(!w.Pending().isEmpty());
-        kit.Row(P(1, 1, 5)).SollU = 77;
-        kit.Row(P(1, 1, 6)).SollT = {88};
-        QCOMPARE(w.Pending(), SmallChangeCommands); // edited without the common refresh: still there
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
+        // Plans stored in the site that name VLANs the stack does not have.
+        kit.PlanStored({TPendingPort{P(1, 1, 5), true, 77, {20}, false, {}},
+                        TPendingPort{P(1, 1, 6), true, 10, {88}, false, {}}},
+                       {});
         w.btnPreview->click();
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
         QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
         const QStringList log = PreviewLog(kit);
         QCOMPARE(log.last(), u"FEHLER: VLAN(s) existieren nicht: 77 88 - bitte in der VLAN-Verwaltung anlegen"_s);
@@ -152,17 +147,15 @@ private Q_SLOTS:
         w.edHost->setText(u"10.0.0.1"_s);
         w.edPassword->setText(u"geheim"_s);
         if (step != 4)
-            PlanSmallChange(kit);
+            QVERIFY(PlanSmallChange(kit));
         if (step > 0) {
             w.btnPreview->click();
-            QCOMPARE(w.Pending().isEmpty(), step == 4);
+            QCOMPARE(w.Plan().PendingCommands().isEmpty(), step == 4);
         }
         if (step == 1) {
-            kit.Row(P(1, 1, 7)).SollName = u"neu"_s;
-            w.RefreshAll();
+            QVERIFY(kit.PlanName(P(1, 1, 7), u"neu"_s));
         } else if (step == 2) {
-            w.Vlans()[30].Name = u"Server"_s;
-            w.RefreshAll();
+            QVERIFY(kit.PlanVlanName(30, u"Server"_s));
         } else if (step == 3) {
             w.ShowState(TWindowKit::FixtureState(), u"Testdaten"_s, true); // as a re-read does
             QCOMPARE(kit.Row(P(1, 1, 4)).SollU, 50);                      // the plans stay
@@ -199,14 +192,14 @@ private Q_SLOTS:
         w.edHost->setText(u" 10.0.0.1 "_s);
         w.edPassword->setText(u"geheim"_s);
         w.cbWriteMem->setChecked(writeMem);
-        PlanSmallChange(kit);
+        QVERIFY(PlanSmallChange(kit));
         w.btnPreview->click();
         kit.User.ConfirmAnswers = {false};
         w.btnApply->click();
         QCOMPARE(kit.User.Messages, QStringList{question});
         QVERIFY(!w.Busy());
         QVERIFY(!kit.LogLines().contains(u"=== Anwenden auf 10.0.0.1 ==="_s));
-        QCOMPARE(w.Pending(), SmallChangeCommands); // the preview stays valid
+        QCOMPARE(w.Plan().PendingCommands(), SmallChangeCommands); // the preview stays valid
     }
 
     void applyNeedsAddressAndPassword()
@@ -214,7 +207,7 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        PlanSmallChange(kit);
+        QVERIFY(PlanSmallChange(kit));
         w.btnPreview->click();
         w.btnApply->click();
         QCOMPARE(kit.User.Messages, QStringList{u"error: Bitte die IP des Stacks (Active Controller) eingeben."_s});
@@ -232,7 +225,7 @@ private Q_SLOTS:
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
         w.SetSkin(skDark);
-        PlanSmallChange(kit);
+        QVERIFY(PlanSmallChange(kit));
         w.btnPreview->click();
         w.resize(1300, 860);
         w.show();

@@ -67,21 +67,21 @@ private Q_SLOTS:
         w.SetUnitFilter(1);
         QVERIFY(w.FFace->Status().startsWith(u"Status "_s));
 
-        kit.Row(P(3, 1, 1)).SollU = 10;
-        kit.Row(P(1, 1, 3)).SollU = 30;
+        QVERIFY(kit.PlanUntagged(P(3, 1, 1), 10));
+        QVERIFY(kit.PlanUntagged(P(1, 1, 3), 30));
         w.RefreshAll();
         w.btnPreview->click();
-        QVERIFY(w.Pending().isEmpty());
+        QVERIFY(w.Plan().PendingCommands().isEmpty());
         QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
         QVERIFY2(kit.LogLines().contains(u"FEHLER: Switch 3 ist nicht erreichbar (keine Ports im Port-Status) – "
                                          u"Änderungen an 3/1/1 werden nicht geplant"_s),
                  qPrintable(w.Memo->toPlainText()));
 
         // Without the unit's port the rest is planned.
-        kit.Row(P(3, 1, 1)).SollU = kit.Row(P(3, 1, 1)).IstU;
+        QVERIFY(kit.PlanUntagged(P(3, 1, 1), kit.Row(P(3, 1, 1)).IstU));
         w.RefreshAll();
         w.btnPreview->click();
-        QVERIFY(!w.Pending().isEmpty());
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
         QVERIFY(w.PendingWarnings().isEmpty());
     }
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         TFormMain &w = *kit.Window;
         w.edHost->setText(u"10.0.0.9"_s);
         w.edPassword->setText(u"geheim"_s);
-        kit.Row(Lag(1)).SollT = {10, 20, 30};
+        QVERIFY(kit.PlanTagged(Lag(1), {10, 20, 30}));
         w.RefreshAll();
         w.btnPreview->click();
         QCOMPARE(w.PendingWarnings(), (QStringList{ManagementWarning, StillUsedWarning}));
@@ -124,7 +124,7 @@ private Q_SLOTS:
         TFormMain &w = *kit.Window;
         w.SetSkin(skDark);
         w.edHost->setText(u"10.0.0.9"_s);
-        kit.Row(Lag(1)).SollT = {10, 20, 30};
+        QVERIFY(kit.PlanTagged(Lag(1), {10, 20, 30}));
         w.RefreshAll();
         w.btnPreview->click();
         w.resize(1300, 860);

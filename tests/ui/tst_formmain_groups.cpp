@@ -5,6 +5,7 @@
 #include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
+#include "plan/grouprule.h"
 #include "ui/dialogs/assigndialog.h"
 #include "ui/dialogs/checklist.h"
 #include "ui/dialogs/groupdialog.h"
@@ -52,7 +53,7 @@ struct TCampus : TCampusKit {
     int DesiredUntagged(TSiteStack *Stack, TPortKey Port)
     {
         W().SaveSiteNow();
-        const TDesiredState d = Site().BuildDesired(*Stack, *W().StackState(Stack));
+        const TDesiredState d = StackDesired(Site(), *Stack, *W().StackState(Stack));
         for (const TDesiredPort &p : d.Desired)
             if (p.Port == Port)
                 return p.Untagged;
@@ -61,7 +62,7 @@ struct TCampus : TCampusKit {
     QList<int> ForGroupPlans()
     {
         QList<int> ids;
-        for (const TVlanPlan &p : W().Vlans())
+        for (const TVlanPlan &p : W().Plan().Vlans())
             if (p.ForGroup)
                 ids << p.Vid;
         return ids;
@@ -70,7 +71,7 @@ struct TCampus : TCampusKit {
     {
         QList<TPendingPort> ports;
         QList<TPendingVlan> vlans;
-        W().CollectPending(ports, vlans);
+        W().Plan().CollectPending(ports, vlans);
         for (const TPendingPort &p : ports)
             if (p.Port == Port && p.HasVlans)
                 return true;
@@ -138,8 +139,7 @@ private Q_SLOTS:
         TCampus c;
         const TPortKey port = P(1, 1, 1);
         if (handU > 0) {
-            c.Kit.Row(port).SollU = handU;
-            c.W().RefreshAll();
+            QVERIFY(c.Kit.PlanUntagged(port, handU));
         }
         TSiteGroup *g = c.AddGroup(u"AP"_s, untagged, tagged);
         c.Site().SetPortGroup(c.South->Id, port, g);
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QTEST(c.PendingVlans(port), "ownPlan");
         QTEST(c.DesiredUntagged(c.South, port), "southU");
         if (!c.ForGroupPlans().isEmpty()) // named after the stack that knows the VLAN, never stored
-            QCOMPARE(c.W().Vlans().value(500).Name, u"Kameras"_s);
+            QCOMPARE(c.W().Plan().Vlans().value(500).Name, u"Kameras"_s);
         QVERIFY(std::none_of(c.North->PendingVlans.cbegin(), c.North->PendingVlans.cend(),
                              [](const TPendingVlan &v) { return v.Vid == 500; }));
     }
@@ -198,8 +198,7 @@ private Q_SLOTS:
         for (TSiteStack *s : {c.North, c.South})
             for (int p : {2, 3})
                 c.Site().SetPortGroup(s->Id, P(1, 1, p), g);
-        c.Kit.Row(P(1, 1, 2)).SollName = u"AP Flur"_s;
-        c.W().RefreshAll();
+        QVERIFY(c.Kit.PlanName(P(1, 1, 2), u"AP Flur"_s));
         QCOMPARE(c.Kit.Row(P(1, 1, 2)).SollU, 30);
         c.Kit.User.DialogScripts << [](QDialog &Dialog) {
             auto &d = dynamic_cast<TGroupDialog &>(Dialog);
@@ -359,7 +358,7 @@ private Q_SLOTS:
         QCOMPARE(stored->Groups[0]->PortsOn(c.South->Id), (TPortKeys{P(1, 1, 11), P(1, 1, 12)}));
 
         c.W().btnPreview->click();
-        const QString single = c.W().Pending().join(u'\n');
+        const QString single = c.W().Plan().PendingCommands().join(u'\n');
         QVERIFY2(single.contains(u"vlan 500 name Kameras by port"_s), qPrintable(single));
         QVERIFY(single.contains(u"untagged ethe 1/1/11"_s));
         c.W().btnMultiPreview->click();
@@ -502,11 +501,8 @@ private Q_SLOTS:
     {
         TCampus c;
         TSiteGroup *g = c.AddGroup(u"AP"_s, 4000, {10, 0, 5000});
-        TVlanPlan plan;
-        plan.Vid = 77;
-        plan.Name = u"Geplant"_s;
-        c.W().Vlans().insert(77, plan);
-        c.W().Vlans()[99].Delete = true; // still offered by Süd, with its name there
+        QVERIFY(c.Kit.PlanNewVlan(77, u"Geplant"_s));
+        QVERIFY(c.Kit.PlanVlanDeletion(99)); // still offered by Süd, with its name there
         const QList<TVlanItem> items = c.W().GroupVlanItems(g);
         QStringList captions;
         for (const TVlanItem &i : items)

@@ -89,7 +89,7 @@ struct TSaveBreaker {
 // The planned untagged VLAN of Port as the port export writes it; -1 without a row.
 int PlannedUntagged(const TFormMain &W, const QString &Port)
 {
-    for (const QString &line : W.PortCsvLines())
+    for (const QString &line : W.Plan().PortCsvLines())
         if (line.section(u';', 0, 0) == Port)
             return line.section(u';', 1, 1).toInt();
     return -1;
@@ -315,7 +315,7 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        const int before = int(w.PortCsvLines().size());
+        const int before = int(w.Plan().PortCsvLines().size());
         kit.User.DialogScripts << [&w](QDialog &D) {
             auto &dialog = static_cast<TVlanMembersDialog &>(D);
             TCheckList &untagged = *dialog.UntaggedList();
@@ -327,10 +327,10 @@ private Q_SLOTS:
         };
         Q_EMIT w.VlanGrid->doubleClicked(w.VlanModel()->index(w.VlanModel()->TableRowOf(30), vcName));
         QCOMPARE(kit.User.Messages, QStringList{u"dialog: VLAN 30 bearbeiten"_s});
-        QVERIFY(w.PortCsvLines().size() < before);
+        QVERIFY(w.Plan().PortCsvLines().size() < before);
         QCOMPARE(PlannedUntagged(w, u"2/1/1"_s), 30);
         QStringList changed;
-        for (const QString &line : w.PortCsvLines().mid(1)) {
+        for (const QString &line : w.Plan().PortCsvLines().mid(1)) {
             const QString port = line.section(u';', 0, 0);
             if (port != u"2/1/1"_s && PlannedUntagged(w, port) == 30)
                 changed << port;

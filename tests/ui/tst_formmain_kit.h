@@ -1,6 +1,7 @@
 // Helpers of the main-window tests: a scripted user that records every box and answers from
-// a queue, a temporary settings folder, and the two-unit fixture stack (configuration,
-// "show interfaces brief" and device tables in the switch's formats) handed to a window.
+// a queue, a temporary settings folder, the two-unit fixture stack (configuration,
+// "show interfaces brief" and device tables in the switch's formats) handed to a window, and
+// planning through the window's own dialogs and commands, as a user plans.
 #pragma once
 
 #include "core/runningconfig.h"
@@ -11,6 +12,7 @@
 #include "ui/main/userinteraction.h"
 #include "scripteduser.h"
 #include "simswitch.h"
+#include "windowplanning.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -89,10 +91,27 @@ struct TWindowKit {
     {
         QList<Kelmar::TPortKey> ports;
         for (int i : Window->PortOrder())
-            ports << Window->Rows().at(i).Port;
+            ports << Window->Plan().Rows().at(i).Port;
         return ports;
     }
-    Kelmar::TPortRow &Row(Kelmar::TPortKey Port) { return Window->Rows()[Window->FindOrAddRow(Port)]; }
+    const Kelmar::TPortRow &Row(Kelmar::TPortKey Port) { return Window->Plan().Rows()[Window->FindOrAddRow(Port)]; }
+
+    // Planning through the window's dialogs and commands (windowplanning.h).
+    TWindowPlanning Plans() { return TWindowPlanning{*Window, User, SitesDir()}; }
+    bool PlanPort(Kelmar::TPortKey Port, int Untagged, const Kelmar::TVlanIds &Tagged, const QString &Name)
+    {
+        return Plans().Port(Port, Untagged, Tagged, Name);
+    }
+    bool PlanUntagged(Kelmar::TPortKey Port, int Untagged) { return Plans().Untagged(Port, Untagged); }
+    bool PlanTagged(Kelmar::TPortKey Port, const Kelmar::TVlanIds &Tagged) { return Plans().Tagged(Port, Tagged); }
+    bool PlanName(Kelmar::TPortKey Port, const QString &Name) { return Plans().Name(Port, Name); }
+    bool PlanNewVlan(int Vid, const QString &Name) { return Plans().NewVlan(Vid, Name); }
+    bool PlanVlanName(int Vid, const QString &Name) { return Plans().VlanName(Vid, Name); }
+    bool PlanVlanDeletion(int Vid) { return Plans().VlanDeletion(Vid); }
+    void PlanStored(const QList<Kelmar::TPendingPort> &Ports, const QList<Kelmar::TPendingVlan> &Vlans)
+    {
+        Plans().Stored(Ports, Vlans, Fixture(u"two-unit-config.txt"_s), Fixture(u"status.txt"_s));
+    }
 };
 
 // Site "Campus": "Nord" (selected, the fixture configuration shown), "Süd" (the fixture

@@ -48,17 +48,12 @@ private Q_SLOTS:
         TFormMain &w = *c.Kit.Window;
         c.South->ConfigText.replace(u"vlan 10 name "_s, u"vlan 10 name Sued-"_s);
         c.South->ConfigText.replace(u"\nend"_s, u"\nvlan 444 name Nur-Sued by port\n!\nend"_s);
-        TVlanPlan planned;
-        planned.Vid = 77;
-        planned.Name = u"Neu77"_s;
-        w.Vlans().insert(77, planned);
-        TVlanPlan gone = w.Vlans().value(20);
-        gone.Delete = true;
-        gone.Name = u"Weg"_s;
-        w.Vlans()[20] = gone;
+        QVERIFY(c.Kit.PlanNewVlan(77, u"Neu77"_s));
+        QVERIFY(c.Kit.PlanVlanName(20, u"Weg"_s));
+        QVERIFY(c.Kit.PlanVlanDeletion(20));
         const QHash<int, QString> names = w.CollectVlanNames();
-        QVERIFY(!w.Vlans().value(10).Name.isEmpty());
-        QCOMPARE(names.value(10), w.Vlans().value(10).Name); // the selected stack's plan wins
+        QVERIFY(!w.Plan().Vlans().value(10).Name.isEmpty());
+        QCOMPARE(names.value(10), w.Plan().Vlans().value(10).Name); // the selected stack's plan wins
         QCOMPARE(names.value(444), u"Nur-Sued"_s);           // known only from the other stack
         QCOMPARE(names.value(77), u"Neu77"_s);
         QVERIFY(names.value(20) != u"Weg"_s); // a VLAN marked for deletion names nothing

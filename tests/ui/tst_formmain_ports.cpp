@@ -36,11 +36,11 @@ const QString NoState = u"error: Zuerst die Konfiguration vom Switch lesen oder 
 QStringList PlanText(const TFormMain &W)
 {
     QStringList out;
-    for (const TPortRow &r : W.Rows())
+    for (const TPortRow &r : W.Plan().Rows())
         out << PortToStr(r.Port) + u" Ist "_s + QString::number(r.IstU) + u'|' + VlanListToStr(r.IstT) + u'|'
                 + r.IstName + u" Soll "_s + QString::number(r.SollU) + u'|' + VlanListToStr(r.SollT) + u'|'
                 + r.SollName;
-    for (const TVlanPlan &p : W.Vlans())
+    for (const TVlanPlan &p : W.Plan().Vlans())
         out << u"VLAN "_s + QString::number(p.Vid) + u'|' + p.IstName + u'|' + p.Name + u'|'
                 + QString::number(p.Exists) + QString::number(p.Delete) + QString::number(p.ForGroup);
     return out;
@@ -138,7 +138,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.SetUnitFilter(1);
         QVERIFY(w.SelectPort(P(1, 1, 9)));
-        w.Pending() = {u"vlan 10"_s}; // a preview, voided by the edit
+        QVERIFY(kit.PlanName(P(2, 1, 1), u"x"_s));
+        w.btnPreview->click(); // a preview, voided by the edit
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
 
         QString heading, name;
         int combo = -1;
@@ -194,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(row.SollU, 20);
         QCOMPARE(row.SollT, (TVlanIds{10, 99}));
         QCOMPARE(row.SollName, u"srv-01 neu"_s);
-        QCOMPARE(w.Pending(), QStringList()); // refreshed: the preview is void
+        QCOMPARE(w.Plan().PendingCommands(), QStringList()); // refreshed: the preview is void
         QCOMPARE(w.PortModel()->data(w.PortModel()->index(w.PortModel()->TableRowOf(w.FindOrAddRow(P(1, 1, 9))), pcChanged))
                      .toString(),
                  u"*"_s);
@@ -223,7 +225,7 @@ private Q_SLOTS:
         };
         w.btnEditPort->click();
         w.EditPort(-1);
-        w.EditPort(int(w.Rows().size()));
+        w.EditPort(int(w.Plan().Rows().size()));
         QCOMPARE(kit.User.Messages, QStringList{u"dialog: Port 2/1/5 bearbeiten"_s});
         QCOMPARE(PlanText(w), before);
     }
@@ -298,17 +300,13 @@ private Q_SLOTS:
 
         // A refresh keeps the chosen untagged VLAN; VLANs marked for deletion leave both choices.
         ChooseBulkUntagged(w, 30);
-        w.Vlans()[30].Delete = true;
-        w.RefreshAll();
+        QVERIFY(kit.PlanVlanDeletion(30));
         QCOMPARE(w.BulkIds(), (QList<int>{1, 10, 20, 99}));
         QCOMPARE(w.cbBulkUntagged->currentIndex(), 0);
         QCOMPARE(w.BulkTagged(), (QList<int>{20, 99}));
         QCOMPARE(w.btnBulkTagged->text(), u"20 99 ..."_s);
         ChooseBulkUntagged(w, 99);
-        TVlanPlan added;
-        added.Vid = 50;
-        w.Vlans().insert(50, added);
-        w.RefreshAll();
+        QVERIFY(kit.PlanNewVlan(50, QString()));
         QCOMPARE(w.cbBulkUntagged->currentText(), u"99 - MGMT"_s);
         QCOMPARE(w.cbBulkUntagged->itemText(w.cbBulkUntagged->findText(u"50"_s)), u"50"_s);
     }
@@ -396,7 +394,7 @@ private Q_SLOTS:
         }
         QTest::mouseClick(w.btnPreview, Qt::LeftButton);
         QCOMPARE(kit.User.Messages.size(), tagged.isEmpty() ? 0 : 1);
-        QCOMPARE(w.Pending(), commands);
+        QCOMPARE(w.Plan().PendingCommands(), commands);
     }
 
     void bulkEditRefusals_data()
@@ -484,7 +482,7 @@ private Q_SLOTS:
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
         AddGroup(w, {P(2, 1, 7), P(2, 1, 8)});
-        const qsizetype rows = w.Rows().size();
+        const qsizetype rows = w.Plan().Rows().size();
         // 1/1/30 has no row yet (unit 1 exists): it gets one.
         w.edBulkPorts->setText(u"2/1/6-8, 1/1/30"_s);
         ChooseBulkUntagged(w, 30);
@@ -495,9 +493,9 @@ private Q_SLOTS:
                  (QStringList{u"Massenbearbeitung: 4 Ports geändert."_s,
                               u"Hinweis: 2 dieser Port(s) gehören zu einer Gruppe – ihre VLANs legt die Gruppe fest, "
                               u"die VLAN-Änderung wurde dort nicht übernommen."_s}));
-        QCOMPARE(w.Rows().size(), rows + 1);
-        QCOMPARE(w.Rows().last().Port, P(1, 1, 30));
-        QCOMPARE(w.Rows().last().SollU, 30);
+        QCOMPARE(w.Plan().Rows().size(), rows + 1);
+        QCOMPARE(w.Plan().Rows().last().Port, P(1, 1, 30));
+        QCOMPARE(w.Plan().Rows().last().SollU, 30);
         // A name alone is no VLAN change: no hint.
         ChooseBulkUntagged(w, 0);
         w.edBulkName->setText(u"Kamera"_s);
@@ -514,18 +512,17 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        kit.Row(P(1, 1, 4)).SollU = 30;
-        kit.Row(P(1, 1, 5)).SollT = {20, 30, 31, 32, 99};
-        kit.Row(P(2, 1, 5)).SollName = u"Raum \"A\"; Süd"_s;
-        kit.Row(P(2, 1, 6)).SollName = u"# kein Kommentar"_s;
-        kit.Row(P(2, 1, 7)).SollName = u"=HYPERLINK(\"http://x\";\"y\")"_s; // a formula for a spreadsheet
-        kit.Row(Lag(1)).SollT = {};
-        w.Vlans()[31].Vid = 31; // planned new VLANs, kept by the import as they are
-        w.Vlans()[32].Vid = 32;
-        w.RefreshAll();
+        QVERIFY(kit.PlanNewVlan(31, QString())); // planned new VLANs, kept by the import as they are
+        QVERIFY(kit.PlanNewVlan(32, QString()));
+        QVERIFY(kit.PlanUntagged(P(1, 1, 4), 30));
+        QVERIFY(kit.PlanTagged(P(1, 1, 5), {20, 30, 31, 32, 99}));
+        QVERIFY(kit.PlanName(P(2, 1, 5), u"Raum \"A\"; Süd"_s));
+        QVERIFY(kit.PlanName(P(2, 1, 6), u"# kein Kommentar"_s));
+        QVERIFY(kit.PlanName(P(2, 1, 7), u"=HYPERLINK(\"http://x\";\"y\")"_s)); // a formula for a spreadsheet
+        QVERIFY(kit.PlanTagged(Lag(1), {}));
         w.btnPreview->click();
         const QStringList planned = PlanText(w);
-        const QStringList commands = w.Pending();
+        const QStringList commands = w.Plan().PendingCommands();
         QVERIFY(commands.size() > 5);
 
         const QString file = kit.Folder.FilePath(u"export/ports"_s);
@@ -537,8 +534,8 @@ private Q_SLOTS:
         QCOMPARE(LogFrom(kit, logStart), QStringList{u"Ports exportiert: "_s + file + u".csv"_s});
         const QByteArray bytes = FileBytes(file + u".csv"_s);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "port;untagged;tagged;name\r\n"));
-        QCOMPARE(bytes.count("\r\n"), w.Rows().size() + 1);
-        QCOMPARE(bytes.count('\n'), w.Rows().size() + 1);
+        QCOMPARE(bytes.count("\r\n"), w.Plan().Rows().size() + 1);
+        QCOMPARE(bytes.count('\n'), w.Plan().Rows().size() + 1);
         QVERIFY(bytes.contains("\r\n1/1/5;10;20 30-32 99;\r\n"));
         QVERIFY(bytes.contains("\r\nlag1;1;-;Core Uplink\r\n"));
         QVERIFY(bytes.contains(QString(u"\r\n2/1/5;30;-;\"Raum \"\"A\"\"; Süd\"\r\n"_s).toUtf8()));
@@ -559,10 +556,10 @@ private Q_SLOTS:
                               u"CSV: VLAN 32 existiert nicht - als neues VLAN vorgemerkt (Name in der VLAN-Verwaltung "
                               u"setzen)."_s,
                               u"CSV importiert: %1 Port-Einträge übernommen. Geänderte Zeilen sind farbig und mit * "
-                              u"markiert."_s.arg(w.Rows().size())}));
+                              u"markiert."_s.arg(w.Plan().Rows().size())}));
         QCOMPARE(PlanText(w), planned);
         w.btnPreview->click();
-        QCOMPARE(w.Pending(), commands);
+        QCOMPARE(w.Plan().PendingCommands(), commands);
     }
 
     void csvImportForms_data()
@@ -603,7 +600,7 @@ private Q_SLOTS:
                  QStringList{u"CSV importiert: %1 Port-Einträge übernommen. Geänderte Zeilen sind farbig und mit * "
                              u"markiert."_s.arg(entries)});
         QStringList changed;
-        for (const TPortRow &r : w.Rows()) {
+        for (const TPortRow &r : w.Plan().Rows()) {
             if (r.Changed())
                 changed << PortToStr(r.Port) + u' ' + QString::number(r.SollU) + u'|' + VlanListToStr(r.SollT) + u'|'
                         + r.SollName;
@@ -654,13 +651,13 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        w.Vlans()[20].Delete = true;
-        kit.Row(P(1, 1, 2)).SollT = {};
-        w.RefreshAll();
-        w.Pending() = {u"vlan 10"_s}; // a preview, which a failed import leaves valid
+        QVERIFY(kit.PlanVlanDeletion(20));
+        QVERIFY(kit.PlanTagged(P(1, 1, 2), {}));
+        w.btnPreview->click(); // a preview, which a failed import leaves valid
+        QVERIFY(!w.Plan().PendingCommands().isEmpty());
         const QStringList before = PlanText(w);
-        const QStringList preview = w.Pending();
-        const qsizetype rows = w.Rows().size();
+        const QStringList preview = w.Plan().PendingCommands();
+        const qsizetype rows = w.Plan().Rows().size();
         const qsizetype logStart = kit.LogLines().size();
         // Rows 1 and 2 would plan a new VLAN 50 and change a row, then row 3 fails: the file
         // is refused before the question about VLAN 50.
@@ -670,8 +667,8 @@ private Q_SLOTS:
         QCOMPARE(kit.User.Messages, QStringList{u"error: CSV: 1 Problem(e) in der Datei – nichts übernommen.\r\nZeile 5, "_s
                                                 + problem});
         QCOMPARE(PlanText(w), before);
-        QCOMPARE(w.Rows().size(), rows);
-        QCOMPARE(w.Pending(), preview);
+        QCOMPARE(w.Plan().Rows().size(), rows);
+        QCOMPARE(w.Plan().PendingCommands(), preview);
         QCOMPARE(LogFrom(kit, logStart), QStringList{});
     }
 
@@ -684,14 +681,14 @@ private Q_SLOTS:
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
         const QStringList before = PlanText(w);
-        const qsizetype rows = w.Rows().size();
+        const qsizetype rows = w.Plan().Rows().size();
         Import(kit, kit.Folder.WriteFile(u"a.csv"_s, u"port;untagged;tagged;name\n1/1/12;4000;;x\n1/1/99;10;;y\n"_s));
         QCOMPARE(kit.User.Messages,
                  QStringList{u"error: CSV: 1 Problem(e) in der Datei – nichts übernommen.\r\nZeile 3, Spalte „port“, "
                              u"Wert „1/1/99“: Port 1/1/99 gibt es auf diesem Stack nicht (weder in der Konfiguration "
                              u"noch im Port-Status von Unit 1)."_s});
         QCOMPARE(PlanText(w), before);
-        QCOMPARE(w.Rows().size(), rows);
+        QCOMPARE(w.Plan().Rows().size(), rows);
 
         kit.User.Messages.clear();
         const QString file = kit.Folder.WriteFile(u"b.csv"_s, u"port;untagged;tagged;name\n1/1/12;4000;4001;x\n"_s);
@@ -701,11 +698,11 @@ private Q_SLOTS:
         QCOMPARE(kit.User.Messages, QStringList{u"confirm: VLANs 4000, 4001 existieren nicht – anlegen?"_s});
         QCOMPARE(LogFrom(kit, logStart), QStringList{u"CSV-Import abgebrochen – nichts übernommen."_s});
         QCOMPARE(PlanText(w), before);
-        QVERIFY(!w.Vlans().contains(4000));
+        QVERIFY(!w.Plan().Vlans().contains(4000));
 
         kit.User.ConfirmAnswers = {true};
         Import(kit, file);
-        QVERIFY(w.Vlans().contains(4000) && w.Vlans().contains(4001));
+        QVERIFY(w.Plan().Vlans().contains(4000) && w.Plan().Vlans().contains(4001));
         QCOMPARE(kit.Row(P(1, 1, 12)).SollU, 4000);
         QCOMPARE(kit.Row(P(1, 1, 12)).SollName, u"x"_s);
     }
@@ -717,14 +714,14 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        kit.Row(P(1, 1, 30)).SollU = 10;
-        kit.Row(P(1, 1, 5)).SollU = 20;
+        QVERIFY(kit.PlanUntagged(P(1, 1, 30), 10));
+        QVERIFY(kit.PlanUntagged(P(1, 1, 5), 20));
         w.RefreshAll();
         w.btnPreview->click();
         QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
         QVERIFY(kit.LogLines().contains(u"FEHLER: Port 1/1/30 gibt es auf diesem Stack nicht (weder in der "
                                         u"Konfiguration noch im Port-Status von Unit 1)."_s));
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
     }
 
     void csvImportRefusals_data()
@@ -797,8 +794,8 @@ private Q_SLOTS:
                               u"markiert."_s,
                               u"Hinweis: 2 Port-Einträge betreffen Ports einer Gruppe – deren VLANs legt die Gruppe "
                               u"fest, die VLAN-Angaben der CSV wurden dort nicht übernommen."_s}));
-        QVERIFY(w.Vlans().contains(77));
-        QVERIFY(!w.Vlans()[77].Exists);
+        QVERIFY(w.Plan().Vlans().contains(77));
+        QVERIFY(!w.Plan().Vlans()[77].Exists);
         QCOMPARE(kit.Row(P(2, 1, 8)).SollName, u"Kamera"_s);
     }
 
@@ -816,10 +813,9 @@ private Q_SLOTS:
         const TSwitchState *state = w.State();
         const TDateTime statusTime = 46000.25;
         w.SetStatusTime(statusTime);
-        kit.Row(P(1, 1, 4)).SollU = 30;
-        kit.Row(P(1, 1, 30)).SollName = u"neu"_s; // a row of its own
-        w.Vlans()[20].Name = u"Voice"_s;
-        w.RefreshAll();
+        QVERIFY(kit.PlanUntagged(P(1, 1, 4), 30));
+        QVERIFY(kit.PlanName(P(1, 1, 30), u"neu"_s)); // a row of its own
+        QVERIFY(kit.PlanVlanName(20, u"Voice"_s));
         const QStringList planned = PlanText(w);
         const QString question = u"confirm: Alle vorgemerkten Port- und VLAN-Änderungen dieses Stacks verwerfen?\r\n"
                                  u"\r\nGruppen bleiben bestehen – die VLANs ihrer Ports gelten weiter (Reiter "
@@ -840,7 +836,7 @@ private Q_SLOTS:
         QCOMPARE(kit.LogLines().last(), u"Alle Änderungen verworfen."_s);
         QList<TPendingPort> ports;
         QList<TPendingVlan> vlans;
-        QCOMPARE(w.CollectPending(ports, vlans), 0);
+        QCOMPARE(w.Plan().CollectPending(ports, vlans), 0);
     }
 
     // ---------------------------------------------------------------- screenshot

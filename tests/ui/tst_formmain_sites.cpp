@@ -6,6 +6,7 @@
 #include "settings/secrets.h"
 #include "sites/sitefile.h"
 #include "ssh/ssherror.h"
+#include "ui/dialogs/portdialog.h"
 #include "ui/main/formmain.h"
 #include "ui/main/userinteraction.h"
 #include "scripteduser.h"
@@ -225,9 +226,11 @@ private Q_SLOTS:
         TFormMain &w = kit.Open();
         QCOMPARE(w.Stack()->Name, u"A"_s);
         const TPortKey port = 1000000 + 1000 + 9; // 1/1/9
-        TPortRow &row = w.Rows()[w.FindOrAddRow(port)];
-        row.SollName = u"neuer-name"_s;
-        w.RefreshAll();
+        kit.User.DialogScripts << [](QDialog &D) { // the port dialog
+            static_cast<TPortDialog &>(D).NameEdit()->setText(u"neuer-name"_s);
+            D.accept();
+        };
+        w.EditPort(w.FindOrAddRow(port));
         QVERIFY(w.SaveScheduled()); // a planned change saves after a pause
 
         w.cbStack->setCurrentIndex(1); // saves first
@@ -241,10 +244,10 @@ private Q_SLOTS:
             QVERIFY(a.PendingPorts[0].HasName);
             QCOMPARE(a.PendingPorts[0].Name, u"neuer-name"_s);
         }
-        QCOMPARE(w.Rows()[w.FindOrAddRow(port)].SollName, w.Rows()[w.FindOrAddRow(port)].IstName);
+        QCOMPARE(w.Plan().Rows()[w.FindOrAddRow(port)].SollName, w.Plan().Rows()[w.FindOrAddRow(port)].IstName);
 
         w.cbStack->setCurrentIndex(0);
-        QCOMPARE(w.Rows()[w.FindOrAddRow(port)].SollName, u"neuer-name"_s);
+        QCOMPARE(w.Plan().Rows()[w.FindOrAddRow(port)].SollName, u"neuer-name"_s);
         QCOMPARE(kit.Count(u"Stack \"A\": 1 vorgemerkte Änderung(en) aus dem Standort übernommen."_s), 1);
         QCOMPARE(TSettingsFile(kit.SettingsFile()).LastStackId(w.Site()->Id), w.Stack()->Id);
     }
@@ -412,8 +415,8 @@ private Q_SLOTS:
         QVERIFY(stack->MacText.isEmpty());
         QCOMPARE(stack->StatusTime, 0.0);
         QCOMPARE(w.DeviceCount(), 0);
-        QCOMPARE(kit.Count(u"Config-Datei geladen: %1 (%2 Ports, %3 VLANs)"_s.arg(path).arg(w.Rows().size())
-                               .arg(w.Vlans().size())),
+        QCOMPARE(kit.Count(u"Config-Datei geladen: %1 (%2 Ports, %3 VLANs)"_s.arg(path).arg(w.Plan().Rows().size())
+                               .arg(w.Plan().Vlans().size())),
                  1);
         const auto stored = Load(w.Site()->FileName); // saved at once
         QCOMPARE(stored->Stacks.front()->ConfigSource, w.Source());

@@ -97,8 +97,8 @@ private Q_SLOTS:
         QCOMPARE(w.UnitModel()->index(1).data(Qt::SizeHintRole).toSize().height(), 40);
 
         // Changes: counted per unit and in all, entries bold amber; the tab caption counts all units.
-        kit.Row(P(1, 1, 4)).SollU = 30;
-        kit.Row(P(2, 1, 6)).SollName = u"Kamera"_s;
+        QVERIFY(kit.PlanUntagged(P(1, 1, 4), 30));
+        QVERIFY(kit.PlanName(P(2, 1, 6), u"Kamera"_s));
         w.RefreshAll();
         QCOMPARE(w.UnitModel()->Entries()[1].Detail, u"26 Ports, 6 up, 1 geändert"_s);
         QCOMPARE(w.UnitModel()->Entries()[0].Detail, u"41 Ports, 10 up, 2 geändert"_s);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         kit.ShowFixture();
         AddGroups(kit);
         TFormMain &w = *kit.Window;
-        kit.Row(P(1, 1, 4)).SollU = 30;
+        QVERIFY(kit.PlanUntagged(P(1, 1, 4), 30));
         w.RefreshAll();
         QCOMPARE(w.PortModel()->rowCount(), 41);
         TPortDevices dev;
@@ -215,9 +215,9 @@ private Q_SLOTS:
         kit.ShowFixture();
         AddGroups(kit);
         TFormMain &w = *kit.Window;
-        kit.Row(P(1, 1, 4)).SollU = 30;
-        kit.Row(P(2, 1, 2)).SollName = u"kamera"_s;
-        kit.Row(Lag(1)).SollName = QString(); // "Core Uplink" removed from the planned names
+        QVERIFY(kit.PlanUntagged(P(1, 1, 4), 30));
+        QVERIFY(kit.PlanName(P(2, 1, 2), u"kamera"_s));
+        QVERIFY(kit.PlanName(Lag(1), QString())); // "Core Uplink" removed from the planned names
         w.RefreshAll();
         const QList<TPortKey> keyOrder = kit.TablePorts();
 
@@ -328,9 +328,9 @@ private Q_SLOTS:
         QFETCH(QColor, colour);
         TWindowKit kit;
         kit.ShowFixture();
-        kit.Row(P(1, 1, 4)).SollU = 30;
-        kit.Row(P(1, 1, 3)).SollT = {20, 99};
-        kit.Row(P(1, 1, 1)).SollName = u"Empfang"_s;
+        QVERIFY(kit.PlanUntagged(P(1, 1, 4), 30));
+        QVERIFY(kit.PlanTagged(P(1, 1, 3), TVlanIds{20, 99}));
+        QVERIFY(kit.PlanName(P(1, 1, 1), u"Empfang"_s));
         kit.Window->RefreshAll();
         const QVariant bg = Background(*kit.Window, port, column);
         if (!colour.isValid()) {
@@ -347,9 +347,9 @@ private Q_SLOTS:
         TFormMain &w = *kit.Window;
         QVERIFY(w.FFace->Ports().isEmpty()); // "Alle Switche": no ports
         QVERIFY(w.FFace->HasStatus());
-        kit.Row(P(1, 1, 4)).SollU = 30;
-        kit.Row(P(1, 1, 4)).SollT = {20, 99};
-        kit.Row(P(1, 1, 4)).SollName = u"Neu"_s;
+        QVERIFY(kit.PlanUntagged(P(1, 1, 4), 30));
+        QVERIFY(kit.PlanTagged(P(1, 1, 4), TVlanIds{20, 99}));
+        QVERIFY(kit.PlanName(P(1, 1, 4), u"Neu"_s));
         w.RefreshAll();
         w.SetUnitFilter(1);
         QCOMPARE(w.FFace->Ports().size(), 26);
@@ -413,7 +413,7 @@ private Q_SLOTS:
 
         // Who carries which VLAN untagged, as the VLAN table will count it from the rows.
         QMap<int, QList<TPortKey>> untagged;
-        for (const TPortRow &row : w.Rows())
+        for (const TPortRow &row : w.Plan().Rows())
             untagged[row.SollU].append(row.Port);
         QCOMPARE(untagged.value(20), (QList<TPortKey>{P(1, 1, 1), P(1, 1, 2), P(1, 1, 3)}));
         QCOMPARE(untagged.value(0), QList<TPortKey>{P(1, 1, 7)});
@@ -482,8 +482,8 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        kit.Row(P(1, 1, 4)).SollU = 30;
-        kit.Row(P(1, 1, 6)).SollT = {20, 99};
+        QVERIFY(kit.PlanUntagged(P(1, 1, 4), 30));
+        QVERIFY(kit.PlanTagged(P(1, 1, 6), TVlanIds{20, 99}));
         w.RefreshAll();
         w.SetUnitFilter(1);
         w.SelectPort(P(1, 1, 9));

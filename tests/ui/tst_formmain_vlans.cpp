@@ -114,7 +114,7 @@ void ScriptMembers(TWindowKit &Kit, TMembersScript Script)
 QStringList Preview(TWindowKit &Kit)
 {
     Kit.Window->btnPreview->click();
-    return Kit.Window->Pending();
+    return Kit.Window->Plan().PendingCommands();
 }
 
 bool Logged(const TWindowKit &Kit, const QString &Line)
@@ -214,7 +214,7 @@ private Q_SLOTS:
         w.btnVlanNew->click();
         QCOMPARE(kit.User.Messages, (QStringList{u"dialog: Neues VLAN"_s, u"dialog: VLAN 50 bearbeiten"_s}));
         QVERIFY(kit.User.DialogScripts.isEmpty());
-        const TVlanPlan plan = w.Vlans().value(50);
+        const TVlanPlan plan = w.Plan().Vlans().value(50);
         QCOMPARE(plan.Name, u"Kameras"_s);
         QVERIFY(!plan.Exists);
         QCOMPARE(kit.Row(P(1, 1, 11)).SollU, 50);
@@ -251,8 +251,8 @@ private Q_SLOTS:
         };
         w.btnVlanNew->click();
         QCOMPARE(kit.User.Messages, (QStringList{u"dialog: Neues VLAN"_s, u"info: VLAN 99 existiert bereits."_s}));
-        QCOMPARE(w.Vlans().size(), 5);
-        QVERIFY(w.Pending().isEmpty());
+        QCOMPARE(w.Plan().Vlans().size(), 5);
+        QVERIFY(w.Plan().PendingCommands().isEmpty());
     }
 
     void renameAndMovePorts()
@@ -262,7 +262,7 @@ private Q_SLOTS:
         TFormMain &w = *kit.Window;
         ScriptMembers(kit, TMembersScript().Rename(u"Voice"_s));
         SelectAndClick(w, 20, w.btnVlanEdit);
-        QCOMPARE(w.Vlans().value(20).Name, u"Voice"_s);
+        QCOMPARE(w.Plan().Vlans().value(20).Name, u"Voice"_s);
         QCOMPARE(VlanKind(w, 20), int(vkRenamed));
         QVERIFY(!kit.LogLines().last().startsWith(u"VLAN 20"_s)); // no port counted, no line
         QCOMPARE(Preview(kit), (QStringList{u"vlan 20 name Voice"_s, u"exit"_s}));
@@ -292,9 +292,14 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        kit.Row(P(2, 1, 11)).SollU = 0; // planned without an untagged VLAN
-        kit.Row(P(2, 1, 10)).SollName = u"Drucker 3"_s;
-        w.RefreshAll();
+        // 2/1/11 carries no untagged VLAN, so none is planned for it either.
+        auto state = ParseRunningConfig(Fixture(u"two-unit-config.txt"_s)
+                                            .replace(u"vlan 1 name DEFAULT-VLAN by port\n"_s,
+                                                     u"vlan 1 name DEFAULT-VLAN by port\n no untagged ethe 2/1/11\n"_s));
+        state->ApplyInterfacesBrief(Fixture(u"status.txt"_s));
+        w.ShowState(std::move(state), u"Testdaten"_s, false);
+        QCOMPARE(kit.Row(P(2, 1, 11)).SollU, 0);
+        QVERIFY(kit.PlanName(P(2, 1, 10), u"Drucker 3"_s));
         QStringList captions;
         kit.User.DialogScripts << [&](QDialog &D) {
             TCheckList &u = *static_cast<TVlanMembersDialog &>(D).UntaggedList();
@@ -317,12 +322,12 @@ private Q_SLOTS:
         kit.User.ConfirmAnswers = {false};
         SelectAndClick(w, 30, w.btnVlanDelete);
         QCOMPARE(kit.User.Messages, QStringList{question});
-        QVERIFY(!w.Vlans().value(30).Delete);
+        QVERIFY(!w.Plan().Vlans().value(30).Delete);
         QCOMPARE(kit.Row(P(1, 1, 9)).SollU, 30);
 
         kit.User.ConfirmAnswers = {true};
         w.btnVlanDelete->click();
-        QVERIFY(w.Vlans().value(30).Delete);
+        QVERIFY(w.Plan().Vlans().value(30).Delete);
         QVERIFY(Logged(kit, u"VLAN 30 zum Löschen vorgemerkt."_s));
         for (TPortKey port : {P(1, 1, 9), P(1, 1, 10), P(2, 1, 5)})
             QCOMPARE(kit.Row(port).SollU, 1);
@@ -340,19 +345,19 @@ private Q_SLOTS:
         const qsizetype boxes = kit.User.Messages.size();
         w.btnVlanDelete->click();
         QCOMPARE(kit.User.Messages.size(), boxes);
-        QVERIFY(!w.Vlans().value(30).Delete);
+        QVERIFY(!w.Plan().Vlans().value(30).Delete);
         QVERIFY(Logged(kit, u"Löschen von VLAN 30 zurückgenommen (Port-Zuordnungen bitte prüfen)."_s));
         QCOMPARE(kit.Row(P(1, 1, 9)).SollU, 1);
 
         // Deleted again and revived by "Neues VLAN ..." with its id and a new name.
         kit.User.ConfirmAnswers = {true};
         w.btnVlanDelete->click();
-        QVERIFY(w.Vlans().value(30).Delete);
+        QVERIFY(w.Plan().Vlans().value(30).Delete);
         ScriptNewVlan(kit, u"30"_s, u"Srv"_s); // the members dialog that follows is cancelled
         w.btnVlanNew->click();
         QCOMPARE(kit.User.Messages.mid(kit.User.Messages.size() - 2),
                  (QStringList{u"dialog: Neues VLAN"_s, u"dialog: VLAN 30 bearbeiten"_s}));
-        const TVlanPlan plan = w.Vlans().value(30);
+        const TVlanPlan plan = w.Plan().Vlans().value(30);
         QVERIFY(!plan.Delete && plan.Exists);
         QCOMPARE(plan.Name, u"Srv"_s);
         QCOMPARE(plan.Status(), u"umbenennen"_s);
@@ -373,14 +378,14 @@ private Q_SLOTS:
         w.btnVlanDelete->click();
         QVERIFY(kit.User.Messages.last().startsWith(u"confirm: VLAN 50 (Kameras) löschen?\r\n\r\n4 Port(s)"_s));
         QVERIFY(Logged(kit, u"Neues VLAN 50 verworfen."_s));
-        QVERIFY(!w.Vlans().contains(50));
+        QVERIFY(!w.Plan().Vlans().contains(50));
         QCOMPARE(w.VlanRowIds(), (QList<int>{1, 10, 20, 30, 99}));
-        for (const TPortRow &row : w.Rows())
+        for (const TPortRow &row : w.Plan().Rows())
             QVERIFY2(!row.Changed(), qPrintable(PortToStr(row.Port)));
         QList<TPendingPort> ports;
         QList<TPendingVlan> vlans;
-        QCOMPARE(w.CollectPending(ports, vlans), 0);
-        QVERIFY(w.VlanSpecs().isEmpty());
+        QCOMPARE(w.Plan().CollectPending(ports, vlans), 0);
+        QVERIFY(w.Plan().VlanSpecs().isEmpty());
         QCOMPARE(Preview(kit), QStringList());
         QCOMPARE(kit.LogLines().last(), u"Nichts zu tun - der Switch entspricht dem Soll-Zustand."_s);
     }
@@ -392,7 +397,7 @@ private Q_SLOTS:
         TFormMain &w = *kit.Window;
         SelectAndClick(w, 1, w.btnVlanDelete);
         QCOMPARE(kit.User.Messages, QStringList{u"error: Das Default-VLAN kann nicht gelöscht werden."_s});
-        QVERIFY(!w.Vlans().value(1).Delete);
+        QVERIFY(!w.Plan().Vlans().value(1).Delete);
 
         // "Keine" cannot take ports out of the default VLAN; ticking 1/1/2 brings it in.
         bool lockedShown = false;
@@ -446,7 +451,7 @@ private Q_SLOTS:
         QVERIFY(kit.User.Messages.last().contains(u"„Telefone“"_s));
         SelectAndClick(w, 99, w.btnVlanDelete);
         QVERIFY(kit.User.Messages.last().startsWith(u"confirm: VLAN 99 (MGMT) löschen?"_s));
-        QVERIFY(!w.Vlans().value(99).Delete);
+        QVERIFY(!w.Plan().Vlans().value(99).Delete);
     }
 
     void csvRoundTrip()
@@ -454,14 +459,10 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        w.Vlans()[20].Name = u"Voice; Fax"_s;
-        TVlanPlan added;
-        added.Vid = 50;
-        added.Name = u"Kameras"_s;
-        w.Vlans().insert(50, added);
-        kit.Row(P(1, 1, 11)).SollU = 50;
-        kit.Row(P(2, 1, 7)).SollU = 50;
-        w.RefreshAll();
+        QVERIFY(kit.PlanVlanName(20, u"Voice; Fax"_s));
+        QVERIFY(kit.PlanNewVlan(50, u"Kameras"_s));
+        QVERIFY(kit.PlanUntagged(P(1, 1, 11), 50));
+        QVERIFY(kit.PlanUntagged(P(2, 1, 7), 50));
         w.HeaderClick(1, vcName);
         w.HeaderClick(1, vcName); // descending by planned name
         const QString file = kit.Folder.FilePath(u"vlans-out"_s);
@@ -491,14 +492,14 @@ private Q_SLOTS:
         other.Window->btnVlanCsvImport->click();
         QCOMPARE(other.User.Messages, QStringList());
         QCOMPARE(other.LogLines().last(), u"VLAN-CSV importiert: 1 neu, 1 umbenannt."_s);
-        QCOMPARE(other.Window->Vlans().value(20).Name, u"Voice; Fax"_s);
-        QCOMPARE(other.Window->Vlans().value(50).Name, u"Kameras"_s);
-        QVERIFY(!other.Window->Vlans().value(50).Exists);
+        QCOMPARE(other.Window->Plan().Vlans().value(20).Name, u"Voice; Fax"_s);
+        QCOMPARE(other.Window->Plan().Vlans().value(50).Name, u"Kameras"_s);
+        QVERIFY(!other.Window->Plan().Vlans().value(50).Exists);
         // The import changes no port.
         QCOMPARE(other.Row(P(1, 1, 11)).SollU, 1);
-        QList<TVlanSpec> specs = other.Window->VlanSpecs();
+        QList<TVlanSpec> specs = other.Window->Plan().VlanSpecs();
         std::sort(specs.begin(), specs.end(), [](const TVlanSpec &A, const TVlanSpec &B) { return A.Vid < B.Vid; });
-        QList<TVlanSpec> expected = w.VlanSpecs();
+        QList<TVlanSpec> expected = w.Plan().VlanSpecs();
         std::sort(expected.begin(), expected.end(), [](const TVlanSpec &A, const TVlanSpec &B) { return A.Vid < B.Vid; });
         QCOMPARE(specs.size(), expected.size());
         for (int i = 0; i < specs.size(); ++i) {
@@ -539,8 +540,8 @@ private Q_SLOTS:
         kit.User.Files << kit.Folder.WriteFile(u"in.csv"_s, text);
         kit.Window->btnVlanCsvImport->click();
         QCOMPARE(kit.User.Messages, QStringList());
-        QVERIFY(kit.Window->Vlans().contains(vid));
-        QCOMPARE(kit.Window->Vlans().value(vid).Name, name);
+        QVERIFY(kit.Window->Plan().Vlans().contains(vid));
+        QCOMPARE(kit.Window->Plan().Vlans().value(vid).Name, name);
         QCOMPARE(kit.LogLines().last(), log);
         QCOMPARE(kit.Window->VlanRowIds().contains(vid), true);
     }
@@ -552,12 +553,12 @@ private Q_SLOTS:
         TFormMain &w = *kit.Window;
         kit.User.ConfirmAnswers = {true};
         SelectAndClick(w, 30, w.btnVlanDelete);
-        QVERIFY(w.Vlans().value(30).Delete);
+        QVERIFY(w.Plan().Vlans().value(30).Delete);
         kit.User.Files << kit.Folder.WriteFile(u"in.csv"_s, u"vlan;name\n30;Server neu\n"_s);
         w.btnVlanCsvImport->click();
-        QVERIFY(!w.Vlans().value(30).Delete);
-        QCOMPARE(w.Vlans().value(30).Name, u"Server neu"_s);
-        QCOMPARE(w.Vlans().size(), 5);
+        QVERIFY(!w.Plan().Vlans().value(30).Delete);
+        QCOMPARE(w.Plan().Vlans().value(30).Name, u"Server neu"_s);
+        QCOMPARE(w.Plan().Vlans().size(), 5);
         QCOMPARE(kit.LogLines().last(), u"VLAN-CSV importiert: 0 neu, 1 umbenannt."_s);
     }
 
@@ -598,7 +599,7 @@ private Q_SLOTS:
         w.btnVlanCsvImport->click();
         QCOMPARE(kit.User.Messages, QStringList{u"error: "_s + error});
         // Nothing half-applied: no plan from the rows before the faulty one.
-        QCOMPARE(w.Vlans().keys(), (QList<int>{1, 10, 20, 30, 99}));
+        QCOMPARE(w.Plan().Vlans().keys(), (QList<int>{1, 10, 20, 30, 99}));
         QCOMPARE(kit.LogLines(), logBefore);
     }
 
@@ -607,8 +608,7 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain *w = kit.Window.get();
-        kit.Row(P(2, 1, 12)).SollU = 10; // out of 99, on unit 2
-        w->RefreshAll();
+        QVERIFY(kit.PlanUntagged(P(2, 1, 12), 10)); // out of 99, on unit 2
         // Header clicks through the real header: ascending, descending, none.
         Q_EMIT w->VlanGrid->horizontalHeader()->sectionClicked(vcUntaggedCount);
         QCOMPARE(w->VlanRowIds(), (QList<int>{20, 99, 30, 10, 1}));
@@ -638,8 +638,7 @@ private Q_SLOTS:
         kit.Window = std::make_unique<TFormMain>(kit.User, QStringList(), kit.Folder.FilePath(u"settings.ini"_s));
         w = kit.Window.get();
         kit.ShowFixture();
-        kit.Row(P(2, 1, 12)).SollU = 10;
-        w->RefreshAll();
+        QVERIFY(kit.PlanUntagged(P(2, 1, 12), 10));
         QVERIFY(w->VlanGrid->isColumnHidden(vcIstName));
         QVERIFY(!w->VlanGrid->isColumnHidden(vcName));
         QVERIFY(!w->ColMenuItems().at(int(PortColumnCount) + int(vcIstName))->isChecked());
@@ -659,15 +658,12 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        w.Vlans()[20].Name = u"Voice"_s;
-        TVlanPlan added;
-        added.Vid = 50;
-        added.Name = u"Kameras"_s;
-        w.Vlans().insert(50, added);
-        w.Vlans()[30].Delete = true;
-        kit.Row(P(1, 1, 11)).SollU = 50;
-        kit.Row(P(1, 1, 24)).SollU = 10;
-        w.RefreshAll();
+        // VLAN 30 marked for deletion in the site's stored plans, its ports not yet moved.
+        kit.PlanStored({}, {TPendingVlan{30, u"Server LAN"_s, true}});
+        QVERIFY(kit.PlanVlanName(20, u"Voice"_s));
+        QVERIFY(kit.PlanNewVlan(50, u"Kameras"_s));
+        QVERIFY(kit.PlanUntagged(P(1, 1, 11), 50));
+        QVERIFY(kit.PlanUntagged(P(1, 1, 24), 10));
         w.Tabs->setCurrentWidget(w.TabVlans);
         w.SelectVlan(10);
         w.show();

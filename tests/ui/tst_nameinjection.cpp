@@ -25,10 +25,10 @@ namespace {
 QStringList Plans(TFormMain &W)
 {
     QStringList text;
-    for (const TPortRow &row : W.Rows())
+    for (const TPortRow &row : W.Plan().Rows())
         text << PortToStr(row.Port) + u' ' + QString::number(row.SollU) + u' ' + VlanListToStr(row.SollT) + u' '
                 + row.SollName;
-    for (const TVlanPlan &plan : W.Vlans())
+    for (const TVlanPlan &plan : W.Plan().Vlans())
         text << u"vlan %1 %2 %3"_s.arg(plan.Vid).arg(plan.Name).arg(plan.Delete);
     return text;
 }
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(Plans(w), before);
         QVERIFY(w.Site()->Groups.empty());
         w.btnPreview->click();
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
     }
 
     // A name read from the switch that breaks the rule is shown with its characters made
@@ -143,7 +143,7 @@ private Q_SLOTS:
         kit.Window->ShowState(std::move(state), u"Testdaten"_s, false);
         TFormMain &w = *kit.Window;
         const int row = w.FindOrAddRow(P(1, 1, 5));
-        QCOMPARE(w.Rows()[row].IstName, u"Kam\u007fera"_s);
+        QCOMPARE(w.Plan().Rows()[row].IstName, u"Kam\u007fera"_s);
 
         kit.User.DialogScripts << [](QDialog &D) {
             auto &d = dynamic_cast<TPortDialog &>(D);
@@ -152,10 +152,10 @@ private Q_SLOTS:
         };
         w.EditPort(row);
         QCOMPARE(kit.User.Messages, QStringList{u"dialog: Port 1/1/5 bearbeiten"_s});
-        QCOMPARE(w.Rows()[row].SollName, u"Kam\u007fera"_s);
-        QVERIFY(!w.Rows()[row].Changed());
+        QCOMPARE(w.Plan().Rows()[row].SollName, u"Kam\u007fera"_s);
+        QVERIFY(!w.Plan().Rows()[row].Changed());
         w.btnPreview->click();
-        QCOMPARE(w.Pending(), QStringList());
+        QCOMPARE(w.Plan().PendingCommands(), QStringList());
 
         kit.User.DialogScripts << [](QDialog &D) {
             auto &d = dynamic_cast<TPortDialog &>(D);
@@ -164,7 +164,7 @@ private Q_SLOTS:
         };
         w.EditPort(row);
         w.btnPreview->click();
-        QCOMPARE(w.Pending(), (QStringList{u"interface ethernet 1/1/5"_s, u"port-name Kamera"_s, u"exit"_s}));
+        QCOMPARE(w.Plan().PendingCommands(), (QStringList{u"interface ethernet 1/1/5"_s, u"port-name Kamera"_s, u"exit"_s}));
     }
 };
 

@@ -95,7 +95,7 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        kit.Row(P(1, 1, 4)).SollU = 30;
+        QVERIFY(kit.PlanUntagged(P(1, 1, 4), 30));
         w.RefreshAll();
         w.SetSkin(TAppSkin(skin));
         QCOMPARE(int(CurrentSkin()), skin);

@@ -1,11 +1,21 @@
-// TFormMain, the program's only window. One class, split into one source file per concern:
+// TFormMain, the program's only window: a view and controller over the plan of the selected
+// stack. The plan (rows, VLAN plans, the group rule, the preview and its commands, CSV and
+// bulk-edit rules) is a TStackPlan (plan/stackplan.h), held in FPlan and read through Plan();
+// the window shows it and turns the user's commands into its edits. One class, split into
+// one source file per concern:
 //
 //   formmain_frame.cpp      creation in its fixed order, layout, menus, logo, Log, the command
 //                           guard, RequireStack/RequireState, skins, settings, the start file,
 //                           destruction
-//   formmain_rows.cpp       port rows and VLAN plans: ShowState, ClearState, FindOrAddRow,
-//                           CollectPending, ApplyPending, DesiredPorts, VlanSpecs, VlanLabel,
-//                           RefreshAll
+//   formmain_rows.cpp       showing a stack's plan: ShowState, ClearState, the common refresh
+//                           RefreshAll (group rule, views, site save)
+//   formmain_sites.cpp      sites: finding, opening, switching and saving them, the site and
+//                           stack lists, the connection fields, loading a stack with its
+//                           stored plans, importing a site file
+//   formmain_actions.cpp    switch actions: the busy state, running a worker and waiting for
+//                           it, the connection parameters of the selected stack, closing
+//   formmain_read.cpp       reading: "Vom Switch lesen", port status and device tables,
+//                           loading a configuration file
 //   formmain_devices.cpp    device map of the selected stack: LoadDeviceTables, DevicesAt,
 //                           DeviceCount
 //   formmain_devicesview.cpp  devices view: devices at the selected port, device search,
@@ -30,16 +40,16 @@
 //                           VLAN, EditVlanMembers, delete/undelete, VLAN CSV import and export
 //   formmain_ports.cpp      port editing: EditPort and the port dialog, the bulk-edit row
 //                           (RefreshBulkControls), port CSV import and export,
-//                           EnsureVlanPlanned, "Alles zurücksetzen"
+//                           "Alles zurücksetzen"
 //   formmain_sitecmds.cpp   site and stack commands: new, edit, delete, export and import a
 //                           site, site folder and list, new, edit and remove a stack, backups
 //   formmain_settings.cpp   the settings dialog from the window: EditSettings
 //   formmain_cancel.cpp     cancelling a running switch action ("Abbrechen")
 //   formmain_logins.cpp     logins: which login a stack uses (its own or the site's), its
 //                           fields in the connection row, the login of the SSH parameters
-//   formmain_groups.cpp     port groups: the group rule on the rows (ApplyGroupsToRows,
-//                           ResetPortVlans), the "Gruppen" tab, new/edit/delete group and
-//                           assigning ports to a group
+//   formmain_groups.cpp     port groups: the "Gruppen" tab, new/edit/delete group and
+//                           assigning ports to a group (the group rule itself is in
+//                           plan/grouprule.h)
 //   formmain_backups.cpp    menu "Switch": the selected stack's backups ("Sicherungen …":
 //                           view, compare, export, return to one), the site's change record
 //                           ("Verlauf …") and the recording of every apply
@@ -50,6 +60,7 @@
 #include "core/switchstate.h"
 #include "devices/portdevices.h"
 #include "devices/sitedevicesearch.h"
+#include "plan/stackplan.h"
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
@@ -57,7 +68,6 @@
 #include "ssh/plinksession.h"
 #include "ssh/stackread.h"
 #include "ui/dialogs/vlanitemcaption.h"
-#include "ui/main/portrows.h"
 #include "ui/main/grouptablemodel.h"
 #include "ui/main/stackstatecache.h"
 #include "ui/switchface/switchface.h"
@@ -124,15 +134,13 @@ public:
     // Makes Site the open site with Stack (one of its stacks, or null) selected.
     void SetSite(std::unique_ptr<TSite> Site, TSiteStack *Stack);
 
-    // --- rows and plans ---
+    // --- the shown plan ---
     void ShowState(std::unique_ptr<TSwitchState> NewState, const QString &Source, bool KeepPending);
     void ClearState();
-    int FindOrAddRow(TPortKey Port);
-    int CollectPending(QList<TPendingPort> &Ports, QList<TPendingVlan> &Vlans) const;
-    int ApplyPending(const QList<TPendingPort> &Ports, const QList<TPendingVlan> &Vlans);
-    QList<TDesiredPort> DesiredPorts() const;
-    QList<TVlanSpec> VlanSpecs() const;
-    QString VlanLabel(int Vid) const;
+    // The index of the port's row, a row with the state's values added when it has none.
+    int FindOrAddRow(TPortKey Port) { return FPlan.FindOrAddRow(Port); }
+    QString VlanLabel(int Vid) const { return FPlan.VlanLabel(Vid); }
+    // The group rule over the rows, then every view; voids the last previews.
     void RefreshAll();
 
     // --- device map ---
@@ -184,13 +192,8 @@ public:
     bool SelectPort(TPortKey Port);
 
     // Read access for the other parts and for tests.
-    const TSwitchState *State() const { return FState.get(); }
-    const QList<TPortRow> &Rows() const { return FRows; }
-    QList<TPortRow> &Rows() { return FRows; }
-    const QMap<int, TVlanPlan> &Vlans() const { return FVlans; }
-    QMap<int, TVlanPlan> &Vlans() { return FVlans; }
-    const QStringList &Pending() const { return FPending; }
-    QStringList &Pending() { return FPending; }
+    const TStackPlan &Plan() const { return FPlan; }
+    const TSwitchState *State() const { return FPlan.State(); }
     const QString &Source() const { return FSource; }
     TDateTime StatusTime() const { return FStatusTime; }
     void SetStatusTime(TDateTime Time) { FStatusTime = Time; }
@@ -318,12 +321,12 @@ public:
     // ==== end of sites, switch actions and reading ====
 
     // ==== preview and apply (formmain_apply.cpp) ====
-    // Plans against the shown configuration, logs the commands and keeps them in FPending.
+    // Plans against the shown configuration, logs the commands and keeps them in the plan.
     void DoPreview();
     // Sends the commands of the last preview after a confirmation; refused without one.
     void DoApply();
     // The warnings of the last preview (listed again before "Anwenden").
-    const QStringList &PendingWarnings() const { return FPendingWarnings; }
+    const QStringList &PendingWarnings() const { return FPlan.PendingWarnings(); }
     // ==== end of preview and apply ====
 
     // ==== checks before an apply (formmain_checks.cpp) ====
@@ -362,7 +365,7 @@ public:
     const QList<int> &VlanRowKind() const { return FVlanRowKind; }
     // ==== end of VLAN management ====
     // ==== port editing (formmain_ports.cpp) ====
-    // The port dialog for the row FRows[RowIndex]; nothing for an index outside the rows.
+    // The port dialog for the plan's row RowIndex; nothing for an index outside the rows.
     void EditPort(int RowIndex);
     // "Port bearbeiten ...": the row behind the selected table row.
     void DoEditPort();
@@ -374,12 +377,8 @@ public:
     void DoPortCsvExport();
     // "Alles zurücksetzen": the shown state again without planned changes.
     void DoResetAll();
-    // Plans a VLAN named by an import when the window has none; true when it added one.
-    bool EnsureVlanPlanned(int Vid, const QString &Context);
     // The VLANs offered by the port dialog and the bulk edit: ascending, without deletions.
     QList<TVlanItem> VlanItems() const;
-    // The export's lines: header, then one line per row with the planned values.
-    QStringList PortCsvLines() const;
     const QList<int> &BulkTagged() const { return FBulkTagged; }
     const QList<int> &BulkIds() const { return FBulkIds; }
     // ==== end of port editing ====
@@ -392,11 +391,9 @@ public:
     // ==== end of dialogs ====
 
     // ==== port groups (formmain_groups.cpp) ====
-    // Writes the VLANs of configured groups into the rows of their ports on the selected
-    // stack and plans the VLANs they need; the number of rows set.
+    // The group rule on the plan's rows (plan/grouprule.h), with the site's VLAN names; the
+    // number of rows set.
     int ApplyGroupsToRows();
-    // Planned VLANs of the ports (with a row) back to their current ones; names stay.
-    void ResetPortVlans(const TPortKeys &Ports);
     // True without a state or port status, or when the state knows the port.
     static bool PortExists(const TSwitchState *State, TPortKey Port);
     // The group of the selected port row (tab "Ports"), else of the group table's row.
@@ -412,7 +409,7 @@ public:
     // ==== end of port groups ====
 
     // ==== all stacks of the site (formmain_multistack.cpp) ====
-    // The parsed state of any stack of the site (FState for the selected one); null without
+    // The parsed state of any stack of the site (the plan's for the selected one); null without
     // a readable configuration. Owned by the window.
     const TSwitchState *StackState(const TSiteStack *Stack);
     // VLAN id -> name over the site: other stacks in site order (first wins), then the
@@ -505,6 +502,8 @@ private:
     void BuildLogo();
     void PlaceLogo();
     void LoadSettings();
+    // Tells the plan the open site and the selected stack, whose groups govern its ports.
+    void SyncPlanSite();
     void AdoptApplicationLook();
     void AppendLog(const QString &Msg);
     QPushButton *AddButton(QBoxLayout *Row, const QString &Caption, int Width);
@@ -523,9 +522,6 @@ private:
     const TSiteGroup *GroupOfPort(TPortKey Port) const;
     const TSiteGroup *ConfiguredGroupOfPort(TPortKey Port) const;
 
-    // rows
-    TPortRow NewRow(TPortKey Port, const TPortVlanIndex *Index) const;
-
     IUserInteraction &FUser;
     QStringList FArguments;
     int FLoginSettleMs = TSshParams{}.SettleMs;
@@ -537,11 +533,7 @@ private:
     std::array<QAction *, 4> FMiSkin{};
     TMakerLogo *FLogo = nullptr;
 
-    std::unique_ptr<TSwitchState> FState;
-    QList<TPortRow> FRows;
-    QHash<TPortKey, int> FRowIndex;
-    QMap<int, TVlanPlan> FVlans;
-    QStringList FPending;
+    TStackPlan FPlan; // the selected stack's plan; the site and stack it belongs to set by SyncPlanSite
     QString FSource;
     TDateTime FStatusTime = 0;
 
@@ -611,18 +603,12 @@ private:
     // ==== end of VLAN management ====
     // ==== port editing ====
     void ConnectPortControls();
-    bool EnsureVlanPlanned(int Vid, const QString &Context, QStringList *Notes);
-    // The units of the shown stack: those of its configuration and those of its ports.
-    QSet<qint64> StackUnits() const;
-    // Refuses physical ports of units the shown stack does not have.
-    void RequireKnownUnits(const TPortKeys &Ports, const QSet<qint64> &Units) const;
     QList<int> FBulkIds;    // VLAN id of each entry of cbBulkUntagged after the first
     QList<int> FBulkTagged; // tagged VLANs chosen for the bulk edit
     // ==== end of port editing ====
 
     // ==== preview and apply ====
     void ConnectApplyControls();
-    QStringList FPendingWarnings;
     // ==== end of preview and apply ====
     QMap<TPortKey, QString> FUplinks; // of the shown stack (formmain_checks.cpp)
 

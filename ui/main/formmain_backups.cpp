@@ -52,7 +52,7 @@ void TFormMain::ShowBackups()
     const QList<TConfigBackup> backups = FStack->Backups;
     if (backups.isEmpty())
         throw EConfigError(u"Für diesen Stack gibt es noch keine Sicherungen (sie entstehen bei \"Anwenden\")."_s);
-    const QString current = FState ? FStack->ConfigText : QString();
+    const QString current = FPlan.HasState() ? FStack->ConfigText : QString();
     TBackupsDialog dialog(FUser, FStack->DisplayName(), backups, current,
                           u"Aktueller Stand – "_s + (FStack->ConfigSource.isEmpty() ? FSource : FStack->ConfigSource),
                           this);
@@ -73,7 +73,7 @@ void TFormMain::RestoreBackup(const TConfigBackup &Backup)
         throw EConfigError(u"Der angezeigte Stand ist älter als die Sicherung vom %1. Bitte zuerst \"Vom Switch "
                            u"lesen\", dann erneut zurückführen."_s.arg(BackupTimeText(newest)));
 
-    const TRestorePlan plan = PlanRestore(*ParseRunningConfig(Backup.Text), *FState);
+    const TRestorePlan plan = PlanRestore(*ParseRunningConfig(Backup.Text), *FPlan.State());
     const QString when = BackupTimeText(Backup.Time);
     if (plan.Desired.isEmpty() && plan.Specs.isEmpty() && plan.NotRestored.isEmpty()) {
         FUser.ShowMessage(u"Der Stack entspricht bereits der Sicherung vom %1."_s.arg(when));
@@ -81,18 +81,14 @@ void TFormMain::RestoreBackup(const TConfigBackup &Backup)
     }
     QList<TPendingPort> ports;
     QList<TPendingVlan> vlans;
-    if (CollectPending(ports, vlans) > 0
+    if (FPlan.CollectPending(ports, vlans) > 0
         && !FUser.Confirm(u"Die vorgemerkten Änderungen dieses Stacks werden durch die Rückführung auf die Sicherung "
                           u"vom %1 ersetzt. Fortfahren?"_s.arg(when),
                           true))
         return;
 
     // The shown state again without plans, then the way back as the only plans.
-    const TDateTime statusTime = FStatusTime;
-    const QString source = FSource;
-    ShowState(std::move(FState), source, false);
-    FStatusTime = statusTime;
-    RefreshStatusLine();
+    FPlan.Reset();
     const int planned = PlanDesired(plan.Desired, plan.Specs);
 
     Log(u"Rückführung auf die Sicherung vom %1 geplant: %2 VLAN-Änderung(en), %3 Port(s). Mit \"Vorschau\" prüfen, "
@@ -112,42 +108,13 @@ void TFormMain::RestoreBackup(const TConfigBackup &Backup)
 
 int TFormMain::PlanDesired(const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs)
 {
-    RequireState();
-    QList<TPendingVlan> vlans;
-    for (const TVlanSpec &spec : Specs) {
-        // An empty name leaves an existing VLAN's name alone.
-        if (spec.Delete || !spec.Name.isEmpty() || !FVlans.contains(spec.Vid))
-            vlans.append(TPendingVlan{spec.Vid, spec.Name, spec.Delete});
-    }
-    QList<TPendingPort> ports;
-    int groupHits = 0;
-    for (const TDesiredPort &d : Desired) {
-        TPendingPort p;
-        p.Port = d.Port;
-        p.HasVlans = d.Untagged >= 1 || d.SetTagged;
-        p.Untagged = d.Untagged;
-        p.Tagged = d.SetTagged ? d.Tagged : FState->TaggedOf(d.Port);
-        p.HasName = d.SetName;
-        p.Name = d.Name;
-        ports.append(p);
-        groupHits += p.HasVlans && ConfiguredGroupOfPort(d.Port) ? 1 : 0;
-    }
-    ApplyPending(ports, vlans);
-    QStringList notes;
-    for (const TPendingPort &p : std::as_const(ports)) {
-        if (!p.HasVlans)
-            continue;
-        if (p.Untagged >= 1)
-            EnsureVlanPlanned(p.Untagged, u"Rückführung"_s, &notes);
-        for (int vid : p.Tagged)
-            EnsureVlanPlanned(vid, u"Rückführung"_s, &notes);
-    }
-    for (const QString &note : std::as_const(notes))
+    const TDesiredPlanResult result = FPlan.PlanDesired(Desired, Specs, u"Rückführung"_s);
+    for (const QString &note : result.Notes)
         Log(note);
     RefreshAll();
-    if (groupHits > 0)
-        Log(u"Hinweis: %1 Ports gehören einer Gruppe an – deren VLANs legt die Gruppe fest."_s.arg(groupHits));
-    return int(Desired.size());
+    if (result.GroupHits > 0)
+        Log(u"Hinweis: %1 Ports gehören einer Gruppe an – deren VLANs legt die Gruppe fest."_s.arg(result.GroupHits));
+    return result.Ports;
 }
 
 // ---------------------------------------------------------------- change record

@@ -36,7 +36,7 @@ TApplyCheckOptions TFormMain::CheckOptionsOf(const TSiteStack *Stack)
 
 void TFormMain::RefreshUplinks()
 {
-    FUplinks = FState ? FindUplinks(*FState, UplinkHintsOf(FDevices), FSettingsFile.Settings().UplinkMacCount)
+    FUplinks = FPlan.HasState() ? FindUplinks(*FPlan.State(), UplinkHintsOf(FDevices), FSettingsFile.Settings().UplinkMacCount)
                       : QMap<TPortKey, QString>();
 }
 

@@ -61,9 +61,9 @@ void TFormMain::ShowDevicesAtPort()
     if (port < 0)
         throw EConfigError(u"Bitte zuerst einen Port in der Tabelle (oder in der Frontansicht) wählen."_s);
     QString header = u"Port "_s + PortToStr(port);
-    const int rowIndex = FRowIndex.value(port, -1);
-    if (rowIndex >= 0 && !FRows[rowIndex].IstName.isEmpty())
-        header += u"  „"_s + VisibleName(FRows[rowIndex].IstName) + u"“"_s;
+    const int rowIndex = FPlan.RowOf(port);
+    if (rowIndex >= 0 && !FPlan.Rows()[rowIndex].IstName.isEmpty())
+        header += u"  „"_s + VisibleName(FPlan.Rows()[rowIndex].IstName) + u"“"_s;
     if (!FStack || FStack->DevicesTime == 0)
         throw EConfigError(u"Noch keine Geräte-Daten – \"Status + Geräte abfragen\" (oder \"Vom Switch lesen\")."_s);
     TPortDevices devices;
@@ -84,8 +84,8 @@ void TFormMain::SearchDevice(const QString &Text)
     if (query.IsEmpty())
         return;
     QList<TPortKey> ports;
-    ports.reserve(FRows.size());
-    for (const TPortRow &row : FRows)
+    ports.reserve(FPlan.Rows().size());
+    for (const TPortRow &row : FPlan.Rows())
         ports.append(row.Port);
     if (ports.isEmpty())
         return;
@@ -99,7 +99,7 @@ void TFormMain::SearchDevice(const QString &Text)
         const TPortKey port = ports[position];
         const auto it = FDevices.constFind(port);
         const TPortDevices *devices = it == FDevices.cend() ? nullptr : &*it;
-        if (MatchPortDevices(query, devices, FState->PortName(port), true, description)) {
+        if (MatchPortDevices(query, devices, FPlan.State()->PortName(port), true, description)) {
             FSearchFrom = position + 1;
             ShowPortInTable(port);
             Log(u"Gefunden: %1 an Port %2"_s.arg(description, PortToStr(port)));
@@ -122,7 +122,7 @@ void TFormMain::ShowPortInTable(TPortKey Port)
         SetUnitFilter(FUnitIds.contains(unit) ? unit : -1);
     }
     Tabs->setCurrentWidget(TabPorts);
-    const int rowIndex = FRowIndex.value(Port, -1);
+    const int rowIndex = FPlan.RowOf(Port);
     const int tableRow = rowIndex < 0 ? -1 : FPortModel->TableRowOf(rowIndex);
     if (tableRow < 0) {
         Grid->clearSelection();
@@ -142,7 +142,7 @@ void TFormMain::ExportDeviceList()
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += u".csv"_s;
-    const TSwitchState *state = FState.get();
+    const TSwitchState *state = FPlan.State();
     const QString text = DeviceListCsv(FDevices, [state](TPortKey Port) { return state ? state->PortName(Port) : QString(); });
     // A failed write leaves an existing list as it was, never a truncated one.
     WriteFileAtomically(fileName, QByteArray("\xEF\xBB\xBF") + text.toUtf8());

@@ -624,8 +624,7 @@ void TFormMain::RequireStack() const
 
 void TFormMain::RequireState() const
 {
-    if (!FState)
-        throw EConfigError(u"Zuerst die Konfiguration vom Switch lesen oder eine Config-Datei laden."_s);
+    FPlan.RequireState();
 }
 
 void TFormMain::RunCommand(const std::function<void()> &Command)
@@ -711,6 +710,7 @@ void TFormMain::SetSite(std::unique_ptr<TSite> Site, TSiteStack *Stack)
     FGroupIndexes.Clear();
     FSite = std::move(Site);
     FStack = FSite ? Stack : nullptr;
+    SyncPlanSite();
 }
 
 void TFormMain::LoadConfigFile(const QString &FileName, bool Offline)
@@ -734,7 +734,7 @@ void TFormMain::LoadConfigFile(const QString &FileName, bool Offline)
     LoadDeviceTables();
     ShowState(std::move(state), source, true);
     SaveSiteNow();
-    Log(u"Config-Datei geladen: %1 (%2 Ports, %3 VLANs)"_s.arg(FileName).arg(FRows.size()).arg(FVlans.size()));
+    Log(u"Config-Datei geladen: %1 (%2 Ports, %3 VLANs)"_s.arg(FileName).arg(FPlan.Rows().size()).arg(FPlan.Vlans().size()));
 }
 
 } // namespace Kelmar

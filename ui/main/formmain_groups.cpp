@@ -1,6 +1,6 @@
-// Port groups in the window: the group rule on the rows of the selected stack (group VLANs
-// over their ports' own plans, VLANs a group needs planned), the "Gruppen" tab with its table
-// and summary, new, edit and delete group, and assigning typed ports to a group.
+// Port groups in the window: the group rule on the selected stack's plan (plan/grouprule.h)
+// with the site's VLAN names, the "Gruppen" tab with its table and summary, new, edit and
+// delete group, and assigning typed ports to a group.
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
@@ -73,60 +73,7 @@ bool TFormMain::PortExists(const TSwitchState *State, TPortKey Port)
 
 int TFormMain::ApplyGroupsToRows()
 {
-    if (!FState || !FSite || !FStack)
-        return 0;
-    for (auto it = FVlans.begin(); it != FVlans.end();) {
-        if (it->ForGroup && !it->Exists)
-            it = FVlans.erase(it);
-        else
-            ++it;
-    }
-    int count = 0;
-    QHash<int, QString> names;
-    bool namesBuilt = false;
-    for (const auto &g : FSite->Groups) {
-        if (!g->Configured())
-            continue;
-        const TPortKeys ports = g->PortsOn(FStack->Id);
-        if (ports.isEmpty())
-            continue;
-        TVlanIds tagged = g->Tagged;
-        tagged.removeAll(g->Untagged);
-        for (TPortKey port : ports) {
-            TPortRow &row = FRows[FindOrAddRow(port)];
-            row.SollU = g->Untagged;
-            row.SollT = tagged;
-            ++count;
-        }
-        TVlanIds needed = tagged;
-        needed.append(g->Untagged);
-        for (int vid : std::as_const(needed)) {
-            if (FVlans.contains(vid))
-                continue;
-            if (!namesBuilt) {
-                names = CollectVlanNames();
-                namesBuilt = true;
-            }
-            TVlanPlan plan;
-            plan.Vid = vid;
-            plan.Name = names.value(vid);
-            plan.ForGroup = true;
-            FVlans.insert(vid, plan);
-        }
-    }
-    return count;
-}
-
-void TFormMain::ResetPortVlans(const TPortKeys &Ports)
-{
-    for (TPortKey port : Ports) {
-        const int index = FRowIndex.value(port, -1);
-        if (index < 0)
-            continue;
-        TPortRow &row = FRows[index];
-        row.SollU = row.IstU;
-        row.SollT = row.IstT;
-    }
+    return FPlan.ApplyGroups([this] { return CollectVlanNames(); });
 }
 
 // ---------------------------------------------------------------- the "Gruppen" tab
@@ -134,15 +81,15 @@ void TFormMain::ResetPortVlans(const TPortKeys &Ports)
 bool TFormMain::PortVlansOf(const TSiteStack &Stack, TPortKey Port, int &Untagged, TVlanIds &Tagged)
 {
     if (&Stack == FStack) {
-        if (!FState)
+        if (!FPlan.HasState())
             return false;
-        const int index = FRowIndex.value(Port, -1);
+        const int index = FPlan.RowOf(Port);
         if (index >= 0) {
-            Untagged = FRows[index].IstU;
-            Tagged = FRows[index].IstT;
+            Untagged = FPlan.Rows()[index].IstU;
+            Tagged = FPlan.Rows()[index].IstT;
         } else {
-            Untagged = FState->UntaggedOf(Port);
-            Tagged = FState->TaggedOf(Port);
+            Untagged = FPlan.State()->UntaggedOf(Port);
+            Tagged = FPlan.State()->TaggedOf(Port);
         }
         return true;
     }
@@ -218,7 +165,7 @@ void TFormMain::DoDeleteGroup()
     const TPortKeys ports = group->Configured() ? group->PortsOn(FStack->Id) : TPortKeys();
     const QString name = group->Name;
     std::erase_if(FSite->Groups, [group](const std::unique_ptr<TSiteGroup> &g) { return g.get() == group; });
-    ResetPortVlans(ports);
+    FPlan.ResetPortVlans(ports);
     RefreshAll();
     SaveSiteNow();
     Log(u"Gruppe „%1“ gelöscht."_s.arg(name));
@@ -238,7 +185,7 @@ QList<TVlanItem> TFormMain::GroupVlanItems(const TSiteGroup *Group)
         else if (it->isEmpty() && !Name.isEmpty())
             *it = Name;
     };
-    for (const TVlanPlan &plan : std::as_const(FVlans)) {
+    for (const TVlanPlan &plan : std::as_const(FPlan.Vlans())) {
         if (!plan.Delete)
             offer(plan.Vid, plan.Name);
     }
@@ -359,7 +306,7 @@ void TFormMain::EditGroup(TSiteGroup *Group)
     }
     if (wasConfigured && !Group->Configured())
         reset.append(Group->PortsOn(FStack->Id));
-    ResetPortVlans(reset);
+    FPlan.ResetPortVlans(reset);
     RefreshAll();
     SaveSiteNow();
     Log(u"Gruppe „%1“ %2: %3, %4 Port(s)."_s.arg(Group->Name, created ? u"angelegt"_s : u"geändert"_s,
@@ -406,7 +353,7 @@ void TFormMain::DoAssignGroup()
     int count = 0, missing = 0;
     TPortKeys reset;
     for (TPortKey port : ports) {
-        if (!PortExists(FState.get(), port)) {
+        if (!PortExists(FPlan.State(), port)) {
             ++missing;
             continue;
         }
@@ -420,7 +367,7 @@ void TFormMain::DoAssignGroup()
             FindOrAddRow(port);
         ++count;
     }
-    ResetPortVlans(reset);
+    FPlan.ResetPortVlans(reset);
     RefreshAll();
     SaveSiteNow();
     if (target)

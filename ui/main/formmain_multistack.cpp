@@ -7,6 +7,8 @@
 #include "core/errors.h"
 #include "core/namerules.h"
 #include "core/portpresence.h"
+#include "plan/grouprule.h"
+#include "sites/datetime.h"
 #include "ssh/applytoswitch.h"
 #include "ssh/ssherror.h"
 #include "ui/main/userinteraction.h"
@@ -62,7 +64,7 @@ const TSwitchState *TFormMain::StackState(const TSiteStack *Stack)
     if (!Stack)
         return nullptr;
     if (Stack == FStack)
-        return FState.get();
+        return FPlan.State();
     return FStackStates.Get(*Stack, [this](const QString &Line) { Log(Line); });
 }
 
@@ -84,7 +86,7 @@ QHash<int, QString> TFormMain::CollectVlanNames()
             }
         }
     }
-    for (const TVlanPlan &plan : std::as_const(FVlans)) {
+    for (const TVlanPlan &plan : std::as_const(FPlan.Vlans())) {
         if (!plan.Name.isEmpty() && !plan.Delete)
             names.insert(plan.Vid, plan.Name);
     }
@@ -134,7 +136,7 @@ void TFormMain::DoMultiPreview()
             }
             continue;
         }
-        const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
+        const TDesiredState desired = StackDesired(*FSite, stack, *state, &names);
         QStringList commands, errors;
         const TPortChanges changes = PlanChanges(*state, desired.Desired, desired.Specs, commands, errors);
         const TApplyChecks checks = CheckPlannedChanges(*state, changes, desired.Specs, CheckOptionsOf(&stack));
@@ -210,7 +212,7 @@ void TFormMain::DoMultiApply()
         const TSwitchState *state = StackState(&stack);
         if (!state)
             continue;
-        const TDesiredState desired = FSite->BuildDesired(stack, *state, &names);
+        const TDesiredState desired = StackDesired(*FSite, stack, *state, &names);
         TApplyJob job;
         job.StackId = stack.Id;
         job.Name = stack.DisplayName();

@@ -24,6 +24,13 @@ namespace Kelmar {
 
 namespace {
 
+// The counts the unit list shows per unit.
+struct TUnitCounts {
+    int Ports = 0;
+    int Up = 0;
+    int Chg = 0;
+};
+
 // "hh:nn:ss" for a time of today, else "dd.mm.yyyy hh:nn".
 QString ShortTime(TDateTime Time)
 {
@@ -43,14 +50,14 @@ int ColumnCountOf(int Table)
 void TFormMain::RefreshStatusLine()
 {
     const QString prefix = FStack ? u"Stack "_s + FStack->DisplayName() + u"  |  "_s : QString();
-    if (!FState) {
+    if (!FPlan.HasState()) {
         lblSource->setText(prefix
                            + u"Noch keine Konfiguration – \"Vom Switch lesen\" oder \"Config-Datei laden\"."_s);
         lblSource->setToolTip(lblSource->text());
         return;
     }
     int up = 0, errors = 0, disabled = 0, down = 0;
-    for (const TPortStatus &s : FState->PortStatus) {
+    for (const TPortStatus &s : FPlan.State()->PortStatus) {
         if (s.IsUp())
             ++up;
         else if (s.IsError())
@@ -61,7 +68,7 @@ void TFormMain::RefreshStatusLine()
             ++down;
     }
     QString status;
-    if (!FState->PortStatus.isEmpty()) {
+    if (!FPlan.State()->PortStatus.isEmpty()) {
         status = u"Port-Status %1: %2 up, %3 down, %4 deaktiviert"_s.arg(ShortTime(FStatusTime))
                      .arg(up)
                      .arg(down)
@@ -74,9 +81,9 @@ void TFormMain::RefreshStatusLine()
     if (FStack && FStack->DevicesTime > 0)
         status += u"  |  Geräte %1: %2 MAC(s)"_s.arg(ShortTime(FStack->DevicesTime)).arg(DeviceCount());
     lblSource->setText(u"%1Quelle: %2  |  %3 Ports, %4 VLANs, Default-VLAN %5  |  %6"_s.arg(prefix, FSource)
-                           .arg(FRows.size())
-                           .arg(FVlans.size())
-                           .arg(FState->DefaultVlan)
+                           .arg(FPlan.Rows().size())
+                           .arg(FPlan.Vlans().size())
+                           .arg(FPlan.State()->DefaultVlan)
                            .arg(status));
     lblSource->setToolTip(lblSource->text());
 }
@@ -99,7 +106,7 @@ QString TFormMain::UnitCaption(int Unit) const
     if (Unit == 0)
         return u"LAGs"_s;
     QString caption = u"Switch %1"_s.arg(Unit);
-    const QString model = FState ? FState->UnitModels.value(Unit) : QString();
+    const QString model = FPlan.HasState() ? FPlan.State()->UnitModels.value(Unit) : QString();
     if (!model.isEmpty())
         caption += u"  "_s + model;
     return caption;
@@ -108,13 +115,13 @@ QString TFormMain::UnitCaption(int Unit) const
 void TFormMain::RefreshUnitList()
 {
     QMap<int, TUnitCounts> counts;
-    const bool hasStatus = FState && !FState->PortStatus.isEmpty();
-    const QList<int> unreachable = FState ? UnreachableUnits(*FState) : QList<int>();
+    const bool hasStatus = FPlan.HasState() && !FPlan.State()->PortStatus.isEmpty();
+    const QList<int> unreachable = FPlan.HasState() ? UnreachableUnits(*FPlan.State()) : QList<int>();
     bool anyLag = false;
-    for (const TPortRow &row : FRows) {
+    for (const TPortRow &row : FPlan.Rows()) {
         const int unit = IsLagKey(row.Port) ? 0 : int(UnitOfKey(row.Port));
         anyLag = anyLag || unit == 0;
-        const bool up = hasStatus && FState->PortStatus.value(row.Port).IsUp();
+        const bool up = hasStatus && FPlan.State()->PortStatus.value(row.Port).IsUp();
         const bool changed = row.Changed();
         for (int key : {unit, -1}) {
             TUnitCounts &c = counts[key];
@@ -123,8 +130,8 @@ void TFormMain::RefreshUnitList()
             c.Chg += changed ? 1 : 0;
         }
     }
-    if (FState) {
-        for (auto it = FState->UnitModels.cbegin(); it != FState->UnitModels.cend(); ++it) {
+    if (FPlan.HasState()) {
+        for (auto it = FPlan.State()->UnitModels.cbegin(); it != FPlan.State()->UnitModels.cend(); ++it) {
             if (it.key() >= 1 && !counts.contains(it.key()))
                 counts.insert(it.key(), TUnitCounts{});
         }
@@ -191,12 +198,12 @@ void TFormMain::SetUnitFilter(int Unit)
 
 const TSiteGroup *TFormMain::GroupOfPort(TPortKey Port) const
 {
-    return FSite && FStack ? FSite->GroupOf(FStack->Id, Port) : nullptr;
+    return FPlan.GroupOf(Port);
 }
 
 const TSiteGroup *TFormMain::ConfiguredGroupOfPort(TPortKey Port) const
 {
-    return FSite && FStack ? FSite->ConfiguredGroupOf(FStack->Id, Port) : nullptr;
+    return FPlan.ConfiguredGroupOf(Port);
 }
 
 TPortKey TFormMain::SelectedPort() const
@@ -209,7 +216,7 @@ TPortKey TFormMain::SelectedPort() const
 
 bool TFormMain::SelectPort(TPortKey Port)
 {
-    const int rowIndex = FRowIndex.value(Port, -1);
+    const int rowIndex = FPlan.RowOf(Port);
     const int tableRow = rowIndex < 0 ? -1 : FPortModel->TableRowOf(rowIndex);
     if (tableRow < 0)
         return false;
@@ -227,16 +234,16 @@ void TFormMain::RefreshPortGrid()
 
     FPortOrder.clear();
     int changed = 0;
-    for (int i = 0; i < FRows.size(); ++i) {
-        if (FRows[i].Changed())
+    for (int i = 0; i < FPlan.Rows().size(); ++i) {
+        if (FPlan.Rows()[i].Changed())
             ++changed;
-        if (PassesUnitFilter(FRows[i].Port))
+        if (PassesUnitFilter(FPlan.Rows()[i].Port))
             FPortOrder.append(i);
     }
 
     TPortTableSource source;
-    source.Rows = &FRows;
-    source.State = FState.get();
+    source.Rows = &FPlan.Rows();
+    source.State = FPlan.State();
     source.Devices = &FDevices;
     source.VlanLabel = [this](int Vid) { return VlanLabel(Vid); };
     source.GroupOf = [this](TPortKey Port) { return GroupOfPort(Port); };
@@ -368,18 +375,18 @@ QString TFormMain::FaceInfo(const TPortRow &Row) const
     QString info = PortToStr(Row.Port);
     if (!Row.IstName.isEmpty())
         info += u"  „"_s + VisibleName(Row.IstName) + u"“"_s;
-    if (const int lag = FState->LagOf(Row.Port); lag >= 0) {
-        const TLagInfo lagInfo = FState->Lags.value(lag);
+    if (const int lag = FPlan.State()->LagOf(Row.Port); lag >= 0) {
+        const TLagInfo lagInfo = FPlan.State()->Lags.value(lag);
         info += u"  ·  Mitglied von lag%1"_s.arg(lag);
         if (!lagInfo.Name.isEmpty())
             info += u" „"_s + lagInfo.Name + u"“"_s;
         if (!lagInfo.Deployed)
             info += u" (nicht aktiv)"_s;
     }
-    if (FState->IsDualMode(Row.Port))
+    if (FPlan.State()->IsDualMode(Row.Port))
         info += u"  ·  Dual-Mode"_s;
-    const auto status = FState->PortStatus.constFind(Row.Port);
-    if (status != FState->PortStatus.cend()) {
+    const auto status = FPlan.State()->PortStatus.constFind(Row.Port);
+    if (status != FPlan.State()->PortStatus.cend()) {
         if (status->IsUp())
             info += u"  ·  aktiv "_s + status->SpeedText();
         else if (status->IsError())
@@ -418,12 +425,12 @@ QList<TFacePort> TFormMain::FacePortsOfUnit(int Unit, QString &Model) const
         const int module = int(Key / 1000 % 1000);
         highest[module] = std::max(highest.value(module), int(Key % 1000));
     };
-    for (const TPortRow &row : FRows)
+    for (const TPortRow &row : FPlan.Rows())
         note(row.Port);
-    for (auto it = FState->PortStatus.cbegin(); it != FState->PortStatus.cend(); ++it)
+    for (auto it = FPlan.State()->PortStatus.cbegin(); it != FPlan.State()->PortStatus.cend(); ++it)
         note(it.key());
 
-    Model = FState->UnitModels.value(Unit);
+    Model = FPlan.State()->UnitModels.value(Unit);
     static const QRegularExpression portCount(u"-[A-Z]*(\\d+)"_s);
     const QRegularExpressionMatch m = portCount.match(Model);
     if (m.hasMatch()) {
@@ -440,15 +447,15 @@ QList<TFacePort> TFormMain::FacePortsOfUnit(int Unit, QString &Model) const
             fp.Key = Unit * 1000000LL + it.key() * 1000LL + p;
             fp.Module = it.key();
             fp.Number = p;
-            const int rowIndex = FRowIndex.value(fp.Key, -1);
+            const int rowIndex = FPlan.RowOf(fp.Key);
             if (rowIndex < 0) {
                 fp.Placeholder = true;
                 ports.append(fp);
                 continue;
             }
-            const TPortRow &row = FRows[rowIndex];
-            const auto status = FState->PortStatus.constFind(fp.Key);
-            if (status != FState->PortStatus.cend()) {
+            const TPortRow &row = FPlan.Rows()[rowIndex];
+            const auto status = FPlan.State()->PortStatus.constFind(fp.Key);
+            if (status != FPlan.State()->PortStatus.cend()) {
                 if (status->IsUp()) {
                     fp.Link = TFaceLink::flUp;
                     fp.SpeedMbit = SpeedMbit(*status);
@@ -471,10 +478,10 @@ QList<TFacePort> TFormMain::FacePortsOfUnit(int Unit, QString &Model) const
 
 void TFormMain::RefreshFrontView()
 {
-    if (!FState) {
+    if (!FPlan.HasState()) {
         FFace->ShowSwitch(QString(), QString(), QString(), false, {}, u"Keine Konfiguration geladen."_s);
     } else {
-        const bool hasStatus = !FState->PortStatus.isEmpty();
+        const bool hasStatus = !FPlan.State()->PortStatus.isEmpty();
         if (FUnitFilter == -1) {
             const auto units = std::count_if(FUnitIds.cbegin(), FUnitIds.cend(), [](int u) { return u >= 1; });
             FFace->ShowSwitch(u"Stack"_s, u"%1 Switche"_s.arg(units), QString(), hasStatus, {},
@@ -485,7 +492,7 @@ void TFormMain::RefreshFrontView()
             QString model;
             const QList<TFacePort> ports = FacePortsOfUnit(FUnitFilter, model);
             const QString status = !hasStatus ? u"kein Status"_s
-                : UnreachableUnits(*FState).contains(FUnitFilter)
+                : UnreachableUnits(*FPlan.State()).contains(FUnitFilter)
                 ? u"nicht erreichbar"_s
                 : u"Status "_s + DateTimeToQDateTime(FStatusTime).toString(u"hh:mm:ss"_s);
             FFace->ShowSwitch(u"Switch %1"_s.arg(FUnitFilter), model, status, hasStatus, ports, QString());

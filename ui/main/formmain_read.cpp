@@ -69,8 +69,8 @@ void TFormMain::ReadSwitchDone(const QString &Host, TStackRead &Result)
     LoadDeviceTables();
     ShowState(std::move(Result.State), source, true);
     SaveSiteNow();
-    Log(u"%1 Ports, %2 VLANs gelesen, %3 MAC-Adresse(n) an %4 Port(s)."_s.arg(FRows.size())
-            .arg(FVlans.size())
+    Log(u"%1 Ports, %2 VLANs gelesen, %3 MAC-Adresse(n) an %4 Port(s)."_s.arg(FPlan.Rows().size())
+            .arg(FPlan.Vlans().size())
             .arg(DeviceCount())
             .arg(FDevices.size()));
 }
@@ -95,9 +95,9 @@ void TFormMain::DoRefreshStatus()
 
 void TFormMain::RefreshStatusDone(const TStatusRead &Result)
 {
-    if (!FState)
+    if (!FPlan.HasState())
         return;
-    FState->PortStatus = Result.Status;
+    FPlan.SetPortStatus(Result.Status);
     const TDateTime now = NowDateTime();
     FStatusTime = now;
     if (FStack) {

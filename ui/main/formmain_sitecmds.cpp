@@ -327,6 +327,7 @@ void TFormMain::RemoveStack()
     const QString id = FStack->Id;
     FSettingsFile.ForgetStack(id); // the next save deletes its stored passwords
     FStack = nullptr;
+    SyncPlanSite();
     FSite->RemoveStackMembers(id);
     FStackStates.Drop(id);
     auto &stacks = FSite->Stacks;

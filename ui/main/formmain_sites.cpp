@@ -233,6 +233,7 @@ bool TFormMain::OpenSite(const QString &FileName)
 
     FStack = nullptr;
     FSite = std::move(loaded);
+    SyncPlanSite();
     FStackStates.Clear();
 
     TSiteStack *stack = FSite->StackById(FSettingsFile.LastStackId(FSite->Id));
@@ -269,7 +270,8 @@ void TFormMain::LoadStack(TSiteStack *Stack)
 {
     TFlagGuard guard(FLoadingStack);
     FStack = Stack;
-    FPending.clear();
+    SyncPlanSite();
+    FPlan.VoidPreview();
     LoadDeviceTables();
 
     edHost->setText(Stack->Host);
@@ -293,12 +295,12 @@ void TFormMain::LoadStack(TSiteStack *Stack)
     }
     ShowState(std::move(state), Stack->ConfigSource, false);
     FStatusTime = Stack->StatusTime;
-    const int count = ApplyPending(Stack->PendingPorts, Stack->PendingVlans);
+    const int count = FPlan.ApplyPending(Stack->PendingPorts, Stack->PendingVlans);
     // Stored changes the rows no longer hold (the switch has them already, a group decides the
     // port) are tidied away in memory; that alone is no change of this window's to save.
     QList<TPendingPort> ports;
     QList<TPendingVlan> vlans;
-    CollectPending(ports, vlans);
+    FPlan.CollectPending(ports, vlans);
     if (FSite && (ports != Stack->PendingPorts || vlans != Stack->PendingVlans)) {
         const bool unmodified = !FSite->Modified();
         Stack->PendingPorts = ports;
@@ -320,8 +322,8 @@ bool TFormMain::SaveSiteNow()
     FSaveTimer->stop();
     if (!FSite)
         return true;
-    if (FStack && FState)
-        CollectPending(FStack->PendingPorts, FStack->PendingVlans);
+    if (FStack && FPlan.HasState())
+        FPlan.CollectPending(FStack->PendingPorts, FStack->PendingVlans);
     if (!FSite->Modified())
         return true; // the file may hold a colleague's newer work: an unchanged copy must not replace it
     try {
@@ -355,6 +357,7 @@ void TFormMain::CloseSite()
     FSaveTimer->stop();
     FStack = nullptr;
     FSite.reset();
+    SyncPlanSite();
     FStackStates.Clear();
     LoadDeviceTables();
     ClearState();
@@ -402,6 +405,7 @@ void TFormMain::ImportSite(const QString &FileName)
                 FSaveTimer->stop();
                 FStack = nullptr;
                 FSite.reset();
+                SyncPlanSite();
                 replacedOpen = true;
             }
         } else {

@@ -59,9 +59,9 @@ void TFormMain::RefreshVlanGrid()
     if (!selected.isEmpty())
         remembered = selected.first().data(VlanIdRole).toInt();
 
-    QList<TVlanRowInfo> infos = BuildVlanRows(FRows, FVlans, FState ? FState->DefaultVlan : 0,
+    QList<TVlanRowInfo> infos = BuildVlanRows(FPlan.Rows(), FPlan.Vlans(), FPlan.HasState() ? FPlan.State()->DefaultVlan : 0,
                                               [this](TPortKey Port) { return PassesUnitFilter(Port); });
-    const int changes = int(std::count_if(FVlans.cbegin(), FVlans.cend(),
+    const int changes = int(std::count_if(FPlan.Vlans().cbegin(), FPlan.Vlans().cend(),
                                           [](const TVlanPlan &P) { return !P.Status().isEmpty(); }));
     SortVlanRows(infos, FSortCol[1], FSortDesc[1]);
     FVlanRowIds.clear();
@@ -84,7 +84,7 @@ void TFormMain::RefreshVlanGrid()
 
     // Without a configuration there is nothing to count.
     Tabs->setTabText(Tabs->indexOf(TabVlans),
-                     FState ? u"VLAN-Verwaltung (%1)"_s.arg(FVlans.size()) : u"VLAN-Verwaltung"_s);
+                     FPlan.HasState() ? u"VLAN-Verwaltung (%1)"_s.arg(FPlan.Vlans().size()) : u"VLAN-Verwaltung"_s);
     QString info = changes == 0
         ? u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s
         : u"%1 VLAN-Änderung(en) vorgemerkt. Portspalten zeigen den Soll-Zustand."_s.arg(changes);
@@ -120,7 +120,7 @@ void TFormMain::DoNewVlan()
     CheckNotBusy();
     RequireState();
     QList<int> used;
-    for (const TVlanPlan &plan : std::as_const(FVlans)) {
+    for (const TVlanPlan &plan : std::as_const(FPlan.Vlans())) {
         if (!plan.Delete)
             used.append(plan.Vid);
     }
@@ -128,18 +128,7 @@ void TFormMain::DoNewVlan()
     QString name;
     if (!ShowVlanDialog(FUser, u"Neues VLAN"_s, true, used, vid, name, this))
         return;
-    const auto it = FVlans.find(vid);
-    if (it != FVlans.end()) {
-        // Only a VLAN marked for deletion is not in use: it comes back with the new name.
-        it->Delete = false;
-        it->ForGroup = false;
-        it->Name = name;
-    } else {
-        TVlanPlan plan;
-        plan.Vid = vid;
-        plan.Name = name;
-        FVlans.insert(vid, plan);
-    }
+    FPlan.NewVlan(vid, name);
     RefreshAll();
     Log(u"VLAN %1 vorgemerkt."_s.arg(VlanLabel(vid)));
     SelectVlan(vid);
@@ -150,17 +139,17 @@ void TFormMain::EditVlanMembers(int Vid)
 {
     CheckNotBusy(); // a read or apply ending while the dialog is open would rebuild the rows
     RequireState();
-    const auto plan = FVlans.constFind(Vid);
-    if (plan == FVlans.cend())
+    const auto plan = FPlan.Vlans().constFind(Vid);
+    if (plan == FPlan.Vlans().cend())
         throw EConfigError(u"Bitte zuerst ein VLAN in der Liste markieren."_s);
     if (plan->Delete)
         throw EConfigError(u"Das VLAN ist zum Löschen vorgemerkt."_s);
 
     QList<TVlanPortItem> items;
-    QList<TPortKey> ports; // the port of each item
-    items.reserve(FRows.size());
-    ports.reserve(FRows.size());
-    for (const TPortRow &row : std::as_const(FRows)) {
+    TPortKeys ports;
+    items.reserve(FPlan.Rows().size());
+    ports.reserve(FPlan.Rows().size());
+    for (const TPortRow &row : FPlan.Rows()) {
         ports.append(row.Port);
         TVlanPortItem item;
         item.Port = PortToStr(row.Port);
@@ -173,45 +162,23 @@ void TFormMain::EditVlanMembers(int Vid)
             item.Group = group->Name;
         items.append(item);
     }
-    const int defaultVlan = FState->DefaultVlan;
+    const int defaultVlan = FPlan.State()->DefaultVlan;
     QString name = plan->Name;
     const bool nameRequired = plan->Exists && !plan->IstName.isEmpty();
     if (!ShowVlanMembersDialog(FUser, Vid, defaultVlan, nameRequired, name, items, this))
         return;
 
-    // The modal dialog ran the event loop: the plan and the rows are looked up again, the
-    // rows by their port, never by position.
-    const auto edited = FVlans.find(Vid);
-    if (!FState || edited == FVlans.end() || edited->Delete)
-        throw EConfigError(u"VLAN %1 gibt es nicht mehr oder es ist zum Löschen vorgemerkt – die Änderungen des "
-                           u"Dialogs wurden nicht übernommen."_s.arg(Vid));
-    int untaggedAdded = 0, reset = 0, taggedAdded = 0, taggedRemoved = 0;
+    // Keyed by port: the modal dialog ran the event loop. Ports the dialog shows as a group's
+    // keep their VLANs.
+    QList<TVlanMembership> members;
+    members.reserve(items.size());
     for (qsizetype i = 0; i < items.size() && i < ports.size(); ++i) {
-        const TVlanPortItem &item = items[i];
-        if (!item.Group.isEmpty() || ConfiguredGroupOfPort(ports[i]))
-            continue; // the group decides this port's VLANs
-        const int index = FRowIndex.value(ports[i], -1);
-        if (index < 0)
-            continue;
-        TPortRow &row = FRows[index];
-        if (item.Untagged && row.SollU != Vid) {
-            row.SollU = Vid;
-            ++untaggedAdded;
-        } else if (!item.Untagged && row.SollU == Vid && Vid != defaultVlan) {
-            row.SollU = defaultVlan;
-            ++reset;
-        }
-        if (item.Tagged && !row.SollT.contains(Vid)) {
-            row.SollT = MergeVlans(row.SollT, {Vid});
-            ++taggedAdded;
-        } else if (!item.Tagged && row.SollT.contains(Vid)) {
-            row.SollT.removeAll(Vid);
-            ++taggedRemoved;
-        }
-        row.DropUntaggedFromTagged();
+        if (items[i].Group.isEmpty())
+            members.append(TVlanMembership{ports[i], items[i].Untagged, items[i].Tagged});
     }
-    edited->Name = name;
-    edited->ForGroup = false;
+    const TVlanMembersResult r = FPlan.SetVlanMembers(Vid, name, members);
+    const int untaggedAdded = r.UntaggedAdded, reset = r.Reset, taggedAdded = r.TaggedAdded,
+              taggedRemoved = r.TaggedRemoved;
     RefreshAll();
     if (untaggedAdded + reset + taggedAdded + taggedRemoved > 0)
         Log(u"VLAN %1: %2 Port(s) untagged hinzugefügt, %3 ins Default-VLAN %4 zurückgesetzt, %5 tagged "
@@ -227,49 +194,24 @@ void TFormMain::DoDeleteVlan()
 {
     CheckNotBusy();
     const int vid = SelectedVlan();
-    const int defaultVlan = FState->DefaultVlan;
-    if (vid == defaultVlan)
-        throw EConfigError(u"Das Default-VLAN kann nicht gelöscht werden."_s);
-    const auto plan = FVlans.find(vid);
-    if (plan == FVlans.end())
-        throw EConfigError(u"Bitte zuerst ein VLAN in der Liste markieren."_s);
-    if (plan->Delete) {
-        plan->Delete = false;
+    const int defaultVlan = FPlan.State()->DefaultVlan;
+    FPlan.CheckVlanDeletable(vid);
+    if (FPlan.Vlans().value(vid).Delete) {
+        FPlan.UndeleteVlan(vid);
         RefreshAll();
         Log(u"Löschen von VLAN %1 zurückgenommen (Port-Zuordnungen bitte prüfen)."_s.arg(vid));
         return;
     }
-    if (FSite && FStack) {
-        for (const auto &group : FSite->Groups) {
-            if (!group->Configured() || group->PortsOn(FStack->Id).isEmpty())
-                continue;
-            if (group->Untagged == vid || group->Tagged.contains(vid))
-                throw EConfigError(u"VLAN %1 wird von der Gruppe „%2“ verwendet (Ports auf diesem Stack). Bitte "
-                                   u"zuerst die VLANs der Gruppe ändern."_s.arg(vid)
-                                       .arg(group->Name));
-        }
-    }
-    const int users = int(std::count_if(FRows.cbegin(), FRows.cend(), [vid](const TPortRow &R) {
-        return R.SollU == vid || R.SollT.contains(vid);
-    }));
     if (!FUser.Confirm(u"VLAN %1 löschen?\r\n\r\n%2 Port(s) verwenden es. Untagged-Ports fallen ins Default-VLAN %3 "
                        u"zurück, Tagged-Zuordnungen entfallen."_s.arg(VlanLabel(vid))
-                           .arg(users)
+                           .arg(FPlan.VlanUsers(vid))
                            .arg(defaultVlan),
                        true))
         return;
-    for (TPortRow &row : FRows) {
-        if (row.SollU == vid)
-            row.SollU = defaultVlan;
-        row.SollT.removeAll(vid);
-    }
-    if (plan->Exists) {
-        plan->Delete = true;
+    if (FPlan.DeleteVlan(vid))
         Log(u"VLAN %1 zum Löschen vorgemerkt."_s.arg(vid));
-    } else {
-        FVlans.erase(plan);
+    else
         Log(u"Neues VLAN %1 verworfen."_s.arg(vid));
-    }
     RefreshAll();
 }
 
@@ -282,30 +224,8 @@ void TFormMain::DoVlanCsvImport()
     const QString file = FUser.OpenFile(u"VLAN-CSV importieren"_s, u"CSV (*.csv);;Alle Dateien (*)"_s, QString());
     if (file.isEmpty())
         return;
-    // Every row is checked before any plan changes, so a faulty file changes nothing.
-    const TVlanCsvImport check = CheckVlanCsv(ReadCsv(file));
-    if (!check.Problems.isEmpty())
-        throw EConfigError(CsvProblemsMessage(u"VLAN-CSV"_s, check.Problems));
-    const QList<TVlanCsvEntry> &entries = check.Entries;
-
-    int added = 0, renamed = 0;
-    for (const TVlanCsvEntry &entry : entries) {
-        const auto it = FVlans.find(entry.Vid);
-        if (it != FVlans.end()) {
-            it->Delete = false;
-            it->ForGroup = false;
-            if (!entry.Name.isEmpty() && entry.Name != it->Name) {
-                it->Name = entry.Name;
-                ++renamed;
-            }
-        } else {
-            TVlanPlan plan;
-            plan.Vid = entry.Vid;
-            plan.Name = entry.Name;
-            FVlans.insert(entry.Vid, plan);
-            ++added;
-        }
-    }
+    const TVlanCsvResult result = FPlan.ImportVlanCsv(ReadCsv(file));
+    const int added = result.Added, renamed = result.Renamed;
     RefreshAll();
     Log(u"VLAN-CSV importiert: %1 neu, %2 umbenannt."_s.arg(added).arg(renamed));
 }

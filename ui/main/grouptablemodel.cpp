@@ -1,6 +1,7 @@
 // Columns, rows, cells and tints of the group table.
 #include "ui/main/grouptablemodel.h"
 
+#include "plan/grouprule.h"
 #include "sites/sitefile.h"
 #include "ui/theme/themecolors.h"
 
@@ -66,10 +67,7 @@ TGroupTable BuildGroupTable(const TSite &Site, const TPortVlansOf &PortVlans, co
             row.Cells[gcUntagged] = name.isEmpty() ? QString::number(g->Untagged) : u"%1 (%2)"_s.arg(g->Untagged).arg(name);
             row.Cells[gcTagged] = g->Tagged.isEmpty() ? u"–"_s : VlanListToStr(g->Tagged);
             // The switch reports tagged VLANs ascending; the group's own order does not matter.
-            TVlanIds wanted = g->Tagged;
-            wanted.removeAll(g->Untagged);
-            std::sort(wanted.begin(), wanted.end());
-            wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+            const TGroupVlans wanted = GroupVlansAsReported(*g);
             int untagged = 0;
             TVlanIds tagged;
             for (const TGroupMember &m : g->Members) {
@@ -78,7 +76,7 @@ TGroupTable BuildGroupTable(const TSite &Site, const TPortVlansOf &PortVlans, co
                     ++row.Unread;
                     continue;
                 }
-                if (untagged != g->Untagged || tagged != wanted)
+                if (DeviatesFromGroup(wanted, untagged, tagged))
                     ++row.Deviating;
             }
             row.Cells[gcDiff] = QString::number(row.Deviating);

@@ -6,7 +6,7 @@
 #include "core/portstatus.h"
 #include "core/switchstate.h"
 #include "devices/portdevices.h"
-#include "ui/main/portrows.h"
+#include "plan/portrows.h"
 
 #include <QAbstractTableModel>
 #include <QMap>

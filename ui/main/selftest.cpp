@@ -145,8 +145,8 @@ void TSelfTest::Check()
                       u"unvollständig (siehe die FEHLER-Zeilen oben)."_s);
     else if (state && stored)
         Finish(true, u"Selbsttest bestanden: %1 Ports, %2 VLANs vom Demo-Stack gelesen (Simulator: %3)."_s
-                         .arg(FWindow.Rows().size())
-                         .arg(FWindow.Vlans().size())
+                         .arg(FWindow.Plan().Rows().size())
+                         .arg(FWindow.Plan().Vlans().size())
                          .arg(FSimDir));
     else
         Finish(false, u"Selbsttest fehlgeschlagen: der Demo-Stack wurde nicht gelesen."_s);

@@ -5,7 +5,7 @@
 
 #include "core/portkeys.h"
 #include "ui/main/porttablemodel.h"
-#include "ui/main/portrows.h"
+#include "plan/portrows.h"
 
 #include <QAbstractTableModel>
 #include <QMap>

@@ -1,5 +1,5 @@
-// The window's model of the selected stack: one row per port with current ("Ist") and
-// planned ("Soll") values, one plan per VLAN, and the counts shown per unit.
+// One stack's plan as rows: one row per port with current ("Ist") and planned ("Soll") VLANs
+// and name, and one plan per VLAN.
 #pragma once
 
 #include "core/portkeys.h"
@@ -33,12 +33,6 @@ struct TVlanPlan {
 
     // "wird gelöscht", "neu", "umbenennen" or empty; not empty means a VLAN change.
     QString Status() const;
-};
-
-struct TUnitCounts {
-    int Ports = 0;
-    int Up = 0;
-    int Chg = 0;
 };
 
 } // namespace Kelmar

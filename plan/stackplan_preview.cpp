@@ -1,0 +1,68 @@
+// The preview of a stack's plan: the change planner against the shown state, and the
+// "Vorschau" text of the log.
+#include "plan/stackplan.h"
+
+#include "core/portpresence.h"
+#include "ssh/applytoswitch.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+
+// "  VLAN %-5d %-14s %s"
+QString VlanChangeLine(int Vid, const QString &Status, const QString &Name)
+{
+    return u"  VLAN "_s + QString::number(Vid).leftJustified(5) + u' ' + Status.leftJustified(14) + u' ' + Name;
+}
+
+} // namespace
+
+TPreview TStackPlan::Preview(const TApplyCheckOptions &Checks)
+{
+    RequireState();
+    TPreview p;
+    const QList<TDesiredPort> desired = DesiredPorts();
+    p.Specs = VlanSpecs();
+    p.Changes = PlanChanges(*FState, desired, p.Specs, p.Commands, p.Errors);
+    const TApplyChecks checks = CheckPlannedChanges(*FState, p.Changes, p.Specs, Checks);
+    p.Errors += checks.Refusals;
+    p.Errors += MissingPortErrors(*FState, p.Changes); // the switch would refuse such a port half way
+
+    QStringList &lines = p.Lines;
+    lines << QString() << u"=== Vorschau ==="_s;
+    if (!p.Specs.isEmpty()) {
+        lines << u"VLAN-Änderungen:"_s;
+        for (const TVlanSpec &spec : std::as_const(p.Specs))
+            lines << VlanChangeLine(spec.Vid, FVlans.value(spec.Vid).Status(), spec.Name);
+        lines << QString();
+    }
+    lines << ChangeListLines(p.Changes, nullptr, [this](int Vid) { return VlanLabel(Vid); });
+
+    VoidPreview();
+    if (!p.Errors.isEmpty()) {
+        p.Commands.clear();
+        for (const QString &line : std::as_const(p.Errors))
+            lines << u"FEHLER: "_s + line;
+    } else if (!p.Commands.isEmpty()) {
+        lines << QString() << u"Befehle (configure terminal):"_s;
+        for (const QString &command : std::as_const(p.Commands))
+            lines << u"  "_s + command;
+        FCommands = p.Commands;
+        if (!checks.Warnings.isEmpty()) {
+            lines << QString();
+            lines << checks.Warnings;
+            p.Warnings = checks.Warnings;
+            FWarnings = checks.Warnings;
+        }
+        lines << u"%1 VLAN-Änderungen, %2 Ports, %3 Befehle. Mit \"Anwenden\" ausführen."_s.arg(p.Specs.size())
+                     .arg(p.Changes.size())
+                     .arg(p.Commands.size());
+    } else {
+        lines << u"Nichts zu tun - der Switch entspricht dem Soll-Zustand."_s;
+    }
+    return p;
+}
+
+} // namespace Kelmar
