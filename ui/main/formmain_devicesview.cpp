@@ -13,7 +13,6 @@
 #include "ui/main/userinteraction.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
