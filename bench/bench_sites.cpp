@@ -1,10 +1,12 @@
-// Saving and loading a large site (20 stacks, 200 KB configurations, 10 backups each, about
-// 45 MB) against plain writing and reading of a file of the same size, and listing a folder
-// of 500 site files against plainly reading the same file heads. Saving and loading also at
-// 1, 4 and 16 of those stacks, for the growth.
+// Saving and loading a large site (20 stacks, 200 KB configurations, 10 backups each with who
+// took them, about 45 MB) against plain writing and reading of a file of the same size, and
+// listing a folder of 500 site files against plainly reading the same file heads. Saving and
+// loading also at 1, 4 and 16 of those stacks, for the growth. Loading the big site with its
+// change record of 5000 applies against plainly reading both files.
 #include "benchdata.h"
 #include "benchratio.h"
 #include "core/runningconfig.h"
+#include "sites/changerecord.h"
 #include "sites/sitefile.h"
 
 #include <QDir>
@@ -62,7 +64,8 @@ std::unique_ptr<TSite> MakeSite(qsizetype ConfigSize, int Backups, int Stacks = 
         stack->LldpText = Filler(u"Local port: 1/1/%1\n  Neighbor: 748e.f8a1.%2, TTL 113 seconds\n  + System name : \"ap-%2\"\n"_s, 20000);
         stack->DevicesTime = stack->ConfigTime;
         for (int b = 0; b < Backups; ++b)
-            stack->AddBackup(stack->ConfigTime - b, stack->ConfigText);
+            stack->AddBackup(TConfigBackup{stack->ConfigTime - b, stack->ConfigText, u"anna"_s, u"PC-Büro-7"_s,
+                                           u"10.1.%1.1_20260314-0926%2.cfg"_s.arg(s).arg(b, 2, 10, QChar(u'0'))});
         stack->PendingPorts.append(TPendingPort{1001001, true, 10, {20, 30}, true, u"Drucker"_s});
     }
     TSiteGroup *g = site->AddGroup(u"Kameras"_s);
@@ -110,6 +113,39 @@ const QByteArray &SiteBytes(int Arg)
 }
 
 const QByteArray &BigSiteBytes() { return SiteBytes(0); }
+
+// The big site's change record: 5000 applies spread over its stacks, 12 command lines each.
+const QString &RecordFile()
+{
+    static QString file;
+    if (file.isEmpty()) {
+        file = ChangeRecordFileName(BigSiteFile(), BigSite().Id);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QByteArray data;
+        for (int i = 0; i < 5000; ++i) {
+            const TSiteStack &stack = *BigSite().Stacks[std::size_t(i) % BigSite().Stacks.size()];
+            TChangeRecord r;
+            r.Id = NewId();
+            r.Time = NowDateTime() - i / 10.0;
+            r.User = u"anna"_s;
+            r.Machine = u"PC-Büro-7"_s;
+            r.StackId = stack.Id;
+            r.StackName = stack.Name;
+            r.Host = stack.Host;
+            r.Via = u"Fenster"_s;
+            for (int c = 0; c < 4; ++c)
+                r.Commands << u"vlan %1"_s.arg(100 + c) << u"untagged ethe 1/1/%1 to 1/1/%2"_s.arg(c + 1).arg(c + 8)
+                           << u"exit"_s;
+            r.Result = i % 17 == 0 ? TChangeResult::Failed : TChangeResult::Saved;
+            r.Backup = u"%1_20260314-092653.cfg"_s.arg(stack.Host);
+            data += ChangeRecordToJson(r) + '\n';
+        }
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+            std::abort();
+    }
+    return file;
+}
 
 void WritePlain(const QString &File, const QByteArray &Data, bool Sync)
 {
@@ -186,6 +222,34 @@ void BM_SiteFromJson(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
+// Opening the big site and showing its change record: both files read and filled.
+void BM_LoadSiteAndRecords(benchmark::State &state)
+{
+    const QString &site = BigSiteFile();
+    const QString &records = RecordFile();
+    qsizetype count = 0;
+    for (auto _ : state) {
+        auto loaded = TSite::LoadFromFile(site);
+        const QList<TChangeRecord> list = LoadChangeRecords(records);
+        count = list.size();
+        benchmark::DoNotOptimize(loaded.get());
+    }
+    state.counters["records"] = double(count);
+    state.counters["MB"] = double(QFileInfo(site).size() + QFileInfo(records).size()) / 1e6;
+}
+
+void BM_PlainReadSiteAndRecords(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (const QString &file : {BigSiteFile(), RecordFile()}) {
+            QFile f(file);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray data = f.readAll();
+            benchmark::DoNotOptimize(data.constData());
+        }
+    }
+}
+
 // The JSON parser alone, without filling a site.
 void BM_JsonParseOnly(benchmark::State &state)
 {
@@ -256,6 +320,8 @@ BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMill
 BENCHMARK(BM_SiteToJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadSiteAndRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadSiteAndRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SiteFromJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JsonParseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainReadHeads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -319,6 +385,7 @@ int main(int argc, char **argv)
     KelmarBench::TRatioPairs pairs{{"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/1/real_time"},
                                    {"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/0/real_time"},
                                    {"BM_LoadFromFile/0/real_time", "BM_PlainRead/0/real_time"},
+                                   {"BM_LoadSiteAndRecords/real_time", "BM_PlainReadSiteAndRecords/real_time"},
                                    {"BM_SiteToJson/real_time", "BM_PlainWrite/0/real_time"},
                                    {"BM_JsonParseOnly/real_time", "BM_PlainRead/0/real_time"},
                                    {"BM_ListSites/0/real_time", "BM_PlainReadHeads/0/real_time"},
