@@ -72,11 +72,14 @@ private Q_SLOTS:
 
         w.btnPreview->click();
         QVERIFY(!w.Plan().PendingCommands().isEmpty());
-        kit.User.ConfirmAnswers = {true, true}; // the apply, then its warning
+        // lag1 loses VLANs 30 and 99 while access ports keep them: two warnings, a second question.
+        QCOMPARE(w.PendingWarnings().size(), 2);
+        kit.User.ConfirmAnswers = {true, true};
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
-        QCOMPARE(kit.User.Messages.size(), 2); // the apply's question and its warning, no error
+        QCOMPARE(kit.User.Messages.size(), 2); // the apply's two questions, no error
         QVERIFY(kit.User.Messages.first().startsWith(u"confirm: "_s));
+        QVERIFY(kit.User.Messages.last().startsWith(u"confirm: Die Vorschau hat 2 Warnung(en) ergeben:"_s));
 
         // Read back from the switch: nothing left to change, and every planned value is current.
         QCOMPARE(ChangedRows(w), 0);

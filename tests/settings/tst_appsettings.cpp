@@ -307,6 +307,38 @@ private Q_SLOTS:
         QCOMPARE(without.Settings().BackupDir, QString());
     }
 
+    // The uplink threshold: read when it is a positive integer, written only when it is not
+    // the default (so files without it keep their form), deleted again when it returns to it.
+    void uplinkMacCount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::newRow("missing") << u"[options]\nwritemem=1\n"_s << DefaultUplinkMacCount;
+        QTest::newRow("own value") << u"[options]\nuplinkmacs=50\n"_s << 50;
+        QTest::newRow("zero") << u"[options]\nuplinkmacs=0\n"_s << DefaultUplinkMacCount;
+        QTest::newRow("word") << u"[options]\nuplinkmacs=viele\n"_s << DefaultUplinkMacCount;
+    }
+    void uplinkMacCount()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        TFixture f;
+        f.Write(text);
+        TSettingsFile settings = f.Open();
+        settings.Load(skDark, 10, 4);
+        QCOMPARE(settings.Settings().UplinkMacCount, count);
+
+        settings.Settings().UplinkMacCount = 35;
+        QVERIFY(settings.Save(TSettingsSnapshot{}));
+        QVERIFY(QString::fromUtf8(FileBytes(f.FileName)).contains(u"\nuplinkmacs=35\n"_s));
+        TSettingsFile again = f.Open();
+        again.Load(skDark, 10, 4);
+        QCOMPARE(again.Settings().UplinkMacCount, 35);
+        again.Settings().UplinkMacCount = DefaultUplinkMacCount;
+        QVERIFY(again.Save(TSettingsSnapshot{}));
+        QVERIFY(!QString::fromUtf8(FileBytes(f.FileName)).contains(u"uplinkmacs"_s));
+    }
+
     void startSkin_data()
     {
         QTest::addColumn<QString>("text"); // "<none>": no file

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QSpinBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@ TAppSettings Sample()
     s.SavePasswords = true;
     s.Skin = skDarkOrange;
     s.SitesDir = u"/srv/standorte"_s;
+    s.UplinkMacCount = 35;
     return s;
 }
 
@@ -69,6 +71,7 @@ private Q_SLOTS:
         for (TAppSkin skin : AllSkins)
             QCOMPARE(form.FCbSkin->itemText(int(skin)), SkinCaption(skin));
         QCOMPARE(form.FCbSkin->currentText(), u"Dunkel – orange Akzente"_s);
+        QCOMPARE(form.FSpUplinkMacs->value(), 35);
         QVERIFY(form.BtnOk->isDefault());
         QCOMPARE(form.LblFile->toolTip(), u"Gespeichert in: "_s + IniName);
 
@@ -159,6 +162,7 @@ private Q_SLOTS:
             f.FCbSave->setChecked(false);
             f.FCbAgent->setChecked(true);
             f.FCbSkin->setCurrentIndex(int(skLight));
+            f.FSpUplinkMacs->setValue(8);
             // Enter takes the OK path like a click on "OK"
             f.show();
             QTest::keyClick(f.FEdSites, Qt::Key_Return);
@@ -170,6 +174,7 @@ private Q_SLOTS:
         QVERIFY(!s.SavePasswords);
         QVERIFY(s.UseAgent);
         QCOMPARE(s.Skin, skLight);
+        QCOMPARE(s.UplinkMacCount, 8);
     }
 
     // Cancel and Escape leave the record as it was, the skin included.
