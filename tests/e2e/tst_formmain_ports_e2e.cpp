@@ -72,14 +72,22 @@ private Q_SLOTS:
 
         w.btnPreview->click();
         QVERIFY(!w.Plan().PendingCommands().isEmpty());
-        // lag1 loses VLANs 30 and 99 while access ports keep them: two warnings, a second question.
-        QCOMPARE(w.PendingWarnings().size(), 2);
+        // lag1 loses VLANs 30 and 99 while access ports keep them and get them: the preview
+        // warns, and "Anwenden" asks a second time.
+        QCOMPARE(w.PendingWarnings(),
+                 (QStringList{u"ACHTUNG: VLAN 30 wird vom Uplink lag1 entfernt, aber die Ports 1/1/5-6, 1/1/37-40 nutzen "
+                              u"es noch."_s,
+                              u"ACHTUNG: VLAN 99 wird vom Uplink lag1 entfernt, aber die Ports 1/1/5-6, 1/1/21-22, 1/1/48 "
+                              u"nutzen es noch."_s,
+                              u"ACHTUNG: VLAN 30 wird auf den Ports 1/1/5-6 geplant, aber kein Uplink des Stacks führt es."_s,
+                              u"ACHTUNG: VLAN 99 wird auf den Ports 1/1/5-6, 1/1/21-22 geplant, aber kein Uplink des Stacks "
+                              u"führt es."_s}));
         kit.User.ConfirmAnswers = {true, true};
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
         QCOMPARE(kit.User.Messages.size(), 2); // the apply's two questions, no error
         QVERIFY(kit.User.Messages.first().startsWith(u"confirm: "_s));
-        QVERIFY(kit.User.Messages.last().startsWith(u"confirm: Die Vorschau hat 2 Warnung(en) ergeben:"_s));
+        QVERIFY(kit.User.Messages.last().startsWith(u"confirm: Die Vorschau hat 4 Warnung(en) ergeben:"_s));
 
         // Read back from the switch: nothing left to change, and every planned value is current.
         QCOMPARE(ChangedRows(w), 0);
