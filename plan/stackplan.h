@@ -79,6 +79,13 @@ struct TPreview {
     QStringList Lines;
 };
 
+// The change planner and the checks before an apply over one stack's desired state, without
+// any text: the changes, the commands (emptied by any error), the errors (the planner's, the
+// checks' refusals, ports the switch lacks) and the warnings. The preview of a TStackPlan and
+// that of all stacks of a site both plan through it.
+TPreview PlanPreview(const TSwitchState &State, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
+                     const TApplyCheckOptions &Checks);
+
 class TStackPlan {
 public:
     // The text of the refusal without a shown state.

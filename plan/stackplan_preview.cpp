@@ -19,16 +19,26 @@ QString VlanChangeLine(int Vid, const QString &Status, const QString &Name)
 
 } // namespace
 
+TPreview PlanPreview(const TSwitchState &State, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
+                     const TApplyCheckOptions &Checks)
+{
+    TPreview p;
+    p.Specs = Specs;
+    p.Changes = PlanChanges(State, Desired, p.Specs, p.Commands, p.Errors);
+    const TApplyChecks checks = CheckPlannedChanges(State, p.Changes, p.Specs, Checks);
+    p.Errors += checks.Refusals;
+    p.Errors += MissingPortErrors(State, p.Changes); // the switch would refuse such a port half way
+    if (!p.Errors.isEmpty())
+        p.Commands.clear();
+    else if (!p.Commands.isEmpty())
+        p.Warnings = checks.Warnings;
+    return p;
+}
+
 TPreview TStackPlan::Preview(const TApplyCheckOptions &Checks)
 {
     RequireState();
-    TPreview p;
-    const QList<TDesiredPort> desired = DesiredPorts();
-    p.Specs = VlanSpecs();
-    p.Changes = PlanChanges(*FState, desired, p.Specs, p.Commands, p.Errors);
-    const TApplyChecks checks = CheckPlannedChanges(*FState, p.Changes, p.Specs, Checks);
-    p.Errors += checks.Refusals;
-    p.Errors += MissingPortErrors(*FState, p.Changes); // the switch would refuse such a port half way
+    TPreview p = PlanPreview(*FState, DesiredPorts(), VlanSpecs(), Checks);
 
     QStringList &lines = p.Lines;
     lines << QString() << u"=== Vorschau ==="_s;
@@ -42,7 +52,6 @@ TPreview TStackPlan::Preview(const TApplyCheckOptions &Checks)
 
     VoidPreview();
     if (!p.Errors.isEmpty()) {
-        p.Commands.clear();
         for (const QString &line : std::as_const(p.Errors))
             lines << u"FEHLER: "_s + line;
     } else if (!p.Commands.isEmpty()) {
@@ -50,12 +59,9 @@ TPreview TStackPlan::Preview(const TApplyCheckOptions &Checks)
         for (const QString &command : std::as_const(p.Commands))
             lines << u"  "_s + command;
         FCommands = p.Commands;
-        if (!checks.Warnings.isEmpty()) {
-            lines << QString();
-            lines << checks.Warnings;
-            p.Warnings = checks.Warnings;
-            FWarnings = checks.Warnings;
-        }
+        FWarnings = p.Warnings;
+        if (!p.Warnings.isEmpty())
+            lines << QString() << p.Warnings;
         lines << u"%1 VLAN-Änderungen, %2 Ports, %3 Befehle. Mit \"Anwenden\" ausführen."_s.arg(p.Specs.size())
                      .arg(p.Changes.size())
                      .arg(p.Commands.size());

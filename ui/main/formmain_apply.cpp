@@ -4,7 +4,6 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
-#include "core/portpresence.h"
 #include "ssh/applytoswitch.h"
 #include "ui/main/userinteraction.h"
 

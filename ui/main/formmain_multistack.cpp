@@ -6,7 +6,6 @@
 
 #include "core/errors.h"
 #include "core/namerules.h"
-#include "core/portpresence.h"
 #include "plan/grouprule.h"
 #include "sites/datetime.h"
 #include "ssh/applytoswitch.h"
@@ -137,11 +136,10 @@ void TFormMain::DoMultiPreview()
             continue;
         }
         const TDesiredState desired = StackDesired(*FSite, stack, *state, &names);
-        QStringList commands, errors;
-        const TPortChanges changes = PlanChanges(*state, desired.Desired, desired.Specs, commands, errors);
-        const TApplyChecks checks = CheckPlannedChanges(*state, changes, desired.Specs, CheckOptionsOf(&stack));
-        errors += checks.Refusals;
-        errors += MissingPortErrors(*state, changes);
+        const TPreview preview = PlanPreview(*state, desired.Desired, desired.Specs, CheckOptionsOf(&stack));
+        const TPortChanges &changes = preview.Changes;
+        const QStringList &commands = preview.Commands;
+        const QStringList &errors = preview.Errors;
         if (!errors.isEmpty()) {
             Log(u"Stack \"%1\": FEHLER"_s.arg(name));
             for (const QString &e : std::as_const(errors))
@@ -163,13 +161,13 @@ void TFormMain::DoMultiPreview()
             Log(u"  Befehle (configure terminal):"_s);
             for (const QString &c : std::as_const(commands))
                 Log(u"    "_s + c);
-            for (const QString &w : checks.Warnings)
+            for (const QString &w : preview.Warnings)
                 Log(u"  "_s + w);
             QString reason;
             if (StackReadiness(stack, reason)) {
                 FMultiPending.insert(stack.Id, commands.join(u"\r\n"_s) + u"\r\n"_s);
-                if (!checks.Warnings.isEmpty())
-                    FMultiWarnings.insert(stack.Id, checks.Warnings);
+                if (!preview.Warnings.isEmpty())
+                    FMultiWarnings.insert(stack.Id, preview.Warnings);
                 ++ready;
             } else {
                 Log(u"  ACHTUNG: "_s + reason + u" – wird bei \"Anwenden – alle Stacks\" übersprungen."_s);
