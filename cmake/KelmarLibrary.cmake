@@ -34,8 +34,9 @@ function(kelmar_test label)
     KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     KELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KELMAR_VERSION="${PROJECT_VERSION}")
-  if(label STREQUAL "e2e")
-    # One CTest entry per test class, so that "ctest -j" runs the slow classes side by side.
+  if(label STREQUAL "e2e" OR label STREQUAL "ui")
+    # One CTest entry per test class, so that "ctest -j" runs the slow classes side by side and
+    # a failure names its class.
     set(names)
     foreach(source ${sources})
       if(source MATCHES "/tst_[^/]*\\.cpp$")

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -480,7 +481,9 @@ private Q_SLOTS:
                 QCOMPARE(d.Memo()->toPlainText(), u"MAC            VLAN  IP\n0011.2233.4455   10  10.0.0.5\n"_s);
                 QVERIFY(d.Memo()->isReadOnly());
                 QCOMPARE(d.Memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
-                QVERIFY(QFontInfo(d.Memo()->font()).fixedPitch());
+                // The columns line up: a narrow and a wide letter take the same room.
+                const QFontMetrics metrics(d.Memo()->font());
+                QCOMPARE(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'M'));
                 QCOMPARE(d.Memo()->font().pixelSize(), 12);
                 d.show();
                 QTest::mouseClick(button == u"ok"_s ? d.OkButton() : d.CancelButton(), Qt::LeftButton);

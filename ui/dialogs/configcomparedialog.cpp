@@ -3,6 +3,7 @@
 
 #include "core/runningconfig.h"
 #include "ui/models/configdifftablemodel.h"
+#include "ui/theme/fixedfont.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -56,9 +57,7 @@ TConfigCompareDialog::TConfigCompareDialog(IUserInteraction &User, const QString
     FText->setObjectName(u"memoDiff"_s);
     FText->setReadOnly(true);
     FText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font(u"Consolas"_s);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
+    QFont font = FixedFont();
     font.setPixelSize(12);
     FText->setFont(font);
     const QStringList unified = UnifiedDiff(lines);

@@ -1,6 +1,8 @@
 // The read-only text viewer.
 #include "ui/dialogs/textdialog.h"
 
+#include "ui/theme/fixedfont.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -20,10 +22,7 @@ TTextDialog::TTextDialog(IUserInteraction &User, const QString &Title, const QSt
     FMemo->setObjectName(u"memoText"_s);
     FMemo->setReadOnly(true);
     FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font(u"Consolas"_s);
-    // Where Consolas is missing, another fixed-pitch font keeps the columns of the tables.
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
+    QFont font = FixedFont();
     font.setPixelSize(12);
     FMemo->setFont(font);
 }

@@ -13,6 +13,7 @@
 #include "ui/main/unitlistmodel.h"
 #include "ui/main/userinteraction.h"
 #include "ui/theme/appskin.h"
+#include "ui/theme/fixedfont.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -419,8 +420,7 @@ void TFormMain::BuildControls()
     Memo = new QPlainTextEdit;
     Memo->setReadOnly(true);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(u"Consolas"_s);
-    mono.setStyleHint(QFont::Monospace);
+    QFont mono = FixedFont();
     mono.setPointSize(12);
     Memo->setFont(mono);
 
