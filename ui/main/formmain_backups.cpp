@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/restoreplan.h"
 #include "core/runningconfig.h"
+#include "core/textutil.h"
 #include "sites/changerecord.h"
 #include "sites/workstation.h"
 #include "ssh/applytoswitch.h"
@@ -146,7 +147,8 @@ int TFormMain::PlanDesired(const QList<TDesiredPort> &Desired, const QList<TVlan
         Log(note);
     RefreshAll();
     if (groupHits > 0)
-        Log(u"Hinweis: %1 Ports gehören einer Gruppe an – deren VLANs legt die Gruppe fest."_s.arg(groupHits));
+        Log(u"Hinweis: %1 %2 einer Gruppe an – deren VLANs legt die Gruppe fest."_s
+                .arg(CountText(groupHits, u"Port"_s, u"Ports"_s), groupHits == 1 ? u"gehört"_s : u"gehören"_s));
     return int(Desired.size());
 }
 
