@@ -13,6 +13,7 @@
 #include "testregistry.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMetaMethod>
 #include <QTest>
 
@@ -100,6 +101,21 @@ int RunOne(QObject *Test, const std::string &Program, const std::vector<std::str
     return 1;
 }
 
+// The offscreen platform with one screen of a common desktop's size (its own default is
+// 800 x 600, smaller than the window's opening size), described in a file in the run folder.
+QByteArray OffscreenPlatform()
+{
+    const QString config = KelmarTest::RunFolder() + QStringLiteral("/offscreen-screen.json");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1920, "height": 1200,
+                         "logicalDpi": 96, "dpr": 1}]})")
+               < 0)
+        return "offscreen";
+    file.close();
+    return "offscreen:configfile=" + QFile::encodeName(config);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,7 +123,7 @@ int main(int argc, char **argv)
     // Before any thread exists: the guard process is forked here.
     KelmarTest::StartRunFolder();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", OffscreenPlatform());
     QApplication app(argc, argv);
     TCommandLine line = Split(argc, argv);
     // KELMAR_TEST_CLASS=<class name> runs only that class, like -class.

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/runningconfig.h"
 #include "core/textcodec.h"
+#include "core/textutil.h"
 #include "sites/stackreading.h"
 #include "ui/main/makerlogo.h"
 #include "ui/main/porttablemodel.h"
@@ -13,6 +14,8 @@
 #include "ui/main/unitlistmodel.h"
 #include "ui/main/userinteraction.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/busystatus.h"
+#include "ui/widgets/elidedlabel.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -33,6 +36,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -86,7 +90,7 @@ QLabel *Caption(const QString &Text)
 
 QLabel *Hint(const QString &Text)
 {
-    auto *label = new QLabel(Text);
+    auto *label = new TElidedLabel(Text);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, HintTextColor());
     label->setPalette(pal);
@@ -134,7 +138,11 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
 
     // 4. Caption and size, centred.
     setWindowTitle(WindowCaption());
-    resize(1300, 860);
+    // Never larger than the screen's free area (without task bars), however small the screen.
+    QSize size(1300, 860);
+    if (const QScreen *s = screen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 
@@ -349,9 +357,9 @@ void TFormMain::BuildControls()
     outer->addWidget(actions);
 
     // Source line.
-    lblSource = new QLabel(u"Keine Konfiguration geladen."_s);
+    lblSource = new TElidedLabel(u"Keine Konfiguration geladen."_s);
     lblSource->setFixedHeight(22);
-    // A long source line is cut at the window's edge (full text in its tooltip), never widens the window.
+    // A long source line is cut with "…" at the window's edge (full text in its tooltip), never widens the window.
     lblSource->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     outer->addWidget(lblSource);
 
@@ -418,7 +426,10 @@ void TFormMain::BuildControls()
     // Log below a splitter.
     Memo = new QPlainTextEdit;
     Memo->setReadOnly(true);
-    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap at the log's width (also inside long words such as command lines); each
+    // logged line stays one line of the text.
+    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QFont mono(u"Consolas"_s);
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSize(12);
@@ -433,6 +444,12 @@ void TFormMain::BuildControls()
     outer->addWidget(vertical, 1);
 
     setCentralWidget(central);
+
+    // The status line: the busy indicator of long actions.
+    auto *busy = new TBusyStatus;
+    busy->setObjectName(u"busyStatus"_s);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(busy, 1);
 
     MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnSiteNew,
                  btnSiteEdit, btnStackNew, btnStackEdit,
@@ -522,7 +539,7 @@ QWidget *TFormMain::BuildVlansTab()
     btnVlanExport = AddButton(row, u"VLAN-Liste exportieren"_s, 150);
     row->addStretch(1);
     box->addWidget(line);
-    lblVlanInfo = new QLabel(u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s);
+    lblVlanInfo = new TElidedLabel(u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s);
     lblVlanInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(lblVlanInfo);
     box->addWidget(Hint(u"Farben: grün = neu, rot = wird gelöscht, gelb = Umbenennung / geänderte Port-Zuordnung.  "
@@ -613,7 +630,7 @@ void TFormMain::AppendLog(const QString &Msg)
     QScrollBar *bar = Memo->verticalScrollBar();
     bar->setValue(bar->maximum());
     Memo->moveCursor(QTextCursor::End);
-    Memo->moveCursor(QTextCursor::StartOfLine); // lines are read from their start
+    Memo->moveCursor(QTextCursor::StartOfBlock); // lines are read from their start, also when wrapped
 }
 
 void TFormMain::RequireStack() const
@@ -734,7 +751,8 @@ void TFormMain::LoadConfigFile(const QString &FileName, bool Offline)
     LoadDeviceTables();
     ShowState(std::move(state), source, true);
     SaveSiteNow();
-    Log(u"Config-Datei geladen: %1 (%2 Ports, %3 VLANs)"_s.arg(FileName).arg(FRows.size()).arg(FVlans.size()));
+    Log(u"Config-Datei geladen: %1 (%2, %3 VLANs)"_s.arg(FileName, CountText(FRows.size(), u"Port"_s, u"Ports"_s))
+            .arg(FVlans.size()));
 }
 
 } // namespace Kelmar
