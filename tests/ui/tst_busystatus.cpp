@@ -1,13 +1,12 @@
-// The busy indicator of the status line: hidden while idle; an action shows its title with a
+// The busy indicator of long actions: hidden while idle; an action shows its title with a
 // running bar; steps show "… i/n" with the bar at that part; a step after the end is ignored.
-// In the window, a long action shows it in the status line until the action ends.
+// In the window, a long action shows it beside "Abbrechen" until the action ends.
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/widgets/busystatus.h"
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QStatusBar>
 #include <QTest>
 
 using namespace Kelmar;
@@ -71,7 +70,7 @@ private Q_SLOTS:
         w.show();
         auto *busy = w.findChild<TBusyStatus *>();
         QVERIFY(busy);
-        QVERIFY(w.statusBar()->isAncestorOf(busy));
+        QVERIFY(w.btnCancel->parentWidget()->isAncestorOf(busy)); // in the action row, beside "Abbrechen"
         QVERIFY(!busy->isVisible());
 
         std::atomic<bool> release = false;

@@ -36,7 +36,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
@@ -351,6 +350,12 @@ void TFormMain::BuildControls()
     // Not among FButtons: enabled only while an action runs (formmain_cancel.cpp).
     btnCancel = new QPushButton;
     row->addWidget(btnCancel);
+    // The busy indicator of long actions beside it (hidden while idle); a status bar of its
+    // own would cost the height that a 768-pixel screen does not have.
+    AddGap(row, 8);
+    auto *busy = new TBusyStatus;
+    busy->setObjectName(u"busyStatus"_s);
+    row->addWidget(busy, 1);
     connect(btnCancel, &QPushButton::clicked, this, [this] { RunCommand([this] { CancelAction(); }); });
     ResetCancelButton();
     row->addStretch(1);
@@ -444,12 +449,6 @@ void TFormMain::BuildControls()
     outer->addWidget(vertical, 1);
 
     setCentralWidget(central);
-
-    // The status line: the busy indicator of long actions.
-    auto *busy = new TBusyStatus;
-    busy->setObjectName(u"busyStatus"_s);
-    statusBar()->setSizeGripEnabled(false);
-    statusBar()->addWidget(busy, 1);
 
     MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnSiteNew,
                  btnSiteEdit, btnStackNew, btnStackEdit,

@@ -1,5 +1,7 @@
-// Busy indicator of the status line.
+// Busy indicator of long actions.
 #include "ui/widgets/busystatus.h"
+
+#include "ui/widgets/elidedlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +28,7 @@ TBusyStatus::TBusyStatus(QWidget *Parent) : QWidget(Parent)
     FBar->setObjectName(u"busyBar"_s);
     FBar->setTextVisible(false);
     FBar->setFixedSize(90, 12);
-    FLabel = new QLabel;
+    FLabel = new TElidedLabel; // a long step never widens the window
     FLabel->setObjectName(u"busyText"_s);
     FLabel->setTextFormat(Qt::PlainText);
     row->addWidget(FBar);

@@ -1,4 +1,4 @@
-// The busy indicator of the status line: a running bar and the step of a long action
+// The busy indicator of long actions: a running bar and the step of the action
 // ("Lese Konfiguration … 3/5"). Hidden while nothing runs. Its slots may be called from a
 // worker through a queued call (QMetaObject::invokeMethod), so workers can report steps.
 #pragma once
