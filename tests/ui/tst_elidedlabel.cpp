@@ -3,6 +3,7 @@
 // in the window the legend of the VLAN tab and the source line behave so on a narrow window.
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
+#include "ui/main/vlantablemodel.h"
 #include "ui/widgets/elidedlabel.h"
 
 #include <QHBoxLayout>
@@ -52,6 +53,29 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QTest::qWait(20);
         QCOMPARE(label->toolTip(), u"Eigener Hinweis"_s);
+    }
+
+    // VLAN names and port lists that a column cuts are whole in the hover text.
+    void vlanCellsWholeOnHover()
+    {
+        TWindowKit kit;
+        kit.ShowFixture();
+        TFormMain &w = *kit.Window;
+        const QString name = u"Verwaltungsnetz_Gebaeude_Nord"_s;
+        w.Vlans()[10].Name = name;
+        w.RefreshAll();
+        QAbstractItemModel *model = w.VlanGrid->model();
+        bool found = false;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, vcName);
+            if (index.data().toString() == name) {
+                found = true;
+                QCOMPARE(index.data(Qt::ToolTipRole).toString(), name);
+                const QModelIndex members = model->index(row, vcUntagged);
+                QCOMPARE(members.data(Qt::ToolTipRole).toString(), members.data().toString());
+            }
+        }
+        QVERIFY(found);
     }
 
     // A narrow window: the source line and the legend of the VLAN tab are cut, whole on hover.
