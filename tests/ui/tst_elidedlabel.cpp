@@ -7,6 +7,7 @@
 #include "ui/widgets/elidedlabel.h"
 
 #include <QHBoxLayout>
+#include <QTableView>
 #include <QTest>
 
 using namespace Kelmar;

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -97,8 +100,11 @@ private:
         QCoreApplication::processEvents();
 
         QVERIFY2(available.contains(w.frameGeometry()),
-                 qPrintable(u"Fenster %1,%2 %3x%4"_s.arg(w.frameGeometry().x()).arg(w.frameGeometry().y())
-                                .arg(w.frameGeometry().width()).arg(w.frameGeometry().height())));
+                 qPrintable(u"Fenster %1,%2 %3x%4, kleinste Höhe: Log %5, Reiter %6, Liste %7"_s.arg(w.frameGeometry().x())
+                                .arg(w.frameGeometry().y()).arg(w.frameGeometry().width())
+                                .arg(w.frameGeometry().height()).arg(w.Memo->minimumSizeHint().height())
+                                .arg(w.Tabs->minimumSizeHint().height())
+                                .arg(w.lbUnits->parentWidget()->minimumSizeHint().height())));
         const QRect window = w.rect();
         const auto inside = [&](const QWidget *Control) {
             const QRect r(Control->mapTo(&w, QPoint(0, 0)), Control->size());

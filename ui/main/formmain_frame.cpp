@@ -137,13 +137,20 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
 
     // 4. Caption and size, centred.
     setWindowTitle(WindowCaption());
-    // Never larger than the screen's free area (without task bars), however small the screen.
+    // Never larger than the screen's free area (without task bars), however small the screen,
+    // with room for the frame the window manager adds (not known before the window is shown).
+    const QMargins frame(8, 32, 8, 8);
     QSize size(1300, 860);
     if (const QScreen *s = screen())
-        size = size.boundedTo(s->availableGeometry().size());
+        size = size.boundedTo(s->availableGeometry().size().shrunkBy(frame));
     resize(size);
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    if (const QScreen *s = screen()) {
+        // move() places the frame: centre the window with its frame, never above or left of the area.
+        const QRect free = s->availableGeometry();
+        const QSize outer = size.grownBy(frame);
+        move(free.left() + std::max(0, (free.width() - outer.width()) / 2),
+             free.top() + std::max(0, (free.height() - outer.height()) / 2));
+    }
 
     // 5. The save timer (the site flows connect it to the save of the open site).
     FSaveTimer = new QTimer(this);
