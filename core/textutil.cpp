@@ -67,4 +67,9 @@ QStringList SplitWords(const QString &Text)
     return Text.split(blanks, Qt::SkipEmptyParts);
 }
 
+QString CountText(qsizetype Count, const QString &One, const QString &Many)
+{
+    return QString::number(Count) + u' ' + (Count == 1 ? One : Many);
+}
+
 } // namespace Kelmar

@@ -19,4 +19,7 @@ QStringList SplitOutputLines(const QString &Text);
 // Splits at blanks and tabs, dropping empty pieces.
 QStringList SplitWords(const QString &Text);
 
+// A count with its noun in the right number: "1 Port", "3 Ports", "0 Ports".
+QString CountText(qsizetype Count, const QString &One, const QString &Many);
+
 } // namespace Kelmar

@@ -47,7 +47,11 @@ QString SkinCaption(TAppSkin Skin)
     case skDarkOrange: return u"Dunkel – orange Akzente"_s;
     case skLight: break;
     }
+#ifdef Q_OS_WIN
     return u"Hell (Windows)"_s;
+#else
+    return u"Hell"_s;
+#endif
 }
 
 QString SkinMenuCaption(TAppSkin Skin)

@@ -323,16 +323,18 @@ void TPlinkSession::StartProcess()
     // With a key the password is kept for prompts inside the session and "enable" only, so
     // that a refused key ends the login instead of falling back to the password.
     const bool offerPassword = !FParams.Password.isEmpty() && FParams.KeyFile.isEmpty();
-    if (offerPassword)
-        logForm += u" -pw *****"_s;
-    logForm += u' ' + FParams.Host;
 
     auto process = std::make_unique<TChildProcess>();
     // The password reaches plink through an inherited pipe, never on its command line.
     // plink cannot read an empty password file, so an empty password is simply not given.
-    if (offerPassword)
-        args << u"-pwfile"_s << process->AddSecretInput(FParams.Password.toUtf8());
+    // The log shows the hand-over as it is: the name of the pipe, which holds no secret.
+    if (offerPassword) {
+        const QString passwordFile = process->AddSecretInput(FParams.Password.toUtf8());
+        args << u"-pwfile"_s << passwordFile;
+        logForm += u" -pwfile \"%1\""_s.arg(QDir::toNativeSeparators(passwordFile));
+    }
     args << FParams.Host;
+    logForm += u' ' + FParams.Host;
     Log(LoginLogLine(FParams));
     Log(u"> "_s + logForm);
 

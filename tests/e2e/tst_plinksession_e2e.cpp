@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -503,10 +504,14 @@ private Q_SLOTS:
 
         QVERIFY(log.size() >= 2);
         QCOMPARE(log.first(), u"Login: Passwort"_s);
-        QCOMPARE(log.at(1), u"> \"%1\" -ssh -batch -t -P %2 -l \"admin\" -hostkey \"%3\" -noagent -pw ***** 127.0.0.1"_s
+        // The log shows the hand-over that plink really got: the same pipe name, no secret.
+        static const QRegularExpression pwfile(u"-pwfile (/dev/fd/\\d+)"_s);
+        const QRegularExpressionMatch handOver = pwfile.match(QString::fromUtf8(lines[plinkPid]));
+        QVERIFY(handOver.hasMatch());
+        QCOMPARE(log.at(1), u"> \"%1\" -ssh -batch -t -P %2 -l \"admin\" -hostkey \"%3\" -noagent -pwfile \"%4\" 127.0.0.1"_s
                                   .arg(p.PlinkPath)
                                   .arg(p.Port)
-                                  .arg(p.HostKey));
+                                  .arg(p.HostKey, handOver.captured(1)));
         for (const QString &line : log)
             QVERIFY(!line.contains(p.Password));
     }

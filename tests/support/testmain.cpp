@@ -18,6 +18,7 @@
 #else
 #include <QApplication>
 #endif
+#include <QFile>
 #include <QMetaMethod>
 #include <QTest>
 
@@ -105,6 +106,23 @@ int RunOne(QObject *Test, const std::string &Program, const std::vector<std::str
     return 1;
 }
 
+#ifndef KELMAR_TEST_CORE_ONLY
+// The offscreen platform with one screen of a common desktop's size (its own default is
+// 800 x 600, smaller than the window's opening size), described in a file in the run folder.
+QByteArray OffscreenPlatform()
+{
+    const QString config = KelmarTest::RunFolder() + QStringLiteral("/offscreen-screen.json");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1920, "height": 1200,
+                         "logicalDpi": 96, "dpr": 1}]})")
+               < 0)
+        return "offscreen";
+    file.close();
+    return "offscreen:configfile=" + QFile::encodeName(config);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,8 +132,9 @@ int main(int argc, char **argv)
 #ifdef KELMAR_TEST_CORE_ONLY
     QCoreApplication app(argc, argv);
 #else
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // CTest names the plain offscreen platform; it gets the screen of a desktop too.
+    if (const QByteArray platform = qgetenv("QT_QPA_PLATFORM"); platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", OffscreenPlatform());
     QApplication app(argc, argv);
 #endif
     TCommandLine line = Split(argc, argv);

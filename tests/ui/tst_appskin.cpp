@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QStyle>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTest>
 #include <QWidget>
@@ -161,7 +162,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("menu");
+#ifdef Q_OS_WIN
         QTest::newRow("light") << skLight << u"Hell"_s << u"Hell (Windows)"_s << u"&Hell"_s;
+#else
+        QTest::newRow("light") << skLight << u"Hell"_s << u"Hell"_s << u"&Hell"_s;
+#endif
         QTest::newRow("dark") << skDark << u"Dunkel"_s << u"Dunkel – grüne Akzente"_s << u"Dunkel – &grüne Akzente"_s;
         QTest::newRow("blue") << skDarkBlue << u"Dunkel-Blau"_s << u"Dunkel – blaue Akzente"_s << u"Dunkel – &blaue Akzente"_s;
         QTest::newRow("orange") << skDarkOrange << u"Dunkel-Orange"_s << u"Dunkel – orange Akzente"_s
@@ -199,16 +204,34 @@ private Q_SLOTS:
         QCOMPARE(IsDarkSkin(), dark);
         QCOMPARE(TextColor().rgba(), dark ? 0xFFEDEDEDu : 0xFF202020u);
         QCOMPARE(HintTextColor().rgba(), dark ? 0xFF9A9A9Au : 0xFF707070u);
-        QCOMPARE(QApplication::style()->name(), u"fusion"_s);
+        // Fusion, under the proxy that draws visible check box frames.
+        const auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+        QVERIFY(proxy);
+        QCOMPARE(proxy->baseStyle()->name(), u"fusion"_s);
 
         QWidget widget; // a window built after the skin takes it on
         const QPalette light = FusionLightPalette();
-        // The selection keeps the accent's hue, darkened only as far as white text needs 4.5:1.
+        // The selection keeps the accent's hue; its lightness moves only as far as readable
+        // selected text (4.5:1) and a selected row apart from every plain or tinted row (3:1) need.
         const QColor accent = dark ? highlight : light.color(QPalette::Highlight);
         const QColor selected = QApplication::palette().color(QPalette::Highlight);
-        QCOMPARE(selected, ReadableBackground(accent, QApplication::palette().color(QPalette::HighlightedText)));
-        QVERIFY(ContrastRatio(selected, QApplication::palette().color(QPalette::HighlightedText)) >= MinTextContrast);
+        const QColor selectedText = QApplication::palette().color(QPalette::HighlightedText);
+        QVERIFY(ContrastRatio(selected, selectedText) >= MinTextContrast);
+        for (const QColor &row : RowBackgrounds(QApplication::palette().color(QPalette::Base)))
+            QVERIFY2(ContrastRatio(selected, row) >= MinControlContrast, qPrintable(row.name()));
         QVERIFY(std::abs(selected.hslHueF() - accent.hslHueF()) < 0.02);
+        // Nearest: one step (0.01) closer to the accent's lightness would break a rule.
+        float h = 0, s = 0, l = 0, a = 0;
+        selected.toHsl().getHslF(&h, &s, &l, &a);
+        float accentL = accent.toHsl().lightnessF();
+        const float closer = l + (accentL > l ? 0.011f : -0.011f);
+        if (std::abs(accentL - l) > 0.011f) {
+            const QColor nearer = QColor::fromHslF(h, s, closer, a).toRgb();
+            bool fits = ContrastRatio(nearer, selectedText) >= MinTextContrast;
+            for (const QColor &row : RowBackgrounds(QApplication::palette().color(QPalette::Base)))
+                fits = fits && ContrastRatio(nearer, row) >= MinControlContrast;
+            QVERIFY(!fits);
+        }
         if (dark) {
             QCOMPARE(widget.palette().color(QPalette::Window), QColor(0x2D, 0x2D, 0x30));
             QCOMPARE(QApplication::font().pixelSize(), 12);

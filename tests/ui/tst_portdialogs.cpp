@@ -8,6 +8,7 @@
 #include "ui/dialogs/taggedvlansdialog.h"
 #include "ui/dialogs/vlanchecklist.h"
 #include "ui/theme/appskin.h"
+#include "ui/theme/contrast.h"
 #include "ui/theme/themecolors.h"
 
 #include <QComboBox>
@@ -188,8 +189,10 @@ private Q_SLOTS:
         QCOMPARE(d.LockLabel()->text(), LockText);
         QVERIFY(d.LockLabel()->wordWrap());
         QVERIFY(d.LockLabel()->font().bold());
-        QCOMPARE(d.LockLabel()->palette().color(QPalette::WindowText), QColor(0xE0, 0x90, 0x10));
-        QCOMPARE(d.LockLabel()->palette().color(QPalette::WindowText), ThemeColor(TThemeColor::ChangedUnit));
+        // The "geändert" orange, darkened where needed until it reads on the dialog's background.
+        const QPalette pal = d.LockLabel()->palette();
+        QCOMPARE(pal.color(QPalette::WindowText), ChangedTextColor(pal.color(QPalette::Window)));
+        QVERIFY(ContrastRatio(pal.color(QPalette::WindowText), pal.color(QPalette::Window)) >= MinTextContrast);
         for (QWidget *w : {static_cast<QWidget *>(d.UntaggedCombo()), static_cast<QWidget *>(d.TaggedList())}) {
             QVERIFY(!w->isEnabled());
             auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());

@@ -232,6 +232,29 @@ private Q_SLOTS:
         QCOMPARE(form.FEdClient->text(), DefaultPlinkPath());
     }
 
+    // Outside Windows the form names the client "plink" and the light skin plain "Hell".
+    void namesOfThisSystem()
+    {
+        TScriptedUser user;
+        TSettingsForm form(user);
+        form.Build(Sample(), IniName, spConnection);
+        QStringList labels;
+        for (const QLabel *label : form.findChildren<QLabel *>())
+            labels << label->text();
+        QStringList skins;
+        for (int i = 0; i < form.FCbSkin->count(); ++i)
+            skins << form.FCbSkin->itemText(i);
+#ifdef Q_OS_WIN
+        QVERIFY2(labels.contains(u"plink.exe:"_s), qPrintable(labels.join(u" | "_s)));
+        QVERIFY(skins.contains(u"Hell (Windows)"_s));
+#else
+        QVERIFY2(labels.contains(u"plink:"_s), qPrintable(labels.join(u" | "_s)));
+        QVERIFY(labels.filter(u"plink.exe"_s).isEmpty());
+        QVERIFY2(skins.contains(u"Hell"_s), qPrintable(skins.join(u" | "_s)));
+        QVERIFY(skins.filter(u"Windows"_s).isEmpty());
+#endif
+    }
+
     void screenshots()
     {
         const QString folder = KelmarTest::ScreenshotFolder();

@@ -1,6 +1,6 @@
 // The window keeps the width the user gave it whatever it shows: a long source line or log
-// line never widens it; the log scrolls sideways to show whole lines, and the port table's
-// last column can be scrolled into view.
+// line never widens it; the log wraps long lines (each stays one line of the log's text), and
+// the port table's last column can be scrolled into view.
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/main/porttablemodel.h"
@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 
 using namespace Kelmar;
@@ -39,10 +41,16 @@ private Q_SLOTS:
         QVERIFY2(w.minimumSizeHint().width() <= width, qPrintable(QString::number(w.minimumSizeHint().width())));
         QVERIFY(w.lblSource->text().contains(u"sehr lange Quelle"_s));
 
-        // The log line is whole, on one line, and the log scrolls sideways to its end.
-        QCOMPARE(w.Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+        // The log line is whole and one line of the text, shown wrapped over several rows of
+        // the log, so nothing lies beyond its right edge.
+        QCOMPARE(w.Memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(w.Memo->toPlainText().split(u'\n').contains(longLine));
-        QVERIFY(w.Memo->horizontalScrollBar()->maximum() > 0);
+        const QTextBlock block = w.Memo->document()->lastBlock();
+        QCOMPARE(block.text(), longLine);
+        QVERIFY2(block.layout()->lineCount() > 1, qPrintable(QString::number(block.layout()->lineCount())));
+        QCOMPARE(w.Memo->horizontalScrollBar()->maximum(), 0);
+        // The cursor rests at the start of the last line, not of its last wrapped row.
+        QCOMPARE(w.Memo->textCursor().position(), block.position());
 
         // The last column of the port table comes into view when scrolled to the right.
         QScrollBar *bar = w.Grid->horizontalScrollBar();

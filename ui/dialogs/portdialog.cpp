@@ -4,7 +4,7 @@
 #include "core/namerules.h"
 #include "ui/dialogs/checkvlanname.h"
 #include "ui/dialogs/vlanchecklist.h"
-#include "ui/theme/themecolors.h"
+#include "ui/theme/appskin.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
@@ -55,7 +55,7 @@ TPortDialog::TPortDialog(IUserInteraction &User, const QString &PortCaption, con
         f.setBold(true);
         FLockLabel->setFont(f);
         QPalette pal = FLockLabel->palette();
-        pal.setColor(QPalette::WindowText, ThemeColor(TThemeColor::ChangedUnit));
+        pal.setColor(QPalette::WindowText, ChangedTextColor(pal.color(QPalette::Window)));
         FLockLabel->setPalette(pal);
         AddRow(FLockLabel, 40, 10);
     }

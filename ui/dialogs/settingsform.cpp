@@ -70,6 +70,16 @@ QString ClientFilter()
 #endif
 }
 
+// The name of the SSH client as the user knows it on this system.
+QString ClientName()
+{
+#ifdef Q_OS_WIN
+    return u"plink.exe"_s;
+#else
+    return u"plink"_s;
+#endif
+}
+
 } // namespace
 
 TSettingsForm::TSettingsForm(IUserInteraction &User, QWidget *Parent)
@@ -88,7 +98,7 @@ TSettingsForm::TSettingsForm(IUserInteraction &User, QWidget *Parent)
     auto *connection = new QWidget;
     auto *ssh = new QGroupBox(u"SSH"_s, connection);
     ssh->setGeometry(12, 12, A, 136);
-    PlainLabel(u"plink.exe:"_s, ssh, 16, 28, 150);
+    PlainLabel(ClientName() + u':', ssh, 16, 28, 150);
     FEdClient = new QLineEdit(ssh);
     FEdClient->setGeometry(170, 28, A - 170 - 16 - 36 - 90, 26);
     BtnClient = Button(u"..."_s, ssh, A - 16 - 34 - 90, 28, 34, 26);
@@ -203,7 +213,7 @@ void TSettingsForm::ChooseClient()
 {
     const QFileInfo current(FEdClient->text().trimmed());
     const QString folder = !FEdClient->text().trimmed().isEmpty() && current.isFile() ? current.absolutePath() : QString();
-    const QString chosen = FUser.OpenFile(u"plink.exe auswählen"_s, ClientFilter(), folder);
+    const QString chosen = FUser.OpenFile(ClientName() + u" auswählen"_s, ClientFilter(), folder);
     if (!chosen.isEmpty())
         FEdClient->setText(chosen);
 }

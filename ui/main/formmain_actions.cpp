@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "ssh/applytoswitch.h"
 #include "ui/main/userinteraction.h"
+#include "ui/widgets/busystatus.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,6 +61,8 @@ void TFormMain::SetBusy(bool Value)
     cbSite->setEnabled(!Value);
     cbStack->setEnabled(!Value);
     ResetCancelButton();
+    if (auto *busy = findChild<TBusyStatus *>(); busy && !Value)
+        busy->Finish();
     if (Value)
         setCursor(Qt::WaitCursor);
     else
@@ -78,6 +81,8 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
     FCancel = Cancel;
     const std::shared_ptr<TCancelToken> cancel = std::move(Cancel);
     SetBusy(true);
+    if (auto *busy = findChild<TBusyStatus *>())
+        busy->Start(Title);
     Log(QString());
     Log(u"=== "_s + Title + u" ==="_s);
 

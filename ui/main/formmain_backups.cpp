@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/restoreplan.h"
 #include "core/runningconfig.h"
+#include "core/textutil.h"
 #include "sites/changerecord.h"
 #include "sites/workstation.h"
 #include "ssh/applytoswitch.h"
@@ -113,7 +114,8 @@ int TFormMain::PlanDesired(const QList<TDesiredPort> &Desired, const QList<TVlan
         Log(note);
     RefreshAll();
     if (result.GroupHits > 0)
-        Log(u"Hinweis: %1 Ports gehören einer Gruppe an – deren VLANs legt die Gruppe fest."_s.arg(result.GroupHits));
+        Log(u"Hinweis: %1 %2 einer Gruppe an – deren VLANs legt die Gruppe fest."_s
+                .arg(CountText(result.GroupHits, u"Port"_s, u"Ports"_s), result.GroupHits == 1 ? u"gehört"_s : u"gehören"_s));
     return result.Ports;
 }
 

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/runningconfig.h"
 #include "core/textcodec.h"
+#include "core/textutil.h"
 #include "sites/stackreading.h"
 #include "ui/main/makerlogo.h"
 #include "ui/main/porttablemodel.h"
@@ -14,6 +15,8 @@
 #include "ui/main/userinteraction.h"
 #include "ui/theme/appskin.h"
 #include "ui/theme/fixedfont.h"
+#include "ui/widgets/busystatus.h"
+#include "ui/widgets/elidedlabel.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -87,7 +90,7 @@ QLabel *Caption(const QString &Text)
 
 QLabel *Hint(const QString &Text)
 {
-    auto *label = new QLabel(Text);
+    auto *label = new TElidedLabel(Text);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, HintTextColor());
     label->setPalette(pal);
@@ -135,9 +138,20 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
 
     // 4. Caption and size, centred.
     setWindowTitle(WindowCaption());
-    resize(1300, 860);
+    // Never larger than the screen's free area (without task bars), however small the screen,
+    // with room for the frame the window manager adds (not known before the window is shown).
+    const QMargins frame(8, 32, 8, 8);
+    QSize size(1300, 860);
     if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+        size = size.boundedTo(s->availableGeometry().size().shrunkBy(frame));
+    resize(size);
+    if (const QScreen *s = screen()) {
+        // move() places the frame: centre the window with its frame, never above or left of the area.
+        const QRect free = s->availableGeometry();
+        const QSize outer = size.grownBy(frame);
+        move(free.left() + std::max(0, (free.width() - outer.width()) / 2),
+             free.top() + std::max(0, (free.height() - outer.height()) / 2));
+    }
 
     // 5. The save timer (the site flows connect it to the save of the open site).
     FSaveTimer = new QTimer(this);
@@ -344,15 +358,21 @@ void TFormMain::BuildControls()
     // Not among FButtons: enabled only while an action runs (formmain_cancel.cpp).
     btnCancel = new QPushButton;
     row->addWidget(btnCancel);
+    // The busy indicator of long actions beside it (hidden while idle); a status bar of its
+    // own would cost the height that a 768-pixel screen does not have.
+    AddGap(row, 8);
+    auto *busy = new TBusyStatus;
+    busy->setObjectName(u"busyStatus"_s);
+    row->addWidget(busy, 1);
     connect(btnCancel, &QPushButton::clicked, this, [this] { RunCommand([this] { CancelAction(); }); });
     ResetCancelButton();
     row->addStretch(1);
     outer->addWidget(actions);
 
     // Source line.
-    lblSource = new QLabel(u"Keine Konfiguration geladen."_s);
+    lblSource = new TElidedLabel(u"Keine Konfiguration geladen."_s);
     lblSource->setFixedHeight(22);
-    // A long source line is cut at the window's edge (full text in its tooltip), never widens the window.
+    // A long source line is cut with "…" at the window's edge (full text in its tooltip), never widens the window.
     lblSource->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     outer->addWidget(lblSource);
 
@@ -419,7 +439,10 @@ void TFormMain::BuildControls()
     // Log below a splitter.
     Memo = new QPlainTextEdit;
     Memo->setReadOnly(true);
-    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap at the log's width (also inside long words such as command lines); each
+    // logged line stays one line of the text.
+    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QFont mono = FixedFont();
     mono.setPointSize(12);
     Memo->setFont(mono);
@@ -522,7 +545,7 @@ QWidget *TFormMain::BuildVlansTab()
     btnVlanExport = AddButton(row, u"VLAN-Liste exportieren"_s, 150);
     row->addStretch(1);
     box->addWidget(line);
-    lblVlanInfo = new QLabel(u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s);
+    lblVlanInfo = new TElidedLabel(u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s);
     lblVlanInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(lblVlanInfo);
     box->addWidget(Hint(u"Farben: grün = neu, rot = wird gelöscht, gelb = Umbenennung / geänderte Port-Zuordnung.  "
@@ -613,7 +636,7 @@ void TFormMain::AppendLog(const QString &Msg)
     QScrollBar *bar = Memo->verticalScrollBar();
     bar->setValue(bar->maximum());
     Memo->moveCursor(QTextCursor::End);
-    Memo->moveCursor(QTextCursor::StartOfLine); // lines are read from their start
+    Memo->moveCursor(QTextCursor::StartOfBlock); // lines are read from their start, also when wrapped
 }
 
 void TFormMain::RequireStack() const
@@ -734,7 +757,8 @@ void TFormMain::LoadConfigFile(const QString &FileName, bool Offline)
     LoadDeviceTables();
     ShowState(std::move(state), source, true);
     SaveSiteNow();
-    Log(u"Config-Datei geladen: %1 (%2 Ports, %3 VLANs)"_s.arg(FileName).arg(FPlan.Rows().size()).arg(FPlan.Vlans().size()));
+    Log(u"Config-Datei geladen: %1 (%2, %3 VLANs)"_s.arg(FileName, CountText(FPlan.Rows().size(), u"Port"_s, u"Ports"_s))
+            .arg(FPlan.Vlans().size()));
 }
 
 } // namespace Kelmar

@@ -1,8 +1,9 @@
-// Two-line entries of the unit list; changed units bold in the "changed unit" colour.
+// Two-line entries of the unit list; changed units bold in the orange of changed things.
 #include "ui/main/unitlistmodel.h"
 
-#include "ui/theme/themecolors.h"
+#include "ui/theme/appskin.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QFont>
 #include <QSize>
@@ -43,7 +44,8 @@ QVariant TUnitListModel::data(const QModelIndex &Index, int Role) const
         }
         return {};
     case Qt::ForegroundRole:
-        return e.Changed ? QVariant(QBrush(ThemeColor(TThemeColor::ChangedUnit))) : QVariant();
+        return e.Changed ? QVariant(QBrush(ChangedTextColor(QApplication::palette().color(QPalette::Base))))
+                         : QVariant();
     case Qt::SizeHintRole:
         return QSize(-1, EntryHeight);
     case UnitRole:

@@ -1,6 +1,9 @@
 // Qt message boxes and file dialogs behind IUserInteraction.
 #include "ui/main/userinteraction.h"
 
+#include "settings/appsettings.h"
+#include "settings/recentfolders.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -16,6 +19,8 @@ QString Caption()
     return QApplication::applicationDisplayName().isEmpty() ? u"TALMERO"_s : QApplication::applicationDisplayName();
 }
 } // namespace
+
+TQtUserInteraction::TQtUserInteraction(QWidget *Parent) : FParent(Parent), FFoldersFile(SettingsFileName()) {}
 
 void TQtUserInteraction::ShowMessage(const QString &Text)
 {
@@ -49,12 +54,20 @@ TAnswer TQtUserInteraction::AskYesNoCancel(const QString &Text)
 
 QString TQtUserInteraction::OpenFile(const QString &Title, const QString &Filter, const QString &Folder)
 {
-    return QFileDialog::getOpenFileName(FParent, Title, Folder, Filter);
+    const QString kind = FileKindOfFilter(Filter);
+    TRecentFolders recent(FFoldersFile);
+    const QString chosen = QFileDialog::getOpenFileName(FParent, Title, recent.StartPath(kind, Folder), Filter);
+    recent.Remember(kind, chosen);
+    return chosen;
 }
 
 QString TQtUserInteraction::SaveFile(const QString &Title, const QString &Filter, const QString &FileName)
 {
-    return QFileDialog::getSaveFileName(FParent, Title, FileName, Filter);
+    const QString kind = FileKindOfFilter(Filter);
+    TRecentFolders recent(FFoldersFile);
+    const QString chosen = QFileDialog::getSaveFileName(FParent, Title, recent.StartPath(kind, FileName), Filter);
+    recent.Remember(kind, chosen);
+    return chosen;
 }
 
 QString TQtUserInteraction::ChooseFolder(const QString &Title, const QString &Folder)

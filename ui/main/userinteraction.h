@@ -33,11 +33,15 @@ public:
     virtual bool ExecDialog(QDialog &Dialog) = 0;
 };
 
-// Modal Qt message boxes and file dialogs over the given parent window.
+// Modal Qt message boxes and file dialogs over the given parent window. A file dialog
+// without a folder of its own opens in the folder last used for its kind of file (see
+// TRecentFolders), remembered in the settings file.
 class TQtUserInteraction : public IUserInteraction {
 public:
-    explicit TQtUserInteraction(QWidget *Parent = nullptr) : FParent(Parent) {}
+    explicit TQtUserInteraction(QWidget *Parent = nullptr);
     void SetParent(QWidget *Parent) { FParent = Parent; }
+    // The settings file holding the remembered folders; SettingsFileName() unless set.
+    void SetFoldersFile(const QString &FileName) { FFoldersFile = FileName; }
 
     void ShowMessage(const QString &Text) override;
     void ShowError(const QString &Text) override;
@@ -50,6 +54,7 @@ public:
 
 private:
     QWidget *FParent;
+    QString FFoldersFile;
 };
 
 } // namespace Kelmar

@@ -250,6 +250,17 @@ QVariant TVlanTableModel::data(const QModelIndex &Index, int Role) const
         return row.Cells[Index.column()];
     case Qt::BackgroundRole:
         return Tint(row, Index.column());
+    case Qt::ToolTipRole:
+        // Names and port lists are cut where the column ends; the hover text shows them whole.
+        switch (Index.column()) {
+        case vcIstName:
+        case vcName:
+        case vcUntagged:
+        case vcTagged:
+            return row.Cells[Index.column()].isEmpty() ? QVariant() : QVariant(row.Cells[Index.column()]);
+        default:
+            return {};
+        }
     case SortKeyRole:
         return SortKey(row, Index.column());
     case VlanIdRole:

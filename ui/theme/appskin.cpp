@@ -2,6 +2,8 @@
 #include "ui/theme/appskin.h"
 
 #include "ui/theme/contrast.h"
+#include "ui/theme/skinstyle.h"
+#include "ui/theme/themecolors.h"
 
 #include <QApplication>
 #include <QFont>
@@ -81,6 +83,11 @@ bool IsDarkSkin() { return GCurrentSkin != skLight; }
 QColor TextColor() { return IsDarkSkin() ? QColor::fromRgba(0xFFEDEDED) : QColor::fromRgba(0xFF202020); }
 
 QColor HintTextColor() { return IsDarkSkin() ? QColor::fromRgba(0xFF9A9A9A) : QColor::fromRgba(0xFF707070); }
+
+QColor ChangedTextColor(const QColor &Background)
+{
+    return ReadableText(ThemeColor(TThemeColor::ChangedUnit), Background);
+}
 
 std::optional<double> AccentHue(TAppSkin Skin)
 {
@@ -204,7 +211,7 @@ void ApplySkin(TAppSkin Skin, const TThemeLoader &LoadDarkTheme)
         }
     }
 
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    QApplication::setStyle(new TSkinStyle);
     for (const QByteArray &className : std::as_const(GClassFonts))
         QApplication::setFont(baseFont, className.constData());
     GClassFonts.clear();

@@ -22,6 +22,9 @@ bool IsDarkSkin();
 QColor TextColor();
 // Grey hint labels and secondary text: FF9A9A9A when dark, otherwise FF707070.
 QColor HintTextColor();
+// The orange of changed things as text on the given background, darkened where it would
+// fall below 4.5:1 (on the light skin's white).
+QColor ChangedTextColor(const QColor &Background);
 
 // The accent hue of a skin as a fraction of a turn: 0.36 green, 0.078 orange; nothing for
 // skDarkBlue (the theme's own blue stays) and skLight.
