@@ -72,11 +72,13 @@ void TFormMain::CheckNotBusy() const
         throw EConfigError(BusyMessage);
 }
 
-void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel)
+void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel,
+                         bool PartsTellCancel)
 {
     CheckNotBusy();
     FCancel = Cancel;
     const std::shared_ptr<TCancelToken> cancel = std::move(Cancel);
+    FStackProgress.clear(); // the last many-stacks run's progress stays shown until the next action
     SetBusy(true);
     Log(QString());
     Log(u"=== "_s + Title + u" ==="_s);
@@ -85,7 +87,7 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
     gate->Running = true;
     FWorkerGate = gate;
 
-    QThreadPool::globalInstance()->start([this, gate, cancel, Proc = std::move(Proc)] {
+    QThreadPool::globalInstance()->start([this, gate, cancel, PartsTellCancel, Proc = std::move(Proc)] {
         auto outcome = std::make_shared<TRunOutcome>();
         try {
             Proc();
@@ -107,7 +109,8 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
         } catch (...) {
             outcome->Msg = u"Unbekannter Fehler."_s;
         }
-        if (cancel && cancel->IsCancelled()) { // a failure after the cancel is its consequence
+        // A failure after the cancel is its consequence (an action of many parts tells its own).
+        if (!PartsTellCancel && cancel && cancel->IsCancelled()) {
             outcome->Cancelled = true;
             outcome->Msg.clear();
             outcome->HostKeyErr = false;
@@ -116,12 +119,12 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
         // this gate is open. Closures queued to it run in the order queued.
         QMetaObject::invokeMethod(
             this,
-            [this, outcome, cancel] {
+            [this, outcome, cancel, PartsTellCancel] {
                 FCancel.reset();
                 SetBusy(false);
                 const TRunOutcome &o = *outcome;
                 // A cancel after the worker's last look still stopped the action's own completion.
-                if (o.Cancelled || (cancel && cancel->IsCancelled())) {
+                if (o.Cancelled || (!PartsTellCancel && cancel && cancel->IsCancelled())) {
                     Log(u"Abgebrochen - Verbindung beendet, nichts gespeichert."_s);
                     return;
                 }
