@@ -254,7 +254,7 @@ private Q_SLOTS:
             for (TSettingsPage page : {spConnection, spDisplay}) {
                 form.Tabs->setCurrentIndex(page == spDisplay ? 1 : 0);
                 const QPixmap shot = form.grab();
-                QCOMPARE(shot.size(), QSize(720, 520));
+                QCOMPARE(shot.size(), QSize(720, 600));
                 const QString file = folder + u"/einstellungen-"_s
                     + (page == spDisplay ? u"darstellung-"_s : u"verbindung-"_s) + SkinName(skin) + u".png"_s;
                 QVERIFY2(shot.save(file), qPrintable(file));
