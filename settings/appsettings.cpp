@@ -99,6 +99,7 @@ TAppSettings TSettingsFile::Defaults(TAppSkin SkinInForce) const
     settings.Skin = SkinInForce;
     settings.SitesDir = FDefaultSitesDir;
     settings.UplinkMacCount = DefaultUplinkMacCount;
+    settings.ParallelSessions = DefaultParallelSessions;
     return settings;
 }
 
@@ -136,6 +137,9 @@ TLoadedSettings TSettingsFile::Load(TAppSkin SkinInForce, int PortColumnCount, i
     loaded.WriteMemory = ini.ReadBool(OptionsSection, u"writemem"_s, true);
     if (const int macs = ini.ReadInteger(OptionsSection, u"uplinkmacs"_s, DefaultUplinkMacCount); macs >= 1)
         FSettings.UplinkMacCount = macs;
+    // A number outside the range is taken at the nearest limit; no number keeps the default.
+    FSettings.ParallelSessions = std::clamp(ini.ReadInteger(SshSection, u"parallel"_s, DefaultParallelSessions),
+                                            MinParallelSessions, MaxParallelSessions);
     loaded.PortColumns = ReadTableColumns(ini, PortTableName, PortColumnCount);
     loaded.VlanColumns = ReadTableColumns(ini, VlanTableName, VlanColumnCount);
     return loaded;
@@ -157,6 +161,10 @@ bool TSettingsFile::Save(const TSettingsSnapshot &Snapshot) noexcept
             else
                 ini.DeleteKey(SshSection, u"useagent"_s);
             ini.WriteString(SitesSection, u"dir"_s, FSettings.SitesDir);
+            if (FSettings.ParallelSessions != DefaultParallelSessions)
+                ini.WriteInteger(SshSection, u"parallel"_s, FSettings.ParallelSessions);
+            else
+                ini.DeleteKey(SshSection, u"parallel"_s);
             if (!Snapshot.SiteId.isEmpty()) {
                 ini.WriteString(SitesSection, u"last"_s, Snapshot.SiteId);
                 if (!Snapshot.StackId.isEmpty())

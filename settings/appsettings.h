@@ -15,6 +15,11 @@
 
 namespace Kelmar {
 
+// "Gleichzeitige Verbindungen": how many stacks the all-stacks read and apply talk to at once.
+constexpr int MinParallelSessions = 1;
+constexpr int MaxParallelSessions = 16;
+constexpr int DefaultParallelSessions = 4;
+
 struct TAppSettings {
     QString SshClient;         // full path of plink
     bool SavePasswords = true; // store passwords in the settings file
@@ -24,6 +29,7 @@ struct TAppSettings {
     int UplinkMacCount = DefaultUplinkMacCount;
     bool UseAgent = false;     // plink may log in with keys of the user's SSH agent (Pageant)
     QString BackupDir;         // "[backups] dir": where backups go; empty = the user's data folder
+    int ParallelSessions = DefaultParallelSessions; // MinParallelSessions..MaxParallelSessions
 };
 
 // Hidden columns (ascending 0-based indices), sort column (-1 unsorted) and direction of a table.

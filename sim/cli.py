@@ -48,6 +48,8 @@ class SimState:
         self.inband_login = opts.inband_login
         self.page_lines = max(1, opts.page_lines)
         self.split_more = False     # paging prompts written in two pieces, see CliSession.paged
+        # A banner line after which the banner pauses (see CliSession.banner_pause); "" = none.
+        self.banner_line = ""
         self.faults = Faults()
         self.texts = {}             # "status"/"mac"/"arp"/"lldp" -> fixed output text
         # Units still in the configuration whose ports the port status leaves out, as when a
@@ -240,6 +242,8 @@ class CliSession:
                 await self.flush()
                 self.proc.exit(0)
                 return
+            if self.st.banner_line and not self.st.inband_login:
+                await self.banner_pause()
             if self.st.inband_login and not await self.inband_login():
                 await self.flush()
                 self.proc.exit(1)
@@ -272,12 +276,23 @@ class CliSession:
                 return
             raise
 
-    async def inband_login(self):
-        self.emit("\n########################################################################\n"
-                  "#            Ruckus ICX - authorised access only                       #\n"
-                  "########################################################################\n")
+    async def banner_pause(self):
+        """A banner whose first burst ends in the set banner line (no line end after it),
+        then a pause of 300 ms, then the rest of the banner."""
+        self.emit("\nRuckus ICX - authorised access only\n" + self.st.banner_line)
         await self.flush()
         await asyncio.sleep(0.3)
+        self.emit("\nAll sessions are logged.\n")
+
+    async def inband_login(self):
+        if self.st.banner_line:
+            await self.banner_pause()
+        else:
+            self.emit("\n########################################################################\n"
+                      "#            Ruckus ICX - authorised access only                       #\n"
+                      "########################################################################\n")
+            await self.flush()
+            await asyncio.sleep(0.3)
         self.emit("All sessions are logged. Disconnect now if you are not an authorised user.\n\n")
         for _ in range(3):
             self.emit("User Name:")

@@ -46,6 +46,8 @@ def parse_args(argv):
                    help="prompt name (default: the configuration's hostname, else ICX7450-STACK)")
     p.add_argument("--start-privileged", action="store_true")
     p.add_argument("--inband-login", action="store_true")
+    p.add_argument("--stacks", type=int, default=1,
+                   help="serve this many stacks, each on its own port (hostname suffixed -1, -2, ...)")
     p.add_argument("--page-lines", type=int, default=40)
     p.add_argument("--fail-password", action="store_true")
     p.add_argument("--error-on-line", type=int, default=0)
@@ -128,11 +130,14 @@ class SimServer(asyncssh.SSHServer):
         return username == self.st.user and password == self.st.password
 
 
-class Simulator:
-    def __init__(self, opts):
+class Stack:
+    """One simulated stack: its model, state, host key and listening socket."""
+
+    def __init__(self, opts, start_config, key, hostname):
         self.opts = opts
-        self.start_config = read_text(opts.config)
-        model = Model.from_text(self.start_config, opts.hostname)
+        self.start_config = start_config
+        self.hostname = hostname
+        model = Model.from_text(self.start_config, hostname)
         self.state = SimState(model, Configurator(model), opts)
         f = self.state.faults
         f.fail_password = opts.fail_password
@@ -146,58 +151,29 @@ class Simulator:
             path = getattr(opts, name)
             if path:
                 self.state.texts[name] = read_text(path).replace("\r", "")
-        self.key = load_host_key(opts.host_key)
-        self.authorized_keys = load_authorized_keys(opts.authorized_keys)
-        self.start_key = self.key
+        self.key = key
+        self.start_key = key
         self.acceptor = None
         self.control_cursor = Cursor()
-        self.out_lock = threading.Lock()
-        self.done = None
-
-    def say(self, *lines):
-        with self.out_lock:
-            sys.stdout.write("".join(line + "\n" for line in lines))
-            sys.stdout.flush()
 
     async def handle_process(self, process):
         await CliSession(self.state, process).run()
 
-    async def main(self):
-        self.loop = asyncio.get_running_loop()
-        self.done = asyncio.Event()
+    async def listen(self, authorized_keys):
         self.acceptor = await asyncssh.create_server(
-            lambda: SimServer(self.state, self.authorized_keys), self.opts.host, self.opts.port,
+            lambda: SimServer(self.state, authorized_keys), self.opts.host, self.opts.port
+            if self.opts.stacks <= 1 else 0,
             server_host_keys=[self.key], process_factory=self.handle_process,
             encoding=None, line_editor=False, allow_scp=False, agent_forwarding=False,
             x11_forwarding=False, keepalive_interval=0, login_timeout=30)
-        port = self.acceptor.sockets[0].getsockname()[1]
-        self.say("LISTENING %d %s" % (port, key_description(self.key)))
-        threading.Thread(target=self.read_control, daemon=True).start()
-        await self.done.wait()
-        self.acceptor.close()
-
-    # ------------------------------------------------------------ control channel
-
-    def read_control(self):
-        for raw in sys.stdin.buffer:
-            line = raw.decode("utf-8", errors="replace").rstrip("\r\n")
-            fut = asyncio.run_coroutine_threadsafe(self.control(line), self.loop)
-            try:
-                reply = fut.result()
-            except Exception as e:     # report, keep serving
-                reply = ["ERR %s" % e]
-            self.say(*reply)
-            if line.strip() == "quit":
-                return
-        self.loop.call_soon_threadsafe(self.done.set)
+        return self.acceptor.sockets[0].getsockname()[1]
 
     def reset(self):
         """Back to the start: the configuration and host key the sim started with, the
         login options of its command line, no faults, empty log, no writes. Sessions
         still open keep what they had."""
-        opts = self.opts
-        model = Model.from_text(self.start_config, opts.hostname)
-        fresh = SimState(model, Configurator(model), opts)
+        model = Model.from_text(self.start_config, self.hostname)
+        fresh = SimState(model, Configurator(model), self.opts)
         fresh.texts = self.state.texts
         self.state.__dict__.update(fresh.__dict__)
         self.control_cursor = Cursor()
@@ -205,10 +181,8 @@ class Simulator:
             self.key = self.start_key
             self.acceptor.update(server_host_keys=[self.key])
 
-    async def control(self, line):
+    async def control(self, cmd, arg):
         st = self.state
-        cmd, _, arg = line.strip().partition(" ")
-        arg = arg.strip()
         if cmd == "dump-config":
             return st.model.dump().rstrip("\n").split("\n") + ["OK"]
         if cmd == "dump-saved-config":
@@ -230,6 +204,9 @@ class Simulator:
             name, _, value = arg.partition(" ")
             if name == "enable-password":
                 st.enable_password = value.strip()
+                return ["OK"]
+            if name == "banner-line":
+                st.banner_line = value.strip()
                 return ["OK"]
             if name == "write-memory-answer":
                 st.faults.write_memory_answer = value.strip()
@@ -262,12 +239,93 @@ class Simulator:
             return ["KEY " + key_description(self.key), "OK"]
         if cmd == "writes":
             return [str(st.writes), "OK"]
+        return None
+
+
+class Simulator:
+    def __init__(self, opts):
+        self.opts = opts
+        start_config = read_text(opts.config)
+        key = load_host_key(opts.host_key)
+        self.authorized_keys = load_authorized_keys(opts.authorized_keys)
+        count = max(1, opts.stacks)
+        self.stacks = []
+        for i in range(count):
+            hostname = opts.hostname
+            if count > 1:
+                base = hostname or Model.from_text(start_config).hostname
+                hostname = "%s-%d" % (base, i + 1)
+            self.stacks.append(Stack(opts, start_config, key, hostname))
+        self.out_lock = threading.Lock()
+        self.done = None
+
+    @property
+    def state(self):
+        return self.stacks[0].state
+
+    def say(self, *lines):
+        with self.out_lock:
+            sys.stdout.write("".join(line + "\n" for line in lines))
+            sys.stdout.flush()
+
+    async def main(self):
+        self.loop = asyncio.get_running_loop()
+        self.done = asyncio.Event()
+        ports = [await stack.listen(self.authorized_keys) for stack in self.stacks]
+        ready = "LISTENING %d %s" % (ports[0], key_description(self.stacks[0].key))
+        if len(ports) > 1:
+            ready += " PORTS " + " ".join(str(p) for p in ports)
+        self.say(ready)
+        threading.Thread(target=self.read_control, daemon=True).start()
+        await self.done.wait()
+        for stack in self.stacks:
+            stack.acceptor.close()
+
+    # ------------------------------------------------------------ control channel
+
+    def read_control(self):
+        for raw in sys.stdin.buffer:
+            line = raw.decode("utf-8", errors="replace").rstrip("\r\n")
+            fut = asyncio.run_coroutine_threadsafe(self.control(line), self.loop)
+            try:
+                reply = fut.result()
+            except Exception as e:     # report, keep serving
+                reply = ["ERR %s" % e]
+            self.say(*reply)
+            if line.strip() == "quit":
+                return
+        self.loop.call_soon_threadsafe(self.done.set)
+
+    async def control(self, line):
+        """One control line. "stack N <command>" addresses stack N (from 1); a command
+        without it addresses the first stack, except "reset" and "quit" (every stack)."""
+        cmd, _, arg = line.strip().partition(" ")
+        arg = arg.strip()
+        stack = self.stacks[0]
+        if cmd == "stack":
+            number, _, rest = arg.partition(" ")
+            try:
+                index = int(number) - 1
+            except ValueError:
+                return ["ERR bad stack %r" % number]
+            if not 0 <= index < len(self.stacks):
+                return ["ERR no stack %r" % number]
+            stack = self.stacks[index]
+            cmd, _, arg = rest.strip().partition(" ")
+            arg = arg.strip()
+        elif cmd == "reset":
+            for other in self.stacks:
+                other.reset()
+            return ["OK"]
         if cmd == "quit":
             self.done.set()
             return ["OK"]
         if not cmd:
             return ["ERR empty command"]
-        return ["ERR unknown command %r" % cmd]
+        reply = await stack.control(cmd, arg)
+        if reply is None:
+            return ["ERR unknown command %r" % cmd]
+        return reply
 
 
 def main(argv):

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace Kelmar {
 
@@ -21,6 +22,10 @@ class TCancelToken {
 public:
     // Called on the locking thread right after a successful Lock (the window queues from it).
     explicit TCancelToken(std::function<void()> OnLock = {}) : FOnLock(std::move(OnLock)) {}
+    // A token of one part of a larger action (one stack of many): the parent's cancel
+    // cancels it too, unless it has been locked before.
+    TCancelToken(std::function<void()> OnLock, std::shared_ptr<const TCancelToken> Parent)
+        : FOnLock(std::move(OnLock)), FParent(std::move(Parent)) {}
 
     // Any thread. True when the action is now cancelled; false when it was locked before.
     bool Cancel()
@@ -31,6 +36,7 @@ public:
     // The action's thread. True when no cancel came before; a cancel is refused from now on.
     bool Lock()
     {
+        FollowParent();
         int expected = Open;
         if (!FState.compare_exchange_strong(expected, Locked))
             return expected == Locked;
@@ -38,7 +44,11 @@ public:
             FOnLock();
         return true;
     }
-    bool IsCancelled() const { return FState.load() == Cancelled; }
+    bool IsCancelled() const
+    {
+        FollowParent();
+        return FState.load() == Cancelled;
+    }
     bool IsLocked() const { return FState.load() == Locked; }
     // Raises ESshCancelled when cancelled.
     void Check() const
@@ -48,9 +58,19 @@ public:
     }
 
 private:
+    // Takes over the parent's cancel while this token is still open.
+    void FollowParent() const
+    {
+        if (FParent && FParent->IsCancelled()) {
+            int expected = Open;
+            FState.compare_exchange_strong(expected, Cancelled);
+        }
+    }
+
     enum { Open, Cancelled, Locked };
-    std::atomic<int> FState{Open};
+    mutable std::atomic<int> FState{Open};
     std::function<void()> FOnLock;
+    std::shared_ptr<const TCancelToken> FParent;
 };
 
 } // namespace Kelmar

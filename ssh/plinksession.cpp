@@ -202,6 +202,12 @@ QString TPlinkSession::LastLine(const QString &Text)
     return Text.mid(lf + 1, end - lf - 1).trimmed();
 }
 
+bool TPlinkSession::IsSwitchPromptLine(const QString &Line)
+{
+    static const QRegularExpression re(u"^(SSH@)?[A-Za-z0-9][A-Za-z0-9._-]{0,63}(\\([A-Za-z0-9._/-]{1,40}\\))?[>#]$"_s);
+    return re.match(Line).hasMatch();
+}
+
 QString TPlinkSession::PromptPatternFor(const QString &P)
 {
     static const QRegularExpression modeSuffix(Cli::ModeSuffixPattern);
@@ -414,7 +420,7 @@ void TPlinkSession::SendLine(const QString &Text)
 }
 
 TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpression *> &Patterns,
-                                                  int TimeoutMs, bool Settle)
+                                                  int TimeoutMs, bool Settle, int EarlyIndex)
 {
     if (!FProcess) // never opened, or closed already
         RaiseExitError(QString(), FParams);
@@ -453,8 +459,12 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
         if (matchIndex >= 0 && Settle) {
             // A match followed by more output within the settle time does not count
             // (a banner line that merely looks like a prompt or question).
+            // The switch's prompt line at the very end is waited for only briefly.
+            const bool early = matchIndex == EarlyIndex && FParams.EarlySettleMs > 0
+                && IsSwitchPromptLine(LastLine(tail));
+            const int settleMs = early ? qMin(FParams.EarlySettleMs, FParams.SettleMs) : FParams.SettleMs;
             const quint64 seen = FReceived;
-            FArrived.wait_for(lock, std::chrono::milliseconds(qMax(0, FParams.SettleMs)),
+            FArrived.wait_for(lock, std::chrono::milliseconds(qMax(0, settleMs)),
                               [&] { return FReceived != seen || FExited; });
             if (FReceived != seen)
                 continue;
@@ -518,7 +528,7 @@ void TPlinkSession::Open()
     QString text;
     bool prompted = false;
     for (int wait = 0; wait < LoginWaits && !prompted; ++wait) {
-        const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe, &questionRe}, FParams.Timeouts.LoginMs, true);
+        const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe, &questionRe}, FParams.Timeouts.LoginMs, true, 0);
         text = r.Text;
         switch (r.MatchIndex) {
         case 0:

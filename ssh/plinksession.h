@@ -55,6 +55,9 @@ struct TSshParams {
     // Quiet time after a login prompt or question before it counts: a banner that merely
     // looks like one is followed by more output within it.
     int SettleMs = 700;
+    // The shorter quiet time when the output ends with a line of the switch's own prompt
+    // shape (IsSwitchPromptLine); 0 or less: always SettleMs.
+    int EarlySettleMs = 100;
     std::shared_ptr<TCancelToken> Cancel; // the user's cancel; none: the action runs to its end
     TSshTimeouts Timeouts;
 };
@@ -124,6 +127,10 @@ public:
     static QString CleanOutput(const QString &Piece);
     // The last line of Text, control characters and blanks trimmed.
     static QString LastLine(const QString &Text);
+    // Whether Line has the shape of a switch prompt: an optional "SSH@", a host name (letters,
+    // digits, ".", "-", "_"), an optional mode in parentheses, then ">" or "#". Lines of
+    // banners such as "#####" or a sentence ending in ">" do not.
+    static bool IsSwitchPromptLine(const QString &Line);
     // The pattern that recognises the prompt P in every configuration mode.
     static QString PromptPatternFor(const QString &P);
     // The command's output inside Out: without the echoed first line and the prompt line.
@@ -144,7 +151,10 @@ private:
     void AppendOutput(const QString &Piece);
     void WriteRaw(const QString &Text);
     void SendLine(const QString &Text);
-    TWaitResult WaitFor(const QList<const QRegularExpression *> &Patterns, int TimeoutMs, bool Settle);
+    // Settle: a match counts only after the quiet time; a match of EarlyIndex whose last
+    // line is a switch prompt line counts after the early quiet time.
+    TWaitResult WaitFor(const QList<const QRegularExpression *> &Patterns, int TimeoutMs, bool Settle,
+                        int EarlyIndex = -1);
     void ConfirmHostKey(const QString &Text);
     void AbandonAfterTimeout();
 

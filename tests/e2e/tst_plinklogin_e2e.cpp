@@ -29,19 +29,30 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inband");
         QTest::addColumn<QString>("simEnablePassword");
         QTest::addColumn<QStringList>("received");
+        QTest::addColumn<QString>("bannerLine");
         const QString masked = u"********"_s;
         QTest::newRow("ssh password, privileged at once")
-            << true << false << QString() << QStringList{Cli::SkipPageDisplay};
+            << true << false << QString() << QStringList{Cli::SkipPageDisplay} << QString();
         QTest::newRow("user mode, enable password")
-            << false << false << u"Enable-Pw2"_s << QStringList{Cli::Enable, masked, Cli::SkipPageDisplay};
+            << false << false << u"Enable-Pw2"_s << QStringList{Cli::Enable, masked, Cli::SkipPageDisplay} << QString();
         QTest::newRow("user mode, login password for enable")
-            << false << false << QString() << QStringList{Cli::Enable, masked, Cli::SkipPageDisplay};
+            << false << false << QString() << QStringList{Cli::Enable, masked, Cli::SkipPageDisplay} << QString();
         // The banner's first burst ends in a line of "#": the Settle rule must not take it for a prompt.
         QTest::newRow("in-band questions after banner, privileged")
-            << true << true << QString() << QStringList{u"admin"_s, masked, Cli::SkipPageDisplay};
+            << true << true << QString() << QStringList{u"admin"_s, masked, Cli::SkipPageDisplay} << QString();
         QTest::newRow("in-band questions after banner, then enable")
             << false << true << u"Enable-Pw2"_s
-            << QStringList{u"admin"_s, masked, Cli::Enable, masked, Cli::SkipPageDisplay};
+            << QStringList{u"admin"_s, masked, Cli::Enable, masked, Cli::SkipPageDisplay} << QString();
+        // The banner pauses after a line the login's prompt pattern takes for a prompt; the
+        // early settle must wait for the rest, as it does for "#####", whether the prompt or
+        // the in-band questions follow.
+        const QString lookalike = u"Zugang nur für Berechtigte >"_s;
+        QTest::newRow("banner pauses after a prompt-like line, ssh password")
+            << false << false << QString() << QStringList{Cli::Enable, masked, Cli::SkipPageDisplay} << lookalike;
+        QTest::newRow("banner pauses after a prompt-like line, in-band")
+            << true << true << QString() << QStringList{u"admin"_s, masked, Cli::SkipPageDisplay} << lookalike;
+        QTest::newRow("banner pauses after a line of #, ssh password")
+            << true << false << QString() << QStringList{Cli::SkipPageDisplay} << u"#######################"_s;
     }
     void login()
     {
@@ -49,14 +60,16 @@ private Q_SLOTS:
         QFETCH(bool, inband);
         QFETCH(QString, simEnablePassword);
         QFETCH(QStringList, received);
+        QFETCH(QString, bannerLine);
         USE_SHARED_SIM(sim, FSim);
         QVERIFY(sim.SetOption(u"start-privileged"_s, privileged ? u"1"_s : u"0"_s));
+        QVERIFY(sim.SetFault(u"banner-line"_s, bannerLine));
         QVERIFY(sim.SetOption(u"inband-login"_s, inband ? u"1"_s : u"0"_s));
         QVERIFY(sim.SetOption(u"enable-password"_s, simEnablePassword));
 
         QStringList log;
         // The banner rows need the program's settle; the others log in just the same with a short one.
-        const TSshParams params = inband ? ProgramParamsFor(sim) : ParamsFor(sim);
+        const TSshParams params = inband || !bannerLine.isEmpty() ? ProgramParamsFor(sim) : ParamsFor(sim);
         TPlinkSession session(params, [&log](const QString &line) { log << line; });
         OPEN_SESSION(session);
         QCOMPARE(session.Prompt(), Hostname + u'#');

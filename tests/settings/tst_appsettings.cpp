@@ -339,6 +339,40 @@ private Q_SLOTS:
         QVERIFY(!QString::fromUtf8(FileBytes(f.FileName)).contains(u"uplinkmacs"_s));
     }
 
+    // "Gleichzeitige Verbindungen": a number outside 1..16 is taken at the nearest limit, a
+    // word or no key keeps the default; written only when not the default.
+    void parallelSessions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("sessions");
+        QTest::newRow("missing") << u"[ssh]\nsavepasswords=1\n"_s << DefaultParallelSessions;
+        QTest::newRow("own value") << u"[ssh]\nparallel=9\n"_s << 9;
+        QTest::newRow("one after another") << u"[ssh]\nparallel=1\n"_s << 1;
+        QTest::newRow("zero") << u"[ssh]\nparallel=0\n"_s << MinParallelSessions;
+        QTest::newRow("too many") << u"[ssh]\nparallel=100\n"_s << MaxParallelSessions;
+        QTest::newRow("word") << u"[ssh]\nparallel=viele\n"_s << DefaultParallelSessions;
+    }
+    void parallelSessions()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, sessions);
+        TFixture f;
+        f.Write(text);
+        TSettingsFile settings = f.Open();
+        settings.Load(skDark, 10, 4);
+        QCOMPARE(settings.Settings().ParallelSessions, sessions);
+
+        settings.Settings().ParallelSessions = 12;
+        QVERIFY(settings.Save(TSettingsSnapshot{}));
+        QVERIFY(QString::fromUtf8(FileBytes(f.FileName)).contains(u"\nparallel=12\n"_s));
+        TSettingsFile again = f.Open();
+        again.Load(skDark, 10, 4);
+        QCOMPARE(again.Settings().ParallelSessions, 12);
+        again.Settings().ParallelSessions = DefaultParallelSessions;
+        QVERIFY(again.Save(TSettingsSnapshot{}));
+        QVERIFY(!QString::fromUtf8(FileBytes(f.FileName)).contains(u"parallel"_s));
+    }
+
     void startSkin_data()
     {
         QTest::addColumn<QString>("text"); // "<none>": no file

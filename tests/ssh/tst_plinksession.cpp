@@ -56,6 +56,28 @@ private Q_SLOTS:
         QCOMPARE(TPlinkSession::LastLine(text), line);
     }
 
+    // The early login settle trusts only a line of the switch's prompt shape.
+    void switchPromptLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("prompt");
+        QTest::newRow("privileged") << u"ICX7450-STACK#"_s << true;
+        QTest::newRow("user mode") << u"ICX7450-STACK>"_s << true;
+        QTest::newRow("ssh prefix") << u"SSH@ICX7150-C12 Router>"_s << false;
+        QTest::newRow("ssh prefix, name") << u"SSH@core.sw_1#"_s << true;
+        QTest::newRow("config mode") << u"SW(config-if-e1000-1/1/5)#"_s << true;
+        QTest::newRow("banner of #") << u"########################"_s << false;
+        QTest::newRow("sentence ending in >") << u"Zugang nur für Berechtigte >"_s << false;
+        QTest::newRow("arrow") << u"--->"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void switchPromptLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, prompt);
+        QCOMPARE(TPlinkSession::IsSwitchPromptLine(line), prompt);
+    }
+
     void promptPattern_data()
     {
         QTest::addColumn<QString>("prompt");

@@ -67,6 +67,7 @@ QStringList TSimSwitch::BuildArguments() const
     addNumber(u"--drop-after-lines"_s, FOptions.DropAfterLines);
     addNumber(u"--slow-ms"_s, FOptions.SlowMs);
     addNumber(u"--ignore-line"_s, FOptions.IgnoreLine);
+    addNumber(u"--stacks"_s, FOptions.Stacks);
     args << FOptions.ExtraArguments;
     return args;
 }
@@ -120,6 +121,13 @@ bool TSimSwitch::Start(QString *Error, int TimeoutMs)
         return fail(u"unexpected ready line: %1"_s.arg(ready));
     }
     FPort = parts[1].toInt();
+    FPorts = {FPort};
+    // Several stacks: "... PORTS <port of stack 1> <port of stack 2> ..."
+    if (parts.size() > 6 && parts[5] == u"PORTS"_s) {
+        FPorts.clear();
+        for (qsizetype i = 6; i < parts.size(); ++i)
+            FPorts << parts[i].toInt();
+    }
     FKeyType = parts[2];
     FKeyBits = parts[3].toInt();
     FFingerprint = parts[4];
@@ -187,15 +195,23 @@ QStringList TSimSwitch::Command(const QString &Line, bool *Ok, QString *Error, i
     }
 }
 
-QString TSimSwitch::DumpConfig()
+namespace {
+// A control line for one stack of several ("stack N ..."), or for the first.
+QString ForStack(int Stack, const QString &Line)
 {
-    const QStringList lines = Command(u"dump-config"_s);
+    return Stack > 0 ? u"stack %1 %2"_s.arg(Stack).arg(Line) : Line;
+}
+} // namespace
+
+QString TSimSwitch::DumpConfig(int Stack)
+{
+    const QStringList lines = Command(ForStack(Stack, u"dump-config"_s));
     return lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n';
 }
 
-QStringList TSimSwitch::DumpLog()
+QStringList TSimSwitch::DumpLog(int Stack)
 {
-    QStringList lines = Command(u"dump-log"_s);
+    QStringList lines = Command(ForStack(Stack, u"dump-log"_s));
     for (QString &l : lines)
         if (l.startsWith(u"> "_s))
             l.remove(0, 2);
@@ -216,10 +232,10 @@ bool TSimSwitch::ConfigLine(const QString &Line)
     return ok;
 }
 
-bool TSimSwitch::SetFault(const QString &Fault, const QString &Value)
+bool TSimSwitch::SetFault(const QString &Fault, const QString &Value, int Stack)
 {
     bool ok = false;
-    Command(u"set %1 %2"_s.arg(Fault, Value), &ok);
+    Command(ForStack(Stack, u"set %1 %2"_s.arg(Fault, Value)), &ok);
     return ok;
 }
 
@@ -271,8 +287,13 @@ QString TSimSwitch::RotateHostKey()
 
 int TSimSwitch::Writes()
 {
+    return Writes(0);
+}
+
+int TSimSwitch::Writes(int Stack)
+{
     bool ok = false;
-    const QStringList lines = Command(u"writes"_s, &ok);
+    const QStringList lines = Command(ForStack(Stack, u"writes"_s), &ok);
     return ok && !lines.isEmpty() ? lines.last().trimmed().toInt() : -1;
 }
 

@@ -42,6 +42,7 @@ struct TSimOptions {
     int DropAfterLines = 0;
     int SlowMs = 0;
     int IgnoreLine = 0;
+    int Stacks = 0;         // more than 1: that many stacks, each on its own port, hostnames "-1", "-2", ...
     QStringList ExtraArguments;
 };
 
@@ -62,6 +63,8 @@ public:
     qint64 ProcessId() const { return FProcess.processId(); }
 
     int Port() const { return FPort; }
+    // The port of every stack the sim serves, in order (one for a single stack).
+    QList<int> Ports() const { return FPorts; }
     QString Fingerprint() const { return FFingerprint; } // "SHA256:..."
     QString KeyType() const { return FKeyType; }
     int KeyBits() const { return FKeyBits; }
@@ -73,12 +76,14 @@ public:
     // when no reply came; *Error then holds the reason.
     QStringList Command(const QString &Line, bool *Ok = nullptr, QString *Error = nullptr, int TimeoutMs = 15000);
 
-    QString DumpConfig();
+    // Stack: with several stacks, the one addressed (from 1); 0 = the first.
+    QString DumpConfig(int Stack = 0);
     // Every line the sim received from clients, without the "> " prefix.
-    QStringList DumpLog();
+    QStringList DumpLog(int Stack = 0);
     bool ClearLog();
     bool ConfigLine(const QString &Line);
-    bool SetFault(const QString &Fault, const QString &Value);
+    bool SetFault(const QString &Fault, const QString &Value, int Stack = 0);
+    int Writes(int Stack);
     // Login options for new sessions, kept in Options() too: "start-privileged" and
     // "inband-login" (0/1), "enable-password" (empty: the login password).
     bool SetOption(const QString &Name, const QString &Value);
@@ -103,6 +108,7 @@ private:
     QProcess FProcess;
     QByteArray FPendingOut;
     int FPort = 0;
+    QList<int> FPorts;
     QString FFingerprint;
     QString FKeyType;
     int FKeyBits = 0;

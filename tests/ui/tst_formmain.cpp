@@ -78,7 +78,7 @@ private Q_SLOTS:
                                                  u"Standort &importieren ..."_s, u"-"_s,
                                                  u"Standort-&Ordner öffnen"_s, u"Standortliste neu &laden"_s};
         QTest::newRow("Switch") << u"&Switch"_s << QString()
-                                << QStringList{u"Gerät im Standort suchen …"_s,
+                                << QStringList{u"&Alle Stacks lesen"_s, u"-"_s, u"Gerät im Standort suchen …"_s,
                                                u"Geräteliste des Standorts &exportieren (CSV) …"_s, u"-"_s,
                                                u"Sicherungen …"_s, u"Verlauf …"_s};
         QTest::newRow("Gruppen") << u"G&ruppen"_s << QString()
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QStringList captions;
         for (QPushButton *b : w.Buttons())
             captions << b->text();
-        for (const QString &c : {u"Vom Switch lesen"_s, u"Config-Datei laden"_s, u"Alles zurücksetzen"_s,
+        for (const QString &c : {u"Vom Switch lesen"_s, u"Alle Stacks lesen"_s, u"Config-Datei laden"_s, u"Alles zurücksetzen"_s,
                                  u"Vorschau"_s, u"Anwenden"_s, u"Einstellungen ..."_s, u"Status + Geräte abfragen"_s,
                                  u"Gruppe zuordnen ..."_s, u"VLAN-Liste exportieren"_s, u"Anwenden – alle Stacks ..."_s})
             QVERIFY2(captions.contains(c), qPrintable(c));

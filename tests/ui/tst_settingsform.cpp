@@ -33,6 +33,7 @@ TAppSettings Sample()
     s.Skin = skDarkOrange;
     s.SitesDir = u"/srv/standorte"_s;
     s.UplinkMacCount = 35;
+    s.ParallelSessions = 6;
     return s;
 }
 
@@ -56,7 +57,7 @@ private Q_SLOTS:
         TSettingsForm form(user);
         form.Build(Sample(), IniName, spDisplay);
         QCOMPARE(form.windowTitle(), u"Einstellungen"_s);
-        QCOMPARE(form.size(), QSize(720, 520));
+        QCOMPARE(form.size(), QSize(720, 600));
         QCOMPARE(form.minimumSize(), form.maximumSize()); // not resizable
         QCOMPARE(form.Tabs->count(), 2);
         QCOMPARE(form.Tabs->tabText(0), u"Verbindung"_s);
@@ -72,6 +73,9 @@ private Q_SLOTS:
             QCOMPARE(form.FCbSkin->itemText(int(skin)), SkinCaption(skin));
         QCOMPARE(form.FCbSkin->currentText(), u"Dunkel – orange Akzente"_s);
         QCOMPARE(form.FSpUplinkMacs->value(), 35);
+        QCOMPARE(form.FSpParallel->value(), 6);
+        QCOMPARE(form.FSpParallel->minimum(), 1);
+        QCOMPARE(form.FSpParallel->maximum(), 16);
         QVERIFY(form.BtnOk->isDefault());
         QCOMPARE(form.LblFile->toolTip(), u"Gespeichert in: "_s + IniName);
 
@@ -163,6 +167,7 @@ private Q_SLOTS:
             f.FCbAgent->setChecked(true);
             f.FCbSkin->setCurrentIndex(int(skLight));
             f.FSpUplinkMacs->setValue(8);
+            f.FSpParallel->setValue(16);
             // Enter takes the OK path like a click on "OK"
             f.show();
             QTest::keyClick(f.FEdSites, Qt::Key_Return);
@@ -175,6 +180,7 @@ private Q_SLOTS:
         QVERIFY(s.UseAgent);
         QCOMPARE(s.Skin, skLight);
         QCOMPARE(s.UplinkMacCount, 8);
+        QCOMPARE(s.ParallelSessions, 16);
     }
 
     // Cancel and Escape leave the record as it was, the skin included.
@@ -271,7 +277,7 @@ private Q_SLOTS:
             for (TSettingsPage page : {spConnection, spDisplay}) {
                 form.Tabs->setCurrentIndex(page == spDisplay ? 1 : 0);
                 const QPixmap shot = form.grab();
-                QCOMPARE(shot.size(), QSize(720, 520));
+                QCOMPARE(shot.size(), QSize(720, 600));
                 const QString file = folder + u"/einstellungen-"_s
                     + (page == spDisplay ? u"darstellung-"_s : u"verbindung-"_s) + SkinName(skin) + u".png"_s;
                 QVERIFY2(shot.save(file), qPrintable(file));

@@ -23,7 +23,7 @@ namespace Kelmar {
 namespace {
 
 constexpr int ClientW = 720;
-constexpr int ClientH = 520;
+constexpr int ClientH = 600;
 constexpr int A = ClientW - 48; // width of the group boxes
 
 QLabel *PlainLabel(const QString &Text, QWidget *Parent, int X, int Y, int W)
@@ -128,6 +128,16 @@ TSettingsForm::TSettingsForm(IUserInteraction &User, QWidget *Parent)
                                     + u". Ohne Haken werden gespeicherte Passwörter gelöscht."_s,
                                 passwords, 40, 56, A - 32 - 24, 40);
 
+    auto *parallel = new QGroupBox(u"Mehrere Stacks"_s, connection);
+    parallel->setGeometry(12, 394, A, 84);
+    PlainLabel(u"Gleichzeitige Verbindungen:"_s, parallel, 16, 28, 200);
+    FSpParallel = new QSpinBox(parallel);
+    FSpParallel->setGeometry(220, 28, 90, 26);
+    FSpParallel->setRange(MinParallelSessions, MaxParallelSessions);
+    HintLabel(u"So viele Stacks lesen \"Alle Stacks lesen\" und \"Anwenden – alle Stacks\" zugleich; 1 = einer nach "
+              u"dem anderen."_s,
+              parallel, 320, 24, A - 320 - 16, 40);
+
     // Page "Darstellung".
     auto *display = new QWidget;
     auto *look = new QGroupBox(u"Darstellung"_s, display);
@@ -183,6 +193,7 @@ void TSettingsForm::Build(const TAppSettings &S, const QString &IniFileName, TSe
     FCbAgent->setChecked(S.UseAgent);
     FCbSkin->setCurrentIndex(int(S.Skin));
     FSpUplinkMacs->setValue(S.UplinkMacCount);
+    FSpParallel->setValue(S.ParallelSessions);
     Tabs->setCurrentIndex(Page == spDisplay ? 1 : 0);
 }
 
@@ -192,6 +203,7 @@ void TSettingsForm::Collect(TAppSettings &S) const
     S.SitesDir = FEdSites->text().trimmed();
     S.SavePasswords = FCbSave->isChecked();
     S.UplinkMacCount = FSpUplinkMacs->value();
+    S.ParallelSessions = FSpParallel->value();
     S.UseAgent = FCbAgent->isChecked();
     const int skin = FCbSkin->currentIndex();
     if (skin >= 0 && skin < int(std::size(AllSkins)))

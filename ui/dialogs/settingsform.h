@@ -48,6 +48,7 @@ public:
     QCheckBox *FCbAgent = nullptr;
     QComboBox *FCbSkin = nullptr;
     QSpinBox *FSpUplinkMacs = nullptr; // "Darstellung": MAC addresses that make a port an uplink
+    QSpinBox *FSpParallel = nullptr;   // "Verbindung": "Gleichzeitige Verbindungen"
     QTabWidget *Tabs = nullptr;
     QPushButton *BtnClient = nullptr;
     QPushButton *BtnDefault = nullptr;

@@ -243,7 +243,7 @@ public:
     QLabel *lblGroupInfo = nullptr;
 
     // Buttons and menu items whose commands are connected by the flows that own them.
-    QPushButton *btnSettings = nullptr, *btnReadSwitch = nullptr, *btnLoadFile = nullptr,
+    QPushButton *btnSettings = nullptr, *btnReadSwitch = nullptr, *btnReadAll = nullptr, *btnLoadFile = nullptr,
                 *btnResetAll = nullptr, *btnPreview = nullptr, *btnApply = nullptr;
     QPushButton *btnSiteNew = nullptr, *btnSiteEdit = nullptr, *btnStackNew = nullptr, *btnStackEdit = nullptr;
     QPushButton *btnEditPort = nullptr, *btnCsvImport = nullptr, *btnCsvExport = nullptr,
@@ -261,7 +261,7 @@ public:
             *miMultiPreview = nullptr, *miMultiApply = nullptr;
     QAction *miRefreshStatus = nullptr, *miDevicesAtPort = nullptr, *miDeviceSearch = nullptr,
             *miDeviceExport = nullptr;
-    QAction *miSiteDeviceSearch = nullptr, *miSiteDeviceExport = nullptr;
+    QAction *miSiteDeviceSearch = nullptr, *miSiteDeviceExport = nullptr, *miReadAll = nullptr;
     QAction *miAbout = nullptr;
     QAction *miBackups = nullptr, *miHistory = nullptr;
 
@@ -297,7 +297,10 @@ public:
     void CheckNotBusy() const;
     // Runs Proc on the thread pool with the busy state set; Proc queues its own completion.
     // With Cancel (the token of the connection parameters Proc uses) "Abbrechen" can stop it.
-    void RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel = {});
+    // PartsTellCancel: Proc runs many parts (stacks) and tells itself which ones a cancel
+    // stopped; the end of the action is then not reported as cancelled as a whole.
+    void RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel = {},
+                  bool PartsTellCancel = false);
     // The log for a worker: each line is queued to the window, none runs window code there.
     TLogProc WorkerLog();
     // Connection parameters of any stack, without asking the user; the one place they are
@@ -430,6 +433,14 @@ public:
     bool StackReadiness(const TSiteStack &Stack, QString &Reason);
     void DoMultiPreview();
     void DoMultiApply();
+    // "Alle Stacks lesen" (formmain_readall.cpp): every ready stack of the site in bounded
+    // parallel sessions; each result stored as a single read stores it.
+    void DoReadAllStacks();
+    void ReadAllStackDone(const QString &StackId, const QString &Host, TStackRead &Result);
+    // One stack of many has ended: the progress in the status line ("Stacks: 7 von 20 fertig, 1 Fehler").
+    void StackProgress(int Done, int Failed, int Total);
+    // Queues a stack's log lines to the window as one block.
+    std::function<void(const QStringList &)> WorkerLogBlock();
     // Stack id -> command text of the last all-stacks preview (stacks ready to apply only).
     const QMap<QString, QString> &MultiPending() const { return FMultiPending; }
     // Stack id -> the warnings of those stacks in the last all-stacks preview.
@@ -562,6 +573,7 @@ private:
     // all stacks
     void ConnectMultiStackControls();
     TStackStateCache FStackStates;
+    QString FStackProgress; // "Stacks: 7 von 20 fertig, 1 Fehler" while many stacks run; else empty
     QMap<QString, QString> FMultiPending;
     QMap<QString, QStringList> FMultiWarnings;
 
@@ -614,7 +626,7 @@ private:
 
     // ==== the apply job (formmain_applyrun.cpp) ====
     // One stack of an apply, filled on the window's thread. "Anwenden" runs one job,
-    // "Anwenden – alle Stacks" one after the other; both through ApplyRunner and ApplyDone.
+    // "Anwenden – alle Stacks" one per stack in parallel sessions; both through ApplyRunner and ApplyDone.
     struct TApplyJob {
         QString StackId;
         QString Name;
@@ -633,7 +645,7 @@ private:
     // recorded in the site's change record (ApplyRecorded); the backup and the result reach
     // the window by queued calls (BackupTaken, ApplyDone).
     // Raises what the sequence raises.
-    std::function<void(const TApplyJob &)> ApplyRunner();
+    std::function<void(const TApplyJob &, const TLogProc &)> ApplyRunner();
     // The backup of the configuration before the change, into the job's stack.
     void BackupTaken(const QString &StackId, const TConfigBackup &Backup);
     // Stores the result into the job's stack (shown again when it is the selected one).

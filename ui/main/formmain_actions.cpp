@@ -75,11 +75,13 @@ void TFormMain::CheckNotBusy() const
         throw EConfigError(BusyMessage);
 }
 
-void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel)
+void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::shared_ptr<TCancelToken> Cancel,
+                         bool PartsTellCancel)
 {
     CheckNotBusy();
     FCancel = Cancel;
     const std::shared_ptr<TCancelToken> cancel = std::move(Cancel);
+    FStackProgress.clear(); // the last many-stacks run's progress stays shown until the next action
     SetBusy(true);
     if (auto *busy = findChild<TBusyStatus *>())
         busy->Start(Title);
@@ -90,7 +92,7 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
     gate->Running = true;
     FWorkerGate = gate;
 
-    QThreadPool::globalInstance()->start([this, gate, cancel, Proc = std::move(Proc)] {
+    QThreadPool::globalInstance()->start([this, gate, cancel, PartsTellCancel, Proc = std::move(Proc)] {
         auto outcome = std::make_shared<TRunOutcome>();
         try {
             Proc();
@@ -112,7 +114,8 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
         } catch (...) {
             outcome->Msg = u"Unbekannter Fehler."_s;
         }
-        if (cancel && cancel->IsCancelled()) { // a failure after the cancel is its consequence
+        // A failure after the cancel is its consequence (an action of many parts tells its own).
+        if (!PartsTellCancel && cancel && cancel->IsCancelled()) {
             outcome->Cancelled = true;
             outcome->Msg.clear();
             outcome->HostKeyErr = false;
@@ -121,12 +124,12 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
         // this gate is open. Closures queued to it run in the order queued.
         QMetaObject::invokeMethod(
             this,
-            [this, outcome, cancel] {
+            [this, outcome, cancel, PartsTellCancel] {
                 FCancel.reset();
                 SetBusy(false);
                 const TRunOutcome &o = *outcome;
                 // A cancel after the worker's last look still stopped the action's own completion.
-                if (o.Cancelled || (cancel && cancel->IsCancelled())) {
+                if (o.Cancelled || (!PartsTellCancel && cancel && cancel->IsCancelled())) {
                     Log(u"Abgebrochen - Verbindung beendet, nichts gespeichert."_s);
                     return;
                 }

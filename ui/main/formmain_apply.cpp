@@ -66,7 +66,7 @@ void TFormMain::DoApply()
         question += u"\r\n\r\nWarnungen der Vorschau:"_s + WarningList(warnings);
     if (!FUser.Confirm(question, false) || !ConfirmWarnings(warnings, p.Host))
         return;
-    RunAsync(u"Anwenden auf "_s + p.Host, [job, run = ApplyRunner()] { run(job); }, p.Cancel);
+    RunAsync(u"Anwenden auf "_s + p.Host, [job, run = ApplyRunner(), log = WorkerLog()] { run(job, log); }, p.Cancel);
 }
 
 } // namespace Kelmar

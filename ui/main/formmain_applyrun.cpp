@@ -13,11 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace Kelmar {
 
-std::function<void(const TFormMain::TApplyJob &)> TFormMain::ApplyRunner()
+std::function<void(const TFormMain::TApplyJob &, const TLogProc &)> TFormMain::ApplyRunner()
 {
-    // Runs on the worker: only the log and queued calls reach the window. Queued calls run
+    // Runs on a worker: only the log and queued calls reach the window. Queued calls run
     // in the order queued, so the backup is in the site before the result.
-    return [this, log = WorkerLog(), recordFile = ChangeRecordFile()](const TApplyJob &Job) {
+    return [this, recordFile = ChangeRecordFile()](const TApplyJob &Job, const TLogProc &log) {
         const auto backup = [this, stackId = Job.StackId](const TConfigBackup &Backup) {
             QMetaObject::invokeMethod(
                 this, [this, stackId, Backup] { BackupTaken(stackId, Backup); }, Qt::QueuedConnection);

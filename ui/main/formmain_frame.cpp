@@ -237,6 +237,8 @@ void TFormMain::BuildMenus()
     miSiteReload = site->addAction(u"Standortliste neu &laden"_s);
 
     QMenu *switches = bar->addMenu(u"&Switch"_s);
+    miReadAll = switches->addAction(u"&Alle Stacks lesen"_s);
+    switches->addSeparator();
     miSiteDeviceSearch = switches->addAction(u"Gerät im Standort suchen …"_s);
     miSiteDeviceSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     miSiteDeviceExport = switches->addAction(u"Geräteliste des Standorts &exportieren (CSV) …"_s);
@@ -285,7 +287,7 @@ void TFormMain::BuildMenus()
     MarkUnwired({miSettings, miSiteNew, miSiteEdit, miSiteDelete, miStackNew, miStackEdit, miStackRemove,
                  miStackBackups, miSiteExport, miSiteImport, miSiteFolder, miSiteReload, miGroupNew,
                  miGroupEdit, miGroupDelete, miGroupAssign, miMultiPreview, miMultiApply, miRefreshStatus,
-                 miDevicesAtPort, miDeviceSearch, miDeviceExport});
+                 miDevicesAtPort, miDeviceSearch, miDeviceExport, miReadAll});
 }
 
 // Commands whose flows are not part of this window yet: present, captioned, disabled.
@@ -346,6 +348,7 @@ void TFormMain::BuildControls()
     auto *actions = new QWidget;
     row = NewControlRow(actions, 34);
     btnReadSwitch = AddButton(row, u"Vom Switch lesen"_s, 130);
+    btnReadAll = AddButton(row, u"Alle Stacks lesen"_s, 130);
     btnLoadFile = AddButton(row, u"Config-Datei laden"_s, 130);
     AddGap(row, 16);
     btnResetAll = AddButton(row, u"Alles zurücksetzen"_s, 130);
@@ -457,7 +460,7 @@ void TFormMain::BuildControls()
 
     setCentralWidget(central);
 
-    MarkUnwired({btnSettings, btnReadSwitch, btnLoadFile, btnSiteNew,
+    MarkUnwired({btnSettings, btnReadSwitch, btnReadAll, btnLoadFile, btnSiteNew,
                  btnSiteEdit, btnStackNew, btnStackEdit,
                  btnRefreshStatus, btnDevicesAtPort, btnAssignGroup, btnVlanNew,
                  btnVlanEdit, btnVlanDelete, btnVlanCsvImport, btnVlanExport, btnGroupNew, btnGroupEdit,

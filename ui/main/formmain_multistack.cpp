@@ -1,7 +1,7 @@
 // Preview and apply across all stacks of the open site: the cached states of the stacks that
 // are not selected, the VLAN names of the site, the readiness of any stack, the all-stacks
-// preview, and the apply run that takes one stack after the other
-// through the same apply job as a single stack (formmain_applyrun.cpp).
+// preview, and the apply run that takes the stacks in bounded parallel sessions
+// (ssh/stackpool.h) through the same apply job as a single stack (formmain_applyrun.cpp).
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
@@ -9,7 +9,9 @@
 #include "plan/grouprule.h"
 #include "sites/datetime.h"
 #include "ssh/applytoswitch.h"
+#include "ssh/canceltoken.h"
 #include "ssh/ssherror.h"
+#include "ssh/stackpool.h"
 #include "ui/main/userinteraction.h"
 
 #include <QAction>
@@ -48,10 +50,12 @@ QString VlanAction(const TVlanSpec &Spec, const TSwitchState &State)
 
 void TFormMain::ConnectMultiStackControls()
 {
-    for (QPushButton *b : {btnMultiPreview, btnMultiApply})
+    for (QPushButton *b : {btnMultiPreview, btnMultiApply, btnReadAll})
         b->setEnabled(true);
-    for (QAction *a : {miMultiPreview, miMultiApply})
+    for (QAction *a : {miMultiPreview, miMultiApply, miReadAll})
         a->setEnabled(true);
+    connect(btnReadAll, &QPushButton::clicked, this, [this] { RunCommand([this] { DoReadAllStacks(); }); });
+    connect(miReadAll, &QAction::triggered, this, [this] { RunCommand([this] { DoReadAllStacks(); }); });
     connect(btnMultiPreview, &QPushButton::clicked, this, [this] { RunCommand([this] { DoMultiPreview(); }); });
     connect(miMultiPreview, &QAction::triggered, this, [this] { RunCommand([this] { DoMultiPreview(); }); });
     connect(btnMultiApply, &QPushButton::clicked, this, [this] { RunCommand([this] { DoMultiApply(); }); });
@@ -236,31 +240,62 @@ void TFormMain::DoMultiApply()
     if (!FUser.Confirm(u"Änderungen auf %1 Stack(s) ausführen?\r\n\r\n%2\r\n%3"_s.arg(jobs.size()).arg(list, note), false)
         || !ConfirmWarnings(warnings, u"%1 Stack(s)"_s.arg(jobs.size())))
         return;
-    RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“"_s.arg(jobs.size()).arg(FSite->Name),
-             [jobs, run = ApplyRunner(), log = WorkerLog()] {
-        int applied = 0, failedCount = 0;
+    // The run's cancel reaches every stack whose session has not begun to configure; a stack
+    // past that point runs to its end.
+    const auto cancel = NewCancelToken();
+    for (TApplyJob &job : jobs)
+        job.P.Cancel = std::make_shared<TCancelToken>(std::function<void()>{}, cancel);
+    const int workers = FSettingsFile.Settings().ParallelSessions;
+    auto progress = std::make_shared<std::pair<int, int>>(0, 0); // done, failed; the window's thread only
+    const int total = int(jobs.size());
+    RunAsync(u"Anwenden auf %1 Stack(s) des Standorts „%2“, %3 gleichzeitig"_s.arg(jobs.size())
+                 .arg(FSite->Name)
+                 .arg(std::min(workers, total)),
+             [this, jobs, workers, total, progress, cancel, run = ApplyRunner(), log = WorkerLog(),
+              block = WorkerLogBlock()] {
+        int applied = 0, failedCount = 0, notStarted = 0;
         QString failures;
-        for (const TApplyJob &job : jobs) {
-            log(QString());
-            log(u"--- Stack \"%1\" (%2) ---"_s.arg(job.Name, job.P.Host));
-            try {
-                run(job);
+        TStackPoolProcs procs;
+        procs.Cancelled = [cancel] { return cancel->IsCancelled(); };
+        procs.Work = [&](int Index, const TLogProc &Log) { run(jobs[Index], Log); };
+        procs.Finished = [&](int, const TStackOutcome &Outcome) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, progress, total, failed = !Outcome.Ok && !Outcome.Cancelled] {
+                    ++progress->first;
+                    if (failed)
+                        ++progress->second;
+                    StackProgress(progress->first, progress->second, total);
+                },
+                Qt::QueuedConnection);
+        };
+        procs.Block = [&](int Index, const TStackOutcome &Outcome) {
+            const TApplyJob &job = jobs[Index];
+            QStringList lines{QString(), u"--- Stack \"%1\" (%2) ---"_s.arg(job.Name, job.P.Host)};
+            lines += Outcome.LogLines;
+            if (Outcome.Ok) {
                 ++applied;
-            } catch (const EKelmarError &e) {
-                failures += u"\r\n"_s + job.Name + u": "_s + e.Message();
-                log(u"FEHLER Stack \"%1\": %2"_s.arg(job.Name, e.Message()));
-                ++failedCount;
-            } catch (const std::exception &e) {
-                failures += u"\r\n"_s + job.Name + u": "_s + QString::fromUtf8(e.what());
-                log(u"FEHLER Stack \"%1\": %2"_s.arg(job.Name, QString::fromUtf8(e.what())));
+            } else if (Outcome.Cancelled) {
+                lines << u"Stack \"%1\": nicht gestartet (abgebrochen) – der Switch ist unverändert."_s.arg(job.Name);
+                ++notStarted;
+            } else {
+                lines << u"FEHLER Stack \"%1\": %2"_s.arg(job.Name, Outcome.Error);
+                failures += u"\r\n"_s + job.Name + u": "_s + Outcome.Error;
                 ++failedCount;
             }
-        }
+            block(lines);
+        };
+        RunStackPool(total, workers, procs);
         log(QString());
-        log(u"Fertig: %1 Stack(s) angewendet, %2 mit Fehler."_s.arg(applied).arg(failedCount));
+        if (notStarted > 0)
+            log(u"Fertig: %1 Stack(s) angewendet, %2 mit Fehler, %3 nicht gestartet (abgebrochen)."_s.arg(applied)
+                    .arg(failedCount)
+                    .arg(notStarted));
+        else
+            log(u"Fertig: %1 Stack(s) angewendet, %2 mit Fehler."_s.arg(applied).arg(failedCount));
         if (failedCount > 0)
-            throw ESshError(u"%1 von %2 Stack(s) wurden nicht angewendet:%3"_s.arg(failedCount).arg(jobs.size()).arg(failures));
-    });
+            throw ESshError(u"%1 von %2 Stack(s) wurden nicht angewendet:%3"_s.arg(failedCount).arg(total).arg(failures));
+    }, cancel, true);
 }
 
 } // namespace Kelmar

@@ -49,7 +49,8 @@ int ColumnCountOf(int Table)
 
 void TFormMain::RefreshStatusLine()
 {
-    const QString prefix = FStack ? u"Stack "_s + FStack->DisplayName() + u"  |  "_s : QString();
+    const QString prefix = (FStackProgress.isEmpty() ? QString() : FStackProgress + u"  |  "_s)
+        + (FStack ? u"Stack "_s + FStack->DisplayName() + u"  |  "_s : QString());
     if (!FPlan.HasState()) {
         lblSource->setText(prefix
                            + u"Noch keine Konfiguration – \"Vom Switch lesen\" oder \"Config-Datei laden\"."_s);
