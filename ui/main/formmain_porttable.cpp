@@ -49,7 +49,9 @@ int ColumnCountOf(int Table)
 
 void TFormMain::RefreshStatusLine()
 {
-    const QString prefix = FStack ? u"Stack "_s + FStack->DisplayName() + u"  |  "_s : QString();
+    // A colleague's save noticed by the window comes first.
+    const QString prefix = (FSiteNotice.isEmpty() ? QString() : FSiteNotice + u"  |  "_s)
+        + (FStack ? u"Stack "_s + FStack->DisplayName() + u"  |  "_s : QString());
     if (!FPlan.HasState()) {
         lblSource->setText(prefix
                            + u"Noch keine Konfiguration – \"Vom Switch lesen\" oder \"Config-Datei laden\"."_s);
