@@ -568,6 +568,7 @@ TSiteRevision SiteFileStamp(const QString &FileName)
 {
     TSiteRevision r;
     const QFileInfo info(FileName);
+    r.File = QDir::cleanPath(info.absoluteFilePath());
     if (!info.exists())
         return r;
     r.Size = info.size();

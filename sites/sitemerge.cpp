@@ -512,7 +512,10 @@ TSiteSaveOutcome SaveSiteChecked(TSite &Site, const TConflictDecider &Decide)
 
         QByteArray disk;
         const bool exists = ReadSiteFile(fileName, disk);
-        if (!exists || Site.BaseData().isEmpty() || Sha256(disk) == Site.Revision().Hash) {
+        // Merged is only what grew from the same file: a site saved under a new name (its file
+        // just reserved) or never loaded is written as it is.
+        const bool sameFile = Site.Revision().File == QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+        if (!exists || Site.BaseData().isEmpty() || !sameFile || Sha256(disk) == Site.Revision().Hash) {
             Site.SaveToFile(fileName);
             outcome.Saved = true;
             return outcome;

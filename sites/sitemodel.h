@@ -81,6 +81,7 @@ struct TSiteRevision {
     QByteArray Hash; // SHA-256 of the file's bytes; empty: no file
     qint64 Size = -1;
     qint64 ModifiedMs = 0; // milliseconds since 1970 (UTC), 0 when unknown
+    QString File;          // the file, as an absolute clean path
 
     bool Valid() const { return !Hash.isEmpty(); }
     bool operator==(const TSiteRevision &) const = default;

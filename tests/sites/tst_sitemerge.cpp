@@ -292,6 +292,27 @@ private Q_SLOTS:
         QCOMPARE(x->Backups[1].Text, u"Backup A"_s);
     }
 
+    // A site saved under a new name into a file reserved for it (empty) is written as it is:
+    // there is nothing to merge with, and the old file stays untouched.
+    void newFileNameIsNoMerge()
+    {
+        QTemporaryDir dir;
+        const QString file = SharedSite(dir);
+        const QByteArray old = ReadAll(file);
+        auto site = TSite::LoadFromFile(file);
+        const QString renamed = dir.filePath(u"Neu.kmsite"_s);
+        {
+            QFile reserved(renamed);
+            QVERIFY(reserved.open(QIODevice::WriteOnly));
+        }
+        site->FileName = renamed;
+        const TSiteSaveOutcome o = SaveSiteChecked(*site, NoConflictExpected);
+        QVERIFY(o.Saved);
+        QVERIFY(!o.Merged);
+        QVERIFY(StackNamed(*TSite::LoadFromFile(renamed), u"X"_s));
+        QCOMPARE(ReadAll(file), old);
+    }
+
     // Who saved last is recorded in optional keys; files without them, and files with keys
     // this version does not know, load as before.
     void whoSavedIsOptional()
