@@ -7,6 +7,7 @@
 #include "sites/jsonlongstrings.h"
 #include "sites/jsonwriter.h"
 #include "sites/sitetempfiles.h"
+#include "sites/workstation.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -446,6 +448,9 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     Site.Id = ValidIdOr(TextOf(Root, "id"_L1, Site.Id), Site.Id);
     Site.Name = TextOf(Root, "name"_L1);
     Site.Notes = TextOf(Root, "notes"_L1);
+    Site.SavedTime = TimeOf(Root, "saved"_L1);
+    Site.SavedUser = TextOf(Root, "saveduser"_L1);
+    Site.SavedMachine = TextOf(Root, "savedmachine"_L1);
     const QJsonObject login = Root.value("login"_L1).toObject();
     Site.User = TextOf(login, "user"_L1);
     Site.KeyFile = TextOf(login, "keyfile"_L1);
@@ -549,6 +554,28 @@ bool SamePath(const QString &A, const QString &B)
 
 void SetSaveStepHook(TSaveStepHook Hook) { SaveHook() = std::move(Hook); }
 
+void ReachSaveStep(TSaveStep Step, const QString &FileName) { ReachedStep(Step, FileName); }
+
+TSiteRevision SiteRevisionOf(const QByteArray &Data, const QString &FileName)
+{
+    TSiteRevision r = SiteFileStamp(FileName);
+    r.Hash = QCryptographicHash::hash(Data, QCryptographicHash::Sha256);
+    r.Size = Data.size();
+    return r;
+}
+
+TSiteRevision SiteFileStamp(const QString &FileName)
+{
+    TSiteRevision r;
+    const QFileInfo info(FileName);
+    r.File = QDir::cleanPath(info.absoluteFilePath());
+    if (!info.exists())
+        return r;
+    r.Size = info.size();
+    r.ModifiedMs = info.lastModified().toMSecsSinceEpoch();
+    return r;
+}
+
 int SiteFormatVersion(const TSite &Site)
 {
     if (!Site.Groups.empty())
@@ -573,6 +600,11 @@ QByteArray SiteJson(const TSite &Site, TDateTime Saved, qsizetype &SavedFrom, qs
     w.KeyInteger(u"version", SiteFormatVersion(Site));
     SavedFrom = w.Data().size();
     WriteTime(w, u"saved", Saved);
+    // Who saved: optional keys beside "saved", outside the content digest like the time.
+    if (!Site.SavedUser.isEmpty())
+        w.KeyString(u"saveduser", Site.SavedUser);
+    if (!Site.SavedMachine.isEmpty())
+        w.KeyString(u"savedmachine", Site.SavedMachine);
     SavedTo = w.Data().size();
     w.KeyString(u"notes", Site.Notes);
     if (!Site.User.isEmpty() || !Site.KeyFile.isEmpty()) {
@@ -657,15 +689,38 @@ void TSite::SaveToFile(const QString &AFileName)
     // Without a name the temporary file would land in the current folder and stay there.
     if (AFileName.trimmed().isEmpty())
         throw ESiteError(u"Der Standort hat keinen Dateinamen und kann nicht gespeichert werden."_s);
+    const QString user = SavedUser, machine = SavedMachine;
+    const TDateTime savedTime = SavedTime;
+    SavedUser = CurrentUserName();
+    SavedMachine = CurrentMachineName();
+    SavedTime = NowDateTime();
     qsizetype from = 0, to = 0;
-    const QByteArray data = SiteJson(*this, NowDateTime(), from, to);
+    const QByteArray data = SiteJson(*this, SavedTime, from, to);
+    // A failed save leaves the site as it was, the record of who saved last included.
+    struct TRestore {
+        TSite &S;
+        QString U, M;
+        TDateTime T;
+        bool Armed = true;
+        ~TRestore()
+        {
+            if (Armed) {
+                S.SavedUser = U;
+                S.SavedMachine = M;
+                S.SavedTime = T;
+            }
+        }
+    } restore{*this, user, machine, savedTime};
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
     RemoveLeftoverSiteTemps(AFileName);
     const QString temp = NewSiteTempName(AFileName);
     WriteSynced(temp, data);
     ReplaceFile(temp, AFileName);
     ReachedStep(TSaveStep::Replaced, temp);
+    restore.Armed = false;
     FileName = AFileName;
+    FBaseData = data;
+    FRevision = SiteRevisionOf(data, AFileName);
     FSavedDigest = ContentDigest(data, from, to);
     FSavedFile = AFileName;
 }
@@ -690,7 +745,10 @@ std::unique_ptr<TSite> TSite::LoadFromFile(const QString &AFileName)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(u"Datei \"%1\" kann nicht gelesen werden: %2"_s.arg(AFileName, file.errorString()));
-    return SiteFromJson(data, AFileName);
+    auto site = SiteFromJson(data, AFileName);
+    site->FRevision = SiteRevisionOf(data, AFileName);
+    site->FBaseData = data;
+    return site;
 }
 
 QList<TSiteEntry> ListSites(const QString &Folder)

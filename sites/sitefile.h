@@ -52,9 +52,18 @@ enum class TSaveStep {
     TempWritten,  // all of the text is written, not yet flushed to disk
     TempSynced,   // the ".tmp" file is on disk, the target untouched
     Replaced,     // the ".tmp" file has replaced the target
+    Merged,       // a checked save has merged a colleague's version, nothing written yet
 };
 using TSaveStepHook = std::function<void(TSaveStep Step, const QString &TempFileName)>;
 // Installs a hook called at every step of every save (none: pass an empty function).
 void SetSaveStepHook(TSaveStepHook Hook);
+// Calls the installed hook, for the steps of a save outside this file.
+void ReachSaveStep(TSaveStep Step, const QString &FileName);
+
+// The revision of the bytes Data of the file FileName (its modification time read from disk).
+TSiteRevision SiteRevisionOf(const QByteArray &Data, const QString &FileName);
+// Size and modification time of the file as it is now on disk, without reading it (no hash;
+// size -1 when the file is missing). Cheap enough for a file watcher's every signal.
+TSiteRevision SiteFileStamp(const QString &FileName);
 
 } // namespace Kelmar

@@ -212,4 +212,49 @@ void TSite::RenewIds()
     }
 }
 
+void TSite::TakeContentOf(TSite &&Other)
+{
+    Id = Other.Id;
+    Name = Other.Name;
+    Notes = Other.Notes;
+    FileName = Other.FileName;
+    LoadNotes = Other.LoadNotes;
+    User = Other.User;
+    KeyFile = Other.KeyFile;
+    SavedUser = Other.SavedUser;
+    SavedMachine = Other.SavedMachine;
+    SavedTime = Other.SavedTime;
+
+    // The groups go first: they name stacks, never the other way round.
+    std::vector<std::unique_ptr<TSiteGroup>> groups;
+    for (auto &g : Other.Groups) {
+        const auto own = std::find_if(Groups.begin(), Groups.end(), [&](const auto &x) { return x && x->Id == g->Id; });
+        if (own != Groups.end()) {
+            **own = std::move(*g);
+            groups.push_back(std::move(*own));
+        } else {
+            groups.push_back(std::move(g));
+        }
+    }
+    Groups = std::move(groups);
+    std::vector<std::unique_ptr<TSiteStack>> stacks;
+    for (auto &s : Other.Stacks) {
+        const auto own = std::find_if(Stacks.begin(), Stacks.end(), [&](const auto &x) { return x && x->Id == s->Id; });
+        if (own != Stacks.end()) {
+            **own = std::move(*s);
+            stacks.push_back(std::move(*own));
+        } else {
+            stacks.push_back(std::move(s));
+        }
+    }
+    Stacks = std::move(stacks);
+    Other.Groups.clear();
+    Other.Stacks.clear();
+
+    FSavedDigest = Other.FSavedDigest;
+    FSavedFile = Other.FSavedFile;
+    FBaseData = std::move(Other.FBaseData);
+    FRevision = Other.FRevision;
+}
+
 } // namespace Kelmar

@@ -75,6 +75,18 @@ struct TGroupMember {
 
 inline constexpr int MaxStackBackups = 10;
 
+// What a site file held when a program loaded it or last saved it: a digest of its bytes,
+// their number and the file's modification time. A save compares the file on disk with it.
+struct TSiteRevision {
+    QByteArray Hash; // SHA-256 of the file's bytes; empty: no file
+    qint64 Size = -1;
+    qint64 ModifiedMs = 0; // milliseconds since 1970 (UTC), 0 when unknown
+    QString File;          // the file, as an absolute clean path
+
+    bool Valid() const { return !Hash.isEmpty(); }
+    bool operator==(const TSiteRevision &) const = default;
+};
+
 // Bounds of what a site holds. A site file beyond them is refused when it is read, so a
 // crafted or damaged file cannot bring the window to a halt; the window stays within them.
 inline constexpr int MaxSiteStacks = 1000;
@@ -148,6 +160,11 @@ public:
     // in the settings under the site's id, never in the site file.
     QString User;
     QString KeyFile; // private key file (a path, never the key); empty = none
+    // Who wrote the file last, on which machine and when, as read from it or written by this
+    // program; empty and 0 for files of older versions.
+    QString SavedUser;
+    QString SavedMachine;
+    TDateTime SavedTime = 0;
     // Declared before Groups, so that the groups are destroyed first.
     std::vector<std::unique_ptr<TSiteStack>> Stacks;
     std::vector<std::unique_ptr<TSiteGroup>> Groups;
@@ -183,7 +200,18 @@ public:
     // The present content counts as the file's, after changes that only tidy up what was read.
     void MarkUnmodified();
 
+    // The exact bytes of the file as this program loaded or last saved it (the common base of
+    // a merge with a colleague's version; empty for a site never loaded or saved) and its revision.
+    const QByteArray &BaseData() const { return FBaseData; }
+    const TSiteRevision &Revision() const { return FRevision; }
+    // Takes over the content, file, base and revision of Other. Stacks and groups with an id
+    // this site already has keep their objects (pointers to them stay valid) and take the new
+    // values; the others are dropped or added.
+    void TakeContentOf(TSite &&Other);
+
 private:
+    QByteArray FBaseData;
+    TSiteRevision FRevision;
     QByteArray FSavedDigest; // of the content without the "saved" time; empty: never loaded or saved
     QString FSavedFile;
 };

@@ -163,10 +163,14 @@ private Q_SLOTS:
         QCOMPARE(site->FileName, file);
         QVERIFY(!QFile::exists(file + u".tmp"_s));
 
-        // Only the time of saving differs from the golden text.
+        // Only the time of saving and who saved differ from the golden text.
         QByteArray written = ReadAll(file);
         static const QRegularExpression saved(u"\"saved\":\"[^\"]*\""_s);
-        const QString normal = QString::fromLatin1(written).replace(saved, u"\"saved\":\"2025-12-24T18:00:00.000+01:00\""_s);
+        static const QRegularExpression savedBy(u",\"saveduser\":\"[^\"]*\",\"savedmachine\":\"[^\"]*\""_s);
+        QVERIFY(QString::fromLatin1(written).contains(savedBy));
+        const QString normal = QString::fromLatin1(written)
+                                   .replace(saved, u"\"saved\":\"2025-12-24T18:00:00.000+01:00\""_s)
+                                   .remove(savedBy);
         QCOMPARE(normal.toLatin1(), ReadAll(QStringLiteral(KELMAR_TEST_DATA "/golden.kmsite")));
 
         const auto loaded = TSite::LoadFromFile(file);

@@ -32,6 +32,13 @@ public:
         Messages << u"ask: "_s + Text;
         return AskAnswers.isEmpty() ? Kelmar::TAnswer::Cancel : AskAnswers.takeFirst();
     }
+    // Answers of AskChoice as button indexes; without one the last (cancelling) button.
+    QList<int> ChoiceAnswers;
+    int AskChoice(const QString &Text, const QStringList &Buttons) override
+    {
+        Messages << u"choice: "_s + Text + u" ["_s + Buttons.join(u" | "_s) + u']';
+        return ChoiceAnswers.isEmpty() ? int(Buttons.size()) - 1 : ChoiceAnswers.takeFirst();
+    }
     QString OpenFile(const QString &, const QString &, const QString &) override { return NextFile(); }
     QString SaveFile(const QString &, const QString &, const QString &) override { return NextFile(); }
     QString ChooseFolder(const QString &, const QString &) override { return NextFile(); }

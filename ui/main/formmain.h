@@ -41,6 +41,8 @@
 //   formmain_ports.cpp      port editing: EditPort and the port dialog, the bulk-edit row
 //                           (RefreshBulkControls), port CSV import and export,
 //                           "Alles zurücksetzen"
+//   formmain_sharedsite.cpp  a site file shared with colleagues: the merging save's questions
+//                           and log, the file watcher, reloading a colleague's save
 //   formmain_sitecmds.cpp   site and stack commands: new, edit, delete, export and import a
 //                           site, site folder and list, new, edit and remove a stack, backups
 //   formmain_settings.cpp   the settings dialog from the window: EditSettings
@@ -63,6 +65,7 @@
 #include "plan/stackplan.h"
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
+#include "sites/sitemerge.h"
 #include "sites/sitemodel.h"
 #include "sites/stacklogin.h"
 #include "ssh/plinksession.h"
@@ -86,6 +89,7 @@ class QBoxLayout;
 class QCloseEvent;
 class QCheckBox;
 class QComboBox;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -133,6 +137,10 @@ public:
     void LoadConfigFile(const QString &FileName, bool Offline);
     // Makes Site the open site with Stack (one of its stacks, or null) selected.
     void SetSite(std::unique_ptr<TSite> Site, TSiteStack *Stack);
+    // Looks whether a colleague saved the open site's file: reloads it when the window has no
+    // unsaved changes of its own, else says so and merges at the next save. The file watcher
+    // calls it shortly after every change of the file.
+    void CheckSiteFile();
 
     // --- the shown plan ---
     void ShowState(std::unique_ptr<TSwitchState> NewState, const QString &Source, bool KeepPending);
@@ -598,6 +606,25 @@ private:
     void ReadSwitchDone(const QString &Host, TStackRead &Result);
     void RefreshStatusDone(const TStatusRead &Result);
     void WaitForWorker();
+
+    // a site file shared with colleagues (formmain_sharedsite.cpp)
+    void ConnectSharedSite();
+    // The answer to the conflicts of a merging save, asked through the user interaction.
+    TMergeChoice AskSiteConflicts(const QList<TSiteConflict> &Conflicts);
+    // Logs a merging save and shows the merged site, StackId selected where it still exists.
+    void SiteMerged(const TSiteSaveOutcome &Outcome, const QString &StackId);
+    // Shows the open site anew after its content changed under the window, StackId selected.
+    void ShowSiteAfterChange(const QString &StackId);
+    // Watches the open site's file and its folder (again after every replace).
+    void WatchSiteFile();
+    // Shows a notice in the status line until another site is opened.
+    void SetSiteNotice(const QString &Text);
+    QFileSystemWatcher *FSiteWatcher = nullptr;
+    QTimer *FSiteCheckTimer = nullptr;
+    bool FSavingSite = false;
+    QString FSiteNotice;
+    TSiteRevision FReportedRevision; // a colleague's save already reported while own changes wait
+
     QList<TSiteEntry> FSiteEntries;
     bool FUpdatingSites = false;
     bool FLoadingStack = false;

@@ -737,6 +737,9 @@ void TFormMain::SetSite(std::unique_ptr<TSite> Site, TSiteStack *Stack)
     FSite = std::move(Site);
     FStack = FSite ? Stack : nullptr;
     SyncPlanSite();
+    FSiteNotice.clear();
+    FReportedRevision = TSiteRevision();
+    WatchSiteFile();
 }
 
 void TFormMain::LoadConfigFile(const QString &FileName, bool Offline)

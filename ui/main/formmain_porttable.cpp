@@ -49,7 +49,9 @@ int ColumnCountOf(int Table)
 
 void TFormMain::RefreshStatusLine()
 {
-    const QString prefix = (FStackProgress.isEmpty() ? QString() : FStackProgress + u"  |  "_s)
+    // A colleague's save noticed by the window comes first, then the progress over all stacks.
+    const QString prefix = (FSiteNotice.isEmpty() ? QString() : FSiteNotice + u"  |  "_s)
+        + (FStackProgress.isEmpty() ? QString() : FStackProgress + u"  |  "_s)
         + (FStack ? u"Stack "_s + FStack->DisplayName() + u"  |  "_s : QString());
     if (!FPlan.HasState()) {
         lblSource->setText(prefix

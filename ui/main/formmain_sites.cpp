@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/runningconfig.h"
+#include "sites/sitemerge.h"
 #include "sites/sitetempfiles.h"
 #include "ui/main/userinteraction.h"
 #include "ui/main/windowhelpers.h"
@@ -174,7 +175,11 @@ void TFormMain::StackChosen(int Index)
         RefillStackList();
         return;
     }
+    const QString stackId = stack->Id;
     SaveSiteNow();
+    stack = FSite->StackById(stackId); // a merged colleague's save may have removed it
+    if (!stack)
+        return;
     LoadStack(stack);
     SaveSettings();
 }
@@ -235,6 +240,9 @@ bool TFormMain::OpenSite(const QString &FileName)
     FSite = std::move(loaded);
     SyncPlanSite();
     FStackStates.Clear();
+    FSiteNotice.clear();
+    FReportedRevision = TSiteRevision();
+    WatchSiteFile();
 
     TSiteStack *stack = FSite->StackById(FSettingsFile.LastStackId(FSite->Id));
     if (!stack)
@@ -326,13 +334,29 @@ bool TFormMain::SaveSiteNow()
         FPlan.CollectPending(FStack->PendingPorts, FStack->PendingVlans);
     if (!FSite->Modified())
         return true; // the file may hold a colleague's newer work: an unchanged copy must not replace it
-    try {
-        FSite->SaveToFile(FSite->FileName);
-    } catch (const std::exception &e) {
-        Log(u"FEHLER beim Speichern des Standorts: "_s + ErrorText(e));
-        return false;
+    if (FSavingSite)
+        return false; // a save that waits for the answer to its conflicts; it saves this as well
+    // A colleague's save is merged in; the merge may replace the selected stack's object.
+    const QString stackId = FStack ? FStack->Id : QString();
+    TSiteSaveOutcome outcome;
+    {
+        TFlagGuard guard(FSavingSite);
+        try {
+            outcome = SaveSiteChecked(*FSite, [this](const QList<TSiteConflict> &Conflicts) {
+                return AskSiteConflicts(Conflicts);
+            });
+        } catch (const std::exception &e) {
+            FStack = FSite->StackById(stackId);
+            Log(u"FEHLER beim Speichern des Standorts: "_s + ErrorText(e));
+            return false;
+        }
     }
-    return true;
+    FStack = FSite->StackById(stackId);
+    if (outcome.Merged)
+        SiteMerged(outcome, stackId);
+    else
+        WatchSiteFile();
+    return outcome.Saved;
 }
 
 bool TFormMain::ConfirmSiteSaved(const QString &Then)
@@ -358,6 +382,7 @@ void TFormMain::CloseSite()
     FStack = nullptr;
     FSite.reset();
     SyncPlanSite();
+    WatchSiteFile();
     FStackStates.Clear();
     LoadDeviceTables();
     ClearState();
@@ -441,6 +466,7 @@ void TFormMain::ImportSite(const QString &FileName)
 
 void TFormMain::ConnectSiteAndActionControls()
 {
+    ConnectSharedSite();
     connect(FSaveTimer, &QTimer::timeout, this, [this] { SaveSiteNow(); });
     connect(cbSite, &QComboBox::currentIndexChanged, this,
             [this](int Index) { RunCommand([this, Index] { SiteChosen(Index); }); });

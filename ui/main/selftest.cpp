@@ -106,6 +106,12 @@ TAnswer TUnattendedUser::AskYesNoCancel(const QString &Text)
     return TAnswer::Cancel;
 }
 
+int TUnattendedUser::AskChoice(const QString &Text, const QStringList &Buttons)
+{
+    Print(stderr, u"Frage (%1): "_s.arg(Buttons.isEmpty() ? QString() : Buttons.last()) + Text);
+    return int(Buttons.size()) - 1;
+}
+
 QString TUnattendedUser::OpenFile(const QString &, const QString &, const QString &) { return {}; }
 QString TUnattendedUser::SaveFile(const QString &, const QString &, const QString &) { return {}; }
 QString TUnattendedUser::ChooseFolder(const QString &, const QString &) { return {}; }

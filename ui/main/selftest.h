@@ -42,6 +42,7 @@ public:
     void ShowError(const QString &Text) override;
     bool Confirm(const QString &Text, bool Warning) override;
     TAnswer AskYesNoCancel(const QString &Text) override;
+    int AskChoice(const QString &Text, const QStringList &Buttons) override;
     QString OpenFile(const QString &Title, const QString &Filter, const QString &Folder) override;
     QString SaveFile(const QString &Title, const QString &Filter, const QString &FileName) override;
     QString ChooseFolder(const QString &Title, const QString &Folder) override;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +51,22 @@ TAnswer TQtUserInteraction::AskYesNoCancel(const QString &Text)
     if (answer == QMessageBox::No)
         return TAnswer::No;
     return TAnswer::Cancel;
+}
+
+int TQtUserInteraction::AskChoice(const QString &Text, const QStringList &Buttons)
+{
+    QMessageBox box(QMessageBox::Question, Caption(), Text, QMessageBox::NoButton, FParent);
+    QList<QAbstractButton *> buttons;
+    for (qsizetype i = 0; i < Buttons.size(); ++i)
+        buttons << box.addButton(Buttons[i], i + 1 == Buttons.size() ? QMessageBox::RejectRole
+                                                                     : QMessageBox::AcceptRole);
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(static_cast<QPushButton *>(buttons.last()));
+        box.setEscapeButton(buttons.last());
+    }
+    box.exec();
+    const qsizetype chosen = buttons.indexOf(box.clickedButton());
+    return chosen < 0 ? int(Buttons.size()) - 1 : int(chosen);
 }
 
 QString TQtUserInteraction::OpenFile(const QString &Title, const QString &Filter, const QString &Folder)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -24,6 +25,22 @@ public:
     virtual bool Confirm(const QString &Text, bool Warning) = 0;
     // Yes/No/Cancel with Cancel as the default button; closing the box answers Cancel.
     virtual TAnswer AskYesNoCancel(const QString &Text) = 0;
+    // A question with the given buttons, the last one the cancelling default; returns the index
+    // of the button chosen (closing the box chooses the last). Without an implementation of its
+    // own the question goes to AskYesNoCancel: Yes chooses the first button, No the second.
+    virtual int AskChoice(const QString &Text, const QStringList &Buttons)
+    {
+        const int last = int(Buttons.size()) - 1;
+        switch (AskYesNoCancel(Text + QStringLiteral("\r\n\r\n") + Buttons.join(QStringLiteral(" / ")))) {
+        case TAnswer::Yes:
+            return last > 0 ? 0 : last;
+        case TAnswer::No:
+            return last > 1 ? 1 : last;
+        case TAnswer::Cancel:
+            break;
+        }
+        return last;
+    }
     // Filter in Qt's form ("Konfiguration (*.cfg *.txt);;Alle Dateien (*)"); empty when cancelled.
     virtual QString OpenFile(const QString &Title, const QString &Filter, const QString &Folder) = 0;
     virtual QString SaveFile(const QString &Title, const QString &Filter, const QString &FileName) = 0;
@@ -47,6 +64,7 @@ public:
     void ShowError(const QString &Text) override;
     bool Confirm(const QString &Text, bool Warning) override;
     TAnswer AskYesNoCancel(const QString &Text) override;
+    int AskChoice(const QString &Text, const QStringList &Buttons) override;
     QString OpenFile(const QString &Title, const QString &Filter, const QString &Folder) override;
     QString SaveFile(const QString &Title, const QString &Filter, const QString &FileName) override;
     QString ChooseFolder(const QString &Title, const QString &Folder) override;
