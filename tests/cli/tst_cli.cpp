@@ -422,6 +422,36 @@ private Q_SLOTS:
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY2(!it.value().contains(password.toUtf8()), qPrintable(it.key()));
     }
+
+    // A stack without a confirmed host key: refused with the fingerprint, nothing stored; with
+    // --accept-host-key of that fingerprint read, and the key kept for the next run.
+    void hostKeyConfirmedOnce()
+    {
+        const QString password = RandomPassword(u"Cli-"_s);
+        START_SIM(sim, SimOptions(password));
+        TCliKit kit;
+        TSite site;
+        site.Name = u"Labor"_s;
+        TSiteStack *stack = site.AddStack(u"Core"_s);
+        TCliKit::PointAt(*stack, sim);
+        stack->HostKey.clear();
+        stack->HostKeyHost.clear();
+        kit.SaveSite(site);
+        const QByteArray pw = password.toUtf8() + '\n';
+        const QStringList read{u"read"_s, u"--site"_s, u"Labor"_s, u"--password-stdin"_s, u"--json"_s};
+
+        TRun r = kit.Run(read, pw);
+        QVERIFY2(r.Exit == 1, qPrintable(r.Err));
+        QVERIFY2(r.Err.contains(sim.Fingerprint()), qPrintable(r.Err));
+        QCOMPARE(r.Json().value(u"stacks"_s).toArray().at(0).toObject().value(u"fingerprint"_s).toString(),
+                 sim.Fingerprint());
+        QVERIFY(kit.LoadSite()->Stacks.front()->ConfigText.isEmpty());
+
+        r = kit.Run(read + QStringList{u"--accept-host-key"_s, sim.Fingerprint()}, pw);
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        QCOMPARE(kit.LoadSite()->Stacks.front()->HostKey, sim.Fingerprint());
+        QCOMPARE(kit.Run(read, pw).Exit, 0);
+    }
 };
 
 KELMAR_TEST(TestCliE2E)
