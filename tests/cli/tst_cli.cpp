@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
@@ -451,6 +452,52 @@ private Q_SLOTS:
         QVERIFY2(r.Exit == 0, qPrintable(r.Err));
         QCOMPARE(kit.LoadSite()->Stacks.front()->HostKey, sim.Fingerprint());
         QCOMPARE(kit.Run(read, pw).Exit, 0);
+    }
+
+    // The Ansible example over a site folder: passes while nothing differs, fails the host
+    // once a plan is open (drift exit 3). Runs only where ansible-playbook is installed.
+    void ansibleDriftPlaybook()
+    {
+        const QString playbook = QStandardPaths::findExecutable(u"ansible-playbook"_s);
+        if (playbook.isEmpty())
+            QSKIP("ansible-playbook (Debian ansible-core) is not installed");
+        const QString password = RandomPassword(u"Cli-"_s);
+        START_SIM(sim, SimOptions(password));
+        TCliKit kit;
+        TSite site;
+        site.Name = u"Labor"_s;
+        TCliKit::PointAt(*site.AddStack(u"Core"_s), sim);
+        kit.SaveSite(site);
+        kit.StorePassword(site.Stacks.front()->Id, password);
+
+        const auto play = [&] {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"ANSIBLE_LOCAL_TEMP"_s, kit.Folder.FilePath(u"ansible-tmp"_s));
+            env.insert(u"ANSIBLE_REMOTE_TEMP"_s, kit.Folder.FilePath(u"ansible-tmp"_s));
+            env.insert(u"ANSIBLE_NOCOLOR"_s, u"1"_s);
+            env.insert(u"ANSIBLE_PYTHON_INTERPRETER"_s, u"/usr/bin/python3"_s);
+            env.insert(u"KELMAR_BACKUP_DIR"_s, kit.Folder.FilePath(u"backups"_s));
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(playbook, {u"-i"_s, u"localhost,"_s, u"-c"_s, u"local"_s,
+                               QStringLiteral(KELMAR_SOURCE_DIR "/examples/ansible/drift.yml"), u"-e"_s,
+                               u"talmero_cli="_s + QStringLiteral(KELMAR_CLI_PROGRAM), u"-e"_s,
+                               u"talmero_config_dir="_s + kit.Folder.Path()});
+            if (!p.waitForFinished(300000)) {
+                p.kill();
+                p.waitForFinished();
+            }
+            return std::pair{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                             QString::fromUtf8(p.readAll())};
+        };
+        auto [code, output] = play();
+        QVERIFY2(code == 0 && output.contains(u"failed=0"_s), qPrintable(output));
+
+        const QString csv = kit.Folder.WriteFile(u"ports.csv"_s, u"port;untagged;tagged;name\n1/1/3;30;;\n"_s);
+        QCOMPARE(kit.Run({u"plan"_s, u"--site"_s, u"Labor"_s, u"--stack"_s, u"Core"_s, u"--ports"_s, csv}).Exit, 0);
+        std::tie(code, output) = play();
+        QVERIFY2(code != 0 && output.contains(u"failed=1"_s) && output.contains(u"\"rc\": 3"_s), qPrintable(output));
     }
 };
 
