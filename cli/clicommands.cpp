@@ -172,10 +172,14 @@ void CliPreview(TCliContext &C)
         QString problem;
         const auto plan = C.PlanOf(*stack, &problem);
         if (!plan->HasState()) {
-            entry.insert(u"status"_s, u"skipped"_s);
+            // A stack never read with nothing planned for it has nothing to preview.
+            const bool planned = C.HasPlans(*stack);
+            entry.insert(u"status"_s, planned ? u"skipped"_s : u"unchanged"_s);
             entry.insert(u"reason"_s, problem);
-            C.Message(u"Stack \"%1\": %2 – übersprungen."_s.arg(stack->DisplayName(), problem));
-            C.Raise(CliRefused);
+            if (planned) {
+                C.Message(u"Stack \"%1\": %2 – übersprungen."_s.arg(stack->DisplayName(), problem));
+                C.Raise(CliRefused);
+            }
             stacks.append(entry);
             continue;
         }

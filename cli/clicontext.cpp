@@ -235,6 +235,16 @@ std::unique_ptr<TStackPlan> TCliContext::PlanOf(TSiteStack &Stack, QString *Prob
     return plan;
 }
 
+bool TCliContext::HasPlans(const TSiteStack &Stack) const
+{
+    if (!Stack.PendingPorts.isEmpty() || !Stack.PendingVlans.isEmpty())
+        return true;
+    for (const auto &group : FSite->Groups)
+        if (group->Configured() && !group->PortsOn(Stack.Id).isEmpty())
+            return true;
+    return false;
+}
+
 TApplyCheckOptions TCliContext::CheckOptionsOf(const TSiteStack &Stack)
 {
     TApplyCheckOptions options;

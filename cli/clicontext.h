@@ -73,6 +73,8 @@ public:
     // changes and the group rule over them; no state when nothing was read or the text cannot
     // be read (Problem says why).
     std::unique_ptr<TStackPlan> PlanOf(TSiteStack &Stack, QString *Problem);
+    // True when the stack has planned changes or ports of a configured group.
+    bool HasPlans(const TSiteStack &Stack) const;
     // The checks' options of the stack (its address and the uplinks of its device tables).
     TApplyCheckOptions CheckOptionsOf(const TSiteStack &Stack);
 

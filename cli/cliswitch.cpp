@@ -173,7 +173,12 @@ void CliApply(TCliContext &C)
         QString problem;
         const auto plan = C.PlanOf(*stack, &problem);
         if (!plan->HasState()) {
-            refuse(entry, *stack, u"skipped"_s, problem);
+            if (C.HasPlans(*stack)) {
+                refuse(entry, *stack, u"skipped"_s, problem);
+            } else { // never read, nothing planned: nothing to apply
+                entry.insert(u"status"_s, u"unchanged"_s);
+                entry.insert(u"reason"_s, problem);
+            }
             stacks.append(entry);
             continue;
         }

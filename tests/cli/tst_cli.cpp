@@ -499,6 +499,66 @@ private Q_SLOTS:
         std::tie(code, output) = play();
         QVERIFY2(code != 0 && output.contains(u"failed=1"_s) && output.contains(u"\"rc\": 3"_s), qPrintable(output));
     }
+
+    // Offline over a stored reading: the site list, one stack's ports with plans and group
+    // deviation, and the preview of all stacks (one never read and with nothing planned has
+    // nothing to preview).
+    void offlineCommands()
+    {
+        TCliKit kit;
+        TSite site;
+        site.Name = u"Labor"_s;
+        TSiteStack *core = site.AddStack(u"Core"_s);
+        core->Host = u"10.1.1.1"_s;
+        core->SshPort = 2222;
+        core->User = u"netops"_s;
+        core->ConfigText = ReadText(ConfigFile);
+        core->ConfigTime = 46000.5;
+        core->PendingPorts = {TPendingPort{ParsePort(u"1/1/2"_s), true, 30, {}, true, u"Kasse"_s}};
+        site.AddStack(u"Neu"_s)->Host = u"10.1.1.2"_s;
+        TSiteGroup *servers = site.AddGroup(u"Server"_s); // 1/1/1 carries 10 and tagged 20
+        servers->Untagged = 30;
+        site.SetPortGroup(core->Id, ParsePort(u"1/1/1"_s), servers);
+        kit.SaveSite(site);
+        const QMap<QString, QByteArray> before = kit.Files();
+
+        TRun r = kit.Run({u"sites"_s, u"--json"_s});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        const QJsonObject listed = r.Json().value(u"sites"_s).toArray().at(0).toObject();
+        QCOMPARE(listed.value(u"name"_s).toString(), u"Labor"_s);
+        const QJsonObject coreJson = listed.value(u"stacks"_s).toArray().at(0).toObject();
+        QCOMPARE(coreJson.value(u"host"_s).toString(), u"10.1.1.1"_s);
+        QCOMPARE(coreJson.value(u"port"_s).toInt(), 2222);
+        QCOMPARE(coreJson.value(u"user"_s).toString(), u"netops"_s);
+        QCOMPARE(coreJson.value(u"plannedChanges"_s).toInt(), 1);
+        QVERIFY(listed.value(u"stacks"_s).toArray().at(1).toObject().value(u"lastRead"_s).isNull());
+
+        r = kit.Run({u"show"_s, u"--site"_s, u"Labor"_s, u"--stack"_s, u"Core"_s, u"--json"_s});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        QHash<QString, QJsonObject> ports;
+        for (const QJsonValue &v : r.Json().value(u"ports"_s).toArray())
+            ports.insert(v.toObject().value(u"port"_s).toString(), v.toObject());
+        QVERIFY(ports.contains(u"lag1"_s));
+        const QJsonObject p2 = ports.value(u"1/1/2"_s);
+        QCOMPARE(p2.value(u"untagged"_s).toInt(), 10);
+        QCOMPARE(p2.value(u"plannedUntagged"_s).toInt(), 30);
+        QCOMPARE(p2.value(u"plannedName"_s).toString(), u"Kasse"_s);
+        QVERIFY(p2.value(u"changed"_s).toBool());
+        const QJsonObject p1 = ports.value(u"1/1/1"_s);
+        QCOMPARE(p1.value(u"group"_s).toString(), u"Server"_s);
+        QVERIFY(p1.value(u"deviates"_s).toBool());
+        QCOMPARE(p1.value(u"plannedUntagged"_s).toInt(), 30);
+        QVERIFY(!ports.value(u"1/1/3"_s).value(u"deviates"_s).toBool());
+
+        r = kit.Run({u"preview"_s, u"--site"_s, u"Labor"_s, u"--all-stacks"_s, u"--json"_s});
+        QVERIFY2(r.Exit == 3, qPrintable(r.Err));
+        const QJsonArray previewed = r.Json().value(u"stacks"_s).toArray();
+        QCOMPARE(previewed.at(0).toObject().value(u"status"_s).toString(), u"changes"_s);
+        QVERIFY(previewed.at(0).toObject().value(u"commands"_s).toArray().contains(u"port-name Kasse"_s));
+        QCOMPARE(previewed.at(1).toObject().value(u"status"_s).toString(), u"unchanged"_s);
+        QCOMPARE(r.Json().value(u"exitCode"_s).toInt(), 3);
+        QCOMPARE(kit.Files(), before); // nothing of this writes
+    }
 };
 
 KELMAR_TEST(TestCliE2E)
