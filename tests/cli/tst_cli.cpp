@@ -247,8 +247,12 @@ private Q_SLOTS:
         const QByteArray pw = password.toUtf8() + '\n';
         const QStringList at{u"--site"_s, u"Labor"_s, u"--stack"_s, u"Core"_s};
 
-        TRun r = kit.Run(QStringList{u"read"_s} + at + QStringList{u"--password-stdin"_s}, pw, password.toUtf8());
+        TRun r = kit.Run(QStringList{u"read"_s} + at + QStringList{u"--password-stdin"_s, u"--verbose"_s}, pw,
+                         password.toUtf8());
         QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        QVERIFY2(r.Err.contains(u"show running-config"_s), qPrintable(r.Err)); // the session log is there
+        QVERIFY(r.SawPlink && !r.PasswordOnCommandLine);
+        QVERIFY(!r.Err.contains(password) && !r.Out.contains(password));
         QVERIFY(!kit.LoadSite()->Stacks.front()->ConfigText.isEmpty());
 
         const QString csv = kit.Folder.WriteFile(
@@ -281,6 +285,7 @@ private Q_SLOTS:
                     pw, password.toUtf8());
         QVERIFY2(r.Exit == 0, qPrintable(r.Err + r.Out));
         QVERIFY(r.SawPlink && !r.PasswordOnCommandLine);
+        QVERIFY(!r.Err.contains(password) && !r.Out.contains(password));
         QCOMPARE(sim.Writes(), 1);
         const QStringList received = sim.DumpLog();
         for (const QString &c : commands)
