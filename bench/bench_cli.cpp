@@ -1,8 +1,9 @@
 // "talmero-cli read" of the generated 8-unit stack (4000 VLANs, status, MAC/ARP/LLDP tables)
 // over real plink, the whole program run as a process, against the window's read of the same
-// stack in the same run: ReadStack, the reading stored into the site's stack and the site file
-// saved. Both with the program's own login settle; the ratio says what the command line costs
-// on top (process start, settings, site file).
+// stack in the same run: "Vom Switch lesen" clicked in the main window (offscreen) over the
+// same site folder and settings, until the window is idle again (read, stored, shown, saved).
+// Also printed: the read alone (ReadStack, the reading stored, the site saved), the part both
+// share. All with the program's own login settle.
 #include "benchdata.h"
 #include "benchratio.h"
 #include "settings/appsettings.h"
@@ -10,10 +11,14 @@
 #include "sites/sitefile.h"
 #include "sites/stackreading.h"
 #include "ssh/stackread.h"
+#include "ui/main/formmain.h"
+
+#include "tests/support/scripteduser.h"
 
 #include "tests/support/simssh.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPushButton>
 #include <QDir>
 #include <QProcess>
 
@@ -31,6 +36,8 @@ struct TBenchEnv {
     std::unique_ptr<TSimSwitch> Sim;
     QString SiteFile;
     std::unique_ptr<TSite> Site;
+    KelmarTest::TScriptedUser User;
+    std::unique_ptr<TFormMain> Window;
 
     TBenchEnv()
     {
@@ -66,6 +73,7 @@ struct TBenchEnv {
         settings.SetPassword(stack->Id, o.Password);
         if (!settings.Save({}))
             throw std::runtime_error("settings not written");
+        Window = std::make_unique<TFormMain>(User, QStringList{}, Files.FilePath(u"settings.ini"_s));
     }
 };
 
@@ -78,8 +86,25 @@ TBenchEnv &Env()
     return *GEnv;
 }
 
-// The window's read: the conversation, the reading stored, the site saved.
+// The window's "Vom Switch lesen", click to idle.
 void BM_WindowRead(benchmark::State &state)
+{
+    TBenchEnv &env = Env();
+    TFormMain &w = *env.Window;
+    for (auto _ : state) {
+        w.btnReadSwitch->click();
+        if (!w.Busy())
+            throw std::runtime_error("the window did not start reading");
+        while (w.Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    // What the window stored names the switch (the read alone stores no source).
+    if (!TSite::LoadFromFile(env.SiteFile)->Stacks.front()->ConfigSource.startsWith(u"Switch "_s))
+        throw std::runtime_error("the window did not store a reading");
+}
+
+// The read alone: the conversation, the reading stored, the site saved.
+void BM_ReadAndStore(benchmark::State &state)
 {
     TBenchEnv &env = Env();
     const TSshParams p = ProgramParamsFor(*env.Sim);
@@ -90,6 +115,7 @@ void BM_WindowRead(benchmark::State &state)
         reading.Time = NowDateTime();
         reading.HasConfig = true;
         reading.ConfigText = result.ConfigText;
+        reading.ConfigSource.clear();
         reading.HasStatus = true;
         reading.StatusText = result.BriefText;
         reading.HasDevices = true;
@@ -116,6 +142,7 @@ void BM_CliRead(benchmark::State &state)
     }
 }
 
+BENCHMARK(BM_ReadAndStore)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_WindowRead)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_CliRead)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 
@@ -123,11 +150,13 @@ BENCHMARK(BM_CliRead)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int rc = 1;
     try {
         rc = KelmarBench::RunWithRatios(
-            argc, argv, {{"BM_CliRead/min_time:5.000/real_time", "BM_WindowRead/min_time:5.000/real_time"}});
+            argc, argv, {{"BM_CliRead/min_time:5.000/real_time", "BM_WindowRead/min_time:5.000/real_time"},
+                                {"BM_CliRead/min_time:5.000/real_time", "BM_ReadAndStore/min_time:5.000/real_time"}});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_cli: %s\n", e.what());
     }

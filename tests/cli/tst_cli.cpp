@@ -564,6 +564,40 @@ private Q_SLOTS:
         QCOMPARE(r.Json().value(u"exitCode"_s).toInt(), 3);
         QCOMPARE(kit.Files(), before); // nothing of this writes
     }
+
+    // Standard input a terminal (util-linux "script" gives the program one) and no stored
+    // password: the program asks without echo, reads, and shows the password nowhere.
+    void terminalPrompt()
+    {
+        const QString scriptTool = QStandardPaths::findExecutable(u"script"_s);
+        if (scriptTool.isEmpty())
+            QSKIP("script (util-linux) is not installed");
+        const QString password = RandomPassword(u"Cli-"_s);
+        START_SIM(sim, SimOptions(password));
+        TCliKit kit;
+        TSite site;
+        site.Name = u"Labor"_s;
+        TCliKit::PointAt(*site.AddStack(u"Core"_s), sim);
+        kit.SaveSite(site);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"KELMAR_CONFIG_DIR"_s, kit.Folder.Path());
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        const QString command = QStringLiteral("'" KELMAR_CLI_PROGRAM "' read --site Labor --stack Core");
+        p.start(scriptTool, {u"-qec"_s, command, u"/dev/null"_s});
+        QVERIFY(p.waitForStarted());
+        QByteArray seen;
+        QTRY_VERIFY_WITH_TIMEOUT((seen += p.readAll()).contains("Passwort für admin@127.0.0.1"), 30000);
+        p.write(password.toUtf8() + '\n');
+        if (!p.waitForFinished(120000))
+            p.kill();
+        seen += p.readAll();
+        QVERIFY2(p.exitCode() == 0, seen.constData());
+        QVERIFY(!seen.contains(password.toUtf8()));
+        QVERIFY(!kit.LoadSite()->Stacks.front()->ConfigText.isEmpty());
+    }
 };
 
 KELMAR_TEST(TestCliE2E)
