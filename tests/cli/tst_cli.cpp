@@ -384,7 +384,7 @@ private Q_SLOTS:
     }
 
     // Three stacks, one without a password: the others are read and applied with their stored
-    // passwords, exit 1, the JSON names the skipped stack and why.
+    // passwords, exit 1, the JSON names the skipped stack and why; its plan stays.
     void allStacksSkipOneNotReady()
     {
         const QString password = RandomPassword(u"Cli-"_s);
@@ -397,6 +397,10 @@ private Q_SLOTS:
         TCliKit::PointAt(*site.AddStack(u"A"_s), a);
         TCliKit::PointAt(*site.AddStack(u"B"_s), b);
         TCliKit::PointAt(*site.AddStack(u"C"_s), c);
+        // B holds a reading and a plan (from an earlier session) but no password.
+        site.Stacks[1]->ConfigText = ReadText(ConfigFile);
+        site.Stacks[1]->ConfigTime = 46000.5;
+        site.Stacks[1]->PendingPorts = {TPendingPort{ParsePort(u"1/1/2"_s), true, 30, {}, false, {}}};
         kit.SaveSite(site);
         kit.StorePassword(site.Stacks[0]->Id, password);
         kit.StorePassword(site.Stacks[2]->Id, password);
@@ -419,6 +423,8 @@ private Q_SLOTS:
         QCOMPARE(applied.at(0).toObject().value(u"status"_s).toString(), u"applied"_s);
         QCOMPARE(applied.at(1).toObject().value(u"status"_s).toString(), u"skipped"_s);
         QCOMPARE(applied.at(1).toObject().value(u"name"_s).toString(), u"B"_s);
+        QVERIFY(applied.at(1).toObject().value(u"reason"_s).toString().contains(u"kein Passwort"_s));
+        QCOMPARE(kit.LoadSite()->Stacks[1]->PendingPorts.size(), 1);
         QCOMPARE(applied.at(2).toObject().value(u"status"_s).toString(), u"applied"_s);
         for (TSimSwitch *sim : {&a, &c})
             QVERIFY(sim->DumpConfig().contains(u"untagged ethe 1/1/2 ethe 1/1/37 to 1/1/40"_s)
