@@ -11,7 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Reads the running configuration and port status of Ruckus ICX (FastIron) switch stacks
 over SSH (PuTTY's plink), shows every port with its current and planned VLANs and
 applies planned changes with backup and verification. German user interface.
-Includes a simulated stack for trying the program without a switch.")
+talmero-cli runs the same read, plan, preview, apply and drift check without a window,
+for scripts and automation. Includes a simulated stack for trying the program without a switch.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -214,9 +214,24 @@ QString IncompleteApplyMessage(const QString &Reason, const QString &LastSent, c
         + backup;
 }
 
+bool SameConfigText(const QString &A, const QString &B)
+{
+    const auto lines = [](const QString &Text) {
+        QStringList result;
+        for (QStringView line : QStringView(Text).split(u'\n')) {
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+            if (!line.isEmpty())
+                result << line.toString();
+        }
+        return result;
+    };
+    return lines(A) == lines(B);
+}
+
 TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
                            const QString &Expected, bool WriteMem, const TBackupProc &OnBackup, const TLogProc &Log,
-                           const QString &BackupDir, TApplyTrace *Trace)
+                           const QString &BackupDir, TApplyTrace *Trace, const QString &BaseConfig)
 {
     TApplyTrace unused;
     TApplyTrace &trace = Trace ? *Trace : unused;
@@ -229,8 +244,12 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     QStringList commands;
     QStringList errors;
     PlanChanges(*ParseRunningConfig(before), Desired, Specs, commands, errors);
-    if (!errors.isEmpty() || CommandText(commands) != Expected)
+    const bool moved = !BaseConfig.isEmpty() && !SameConfigText(before, BaseConfig);
+    if (moved || !errors.isEmpty() || CommandText(commands) != Expected)
         trace.Stage = TApplyStage::Refused;
+    if (moved)
+        throw ESshError(u"Die Konfiguration auf dem Switch weicht vom gespeicherten Stand ab, aus dem die Vorschau "
+                        u"berechnet wurde. Bitte neu lesen, Soll prüfen und Vorschau wiederholen."_s);
     if (!errors.isEmpty())
         throw ESshError(u"Prüfung fehlgeschlagen: "_s + CommandText(errors));
     if (CommandText(commands) != Expected)

@@ -63,10 +63,17 @@ QString IncompleteApplyMessage(const QString &Reason, const QString &LastSent, c
 // closed in every case. Only a failure of the final status read and an unconfirmed save
 // do not raise: the changes are in place by then, so they end in StatusError and SaveWarning.
 // BackupDir empty: BackupDirName(). Trace (optional) follows the steps, also
-// when it raises; its backup file is set before OnBackup is called.
+// when it raises; its backup file is set before OnBackup is called. BaseConfig (optional) is
+// the configuration the preview was computed from: a re-read configuration that differs from
+// it (SameConfigText) is refused like changed commands, before the backup.
 TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
                            const QString &Expected, bool WriteMem, const TBackupProc &OnBackup, const TLogProc &Log,
-                           const QString &BackupDir = {}, TApplyTrace *Trace = nullptr);
+                           const QString &BackupDir = {}, TApplyTrace *Trace = nullptr,
+                           const QString &BaseConfig = {});
+
+// True when two "show running-config" texts hold the same lines (line ends, trailing blanks
+// and empty lines aside).
+bool SameConfigText(const QString &A, const QString &B);
 
 // The text Expected is compared with: every command line followed by a line break.
 QString CommandText(const QStringList &Commands);

@@ -41,7 +41,7 @@ TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeo
     return texts;
 }
 
-TStackRead ReadStack(const TSshParams &P, const TLogProc &Log)
+TStackRead ReadStack(const TSshParams &P, const TLogProc &Log, bool Devices)
 {
     TStackRead result;
     {
@@ -51,7 +51,8 @@ TStackRead ReadStack(const TSshParams &P, const TLogProc &Log)
         result.ConfigText = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
         LogLine(Log, Cli::ShowInterfacesBrief + u" ..."_s);
         result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
-        result.Devices = QueryDeviceTables(session, P.Timeouts, Log);
+        if (Devices)
+            result.Devices = QueryDeviceTables(session, P.Timeouts, Log);
     }
     result.State = ParseRunningConfig(result.ConfigText);
     result.State->ApplyInterfacesBrief(result.BriefText);

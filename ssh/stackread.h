@@ -40,9 +40,10 @@ struct TStatusRead {
 // that fails is logged and left empty; only the user's cancel (ESshCancelled) passes on.
 TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeouts, const TLogProc &Log);
 
-// Opens a session, reads the configuration, the port status and the device tables, closes
-// the session and parses. Raises the error of the session or of the parser.
-TStackRead ReadStack(const TSshParams &P, const TLogProc &Log);
+// Opens a session, reads the configuration, the port status and the device tables (without
+// Devices: not them), closes the session and parses. Raises the error of the session or of
+// the parser.
+TStackRead ReadStack(const TSshParams &P, const TLogProc &Log, bool Devices = true);
 
 // Opens a session, reads the port status and the device tables. Raises the error of the
 // session, or ESshError when "show interfaces brief" holds no port line.

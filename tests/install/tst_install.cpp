@@ -91,6 +91,7 @@ QStringList ProcessesUsing(const QString &Path)
 // The files an installation holds, relative to the prefix.
 const QStringList InstalledFiles = {
     u"bin/talmero"_s,
+    u"bin/talmero-cli"_s,
     u"share/talmero/sim/fastiron_sim.py"_s,
     u"share/talmero/sim/model.py"_s,
     u"share/talmero/sim/outputs.py"_s,

@@ -485,21 +485,7 @@ public:
     void ShowHistory();
     // The change record file of the open site; empty without a site file.
     QString ChangeRecordFile() const;
-    // Where an apply is recorded: the change record file (empty: nowhere), the stack, the way.
-    struct TApplyRecordInfo {
-        QString File;
-        QString StackId;
-        QString StackName;
-        QString Via;
-    };
-    // Runs on the worker: ApplyToSwitch, the backup handed to OnBackup with who took it and
-    // its file, and one record of the outcome appended to Info.File also when the apply
-    // raises. A record that cannot be written is logged and never changes the outcome.
-    static TApplyResult ApplyRecorded(const TApplyRecordInfo &Info, const TSshParams &P,
-                                      const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
-                                      const QString &Expected, bool WriteMem,
-                                      const std::function<void(const TConfigBackup &)> &OnBackup, const TLogProc &Log,
-                                      const QString &BackupDir = {});
+    // An apply is run and recorded by ApplyRecorded (plan/applyrecord.h).
     // ==== end of backups and the change record ====
 
     // ==== settings dialog (formmain_settings.cpp) ====

@@ -4,6 +4,7 @@
 // the job's stack and shows it when that stack is the selected one.
 #include "ui/main/formmain.h"
 
+#include "plan/applyrecord.h"
 #include "sites/datetime.h"
 #include "sites/stackreading.h"
 #include "ssh/applytoswitch.h"

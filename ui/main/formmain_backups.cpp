@@ -1,6 +1,6 @@
 // Menu "Switch": the selected stack's backups ("Sicherungen …": view, compare, export and
 // return to one), the site's change record ("Verlauf …"), and the recording of every apply
-// of the window, single or across stacks.
+// of the window, single or across stacks (plan/applyrecord.h).
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
@@ -8,8 +8,6 @@
 #include "core/runningconfig.h"
 #include "core/textutil.h"
 #include "sites/changerecord.h"
-#include "sites/workstation.h"
-#include "ssh/applytoswitch.h"
 #include "ui/dialogs/backupsdialog.h"
 #include "ui/dialogs/historydialog.h"
 #include "ui/main/userinteraction.h"
@@ -139,46 +137,6 @@ void TFormMain::ShowHistory()
         stacks.emplaceBack(s->Id, s->DisplayName());
     THistoryDialog dialog(FUser, FSite->Name, records, stacks, damaged, this);
     dialog.Execute();
-}
-
-TApplyResult TFormMain::ApplyRecorded(const TApplyRecordInfo &Info, const TSshParams &P,
-                                      const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,
-                                      const QString &Expected, bool WriteMem,
-                                      const std::function<void(const TConfigBackup &)> &OnBackup, const TLogProc &Log,
-                                      const QString &BackupDir)
-{
-    TApplyTrace trace;
-    const TBackupProc backup = [&trace, &OnBackup](const QString &Text) {
-        if (OnBackup)
-            OnBackup(TConfigBackup{NowDateTime(), Text, CurrentUserName(), CurrentMachineName(),
-                                   QFileInfo(trace.BackupFile).fileName()});
-    };
-    const auto record = [&](const QString &Error) {
-        if (Info.File.isEmpty())
-            return;
-        TChangeRecord r = ChangeRecordOfApply(trace, Error);
-        r.StackId = Info.StackId;
-        r.StackName = Info.StackName;
-        r.Host = P.Host;
-        r.Via = Info.Via;
-        try {
-            AppendChangeRecord(Info.File, r);
-        } catch (const EKelmarError &e) {
-            if (Log)
-                Log(u"Warnung: "_s + e.Message());
-        }
-    };
-    try {
-        TApplyResult result = ApplyToSwitch(P, Desired, Specs, Expected, WriteMem, backup, Log, BackupDir, &trace);
-        record(QString());
-        return result;
-    } catch (const EKelmarError &e) {
-        record(e.Message());
-        throw;
-    } catch (const std::exception &e) {
-        record(QString::fromUtf8(e.what()));
-        throw;
-    }
 }
 
 } // namespace Kelmar

@@ -1,0 +1,404 @@
+// The shared part of talmero-cli's commands: arguments, settings and passwords, the site and
+// its stacks, SSH parameters and host keys, output and the exit code.
+#include "cli/clicontext.h"
+
+#include "devices/devicereaders.h"
+#include "devices/uplinkhints.h"
+#include "core/runningconfig.h"
+#include "plan/grouprule.h"
+#include "sites/sitefile.h"
+#include "sites/stacklogin.h"
+#include "core/namerules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace Kelmar {
+
+namespace {
+
+const QSet<QString> Commands = {u"sites"_s, u"read"_s, u"show"_s, u"plan"_s, u"preview"_s, u"apply"_s, u"drift"_s};
+
+// One line of standard input without its line end; false at its end.
+bool ReadStdinLine(QString &Line, bool &Ended)
+{
+    std::string raw;
+    Ended = !std::getline(std::cin, raw);
+    if (Ended && raw.empty())
+        return false;
+    if (!raw.empty() && raw.back() == '\r')
+        raw.pop_back();
+    Line = QString::fromStdString(raw);
+    return true;
+}
+
+// Asks on the terminal with the echo off; empty when standard input is no terminal.
+QString PromptHidden(const QString &Prompt)
+{
+#ifdef Q_OS_UNIX
+    if (!isatty(STDIN_FILENO))
+        return {};
+    std::cerr << Prompt.toStdString() << std::flush;
+    termios old{};
+    const bool haveOld = tcgetattr(STDIN_FILENO, &old) == 0;
+    if (haveOld) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string raw;
+    std::getline(std::cin, raw);
+    if (haveOld)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::cerr << std::endl;
+    return QString::fromStdString(raw);
+#else
+    Q_UNUSED(Prompt);
+    return {};
+#endif
+}
+
+} // namespace
+
+TCliOptions ParseCliArgs(const QStringList &Args)
+{
+    TCliOptions o;
+    const auto value = [&Args](qsizetype &I, const QString &Name) {
+        if (I + 1 >= Args.size() || Args.at(I + 1).startsWith(u"--"_s))
+            throw ECliUsage(u"Die Option %1 braucht einen Wert."_s.arg(Name));
+        return Args.at(++I);
+    };
+    for (qsizetype i = 0; i < Args.size(); ++i) {
+        const QString &a = Args.at(i);
+        if (a == u"--help"_s || a == u"-h"_s) {
+            o.Command = u"help"_s;
+            return o;
+        }
+        if (a == u"--site"_s)
+            o.Site = value(i, a);
+        else if (a == u"--stack"_s)
+            o.Stack = value(i, a);
+        else if (a == u"--ports"_s)
+            o.PortsFile = value(i, a);
+        else if (a == u"--vlans"_s)
+            o.VlansFile = value(i, a);
+        else if (a == u"--accept-host-key"_s)
+            o.AcceptHostKey = value(i, a);
+        else if (a == u"--all-stacks"_s)
+            o.AllStacks = true;
+        else if (a == u"--json"_s)
+            o.Json = true;
+        else if (a == u"--no-devices"_s)
+            o.NoDevices = true;
+        else if (a == u"--yes"_s)
+            o.Yes = true;
+        else if (a == u"--accept-warnings"_s)
+            o.AcceptWarnings = true;
+        else if (a == u"--write-memory"_s)
+            o.WriteMemory = true;
+        else if (a == u"--password-stdin"_s)
+            o.PasswordStdin = true;
+        else if (a == u"--verbose"_s || a == u"-v"_s)
+            o.Verbose = true;
+        else if (a.startsWith(u"--password"_s) || a == u"-pw"_s)
+            throw ECliUsage(u"Passwörter werden nie auf der Befehlszeile angenommen: gespeichertes Passwort, "
+                            u"--password-stdin oder Eingabe am Terminal verwenden."_s);
+        else if (a.startsWith(u'-'))
+            throw ECliUsage(u"Unbekannte Option \"%1\"."_s.arg(a));
+        else if (o.Command.isEmpty() && Commands.contains(a))
+            o.Command = a;
+        else
+            throw ECliUsage(o.Command.isEmpty() ? u"Unbekannter Befehl \"%1\"."_s.arg(a)
+                                                : u"Unerwartetes Argument \"%1\"."_s.arg(a));
+    }
+    if (o.Command.isEmpty())
+        throw ECliUsage(u"Kein Befehl angegeben (sites, read, show, plan, preview, apply, drift)."_s);
+    const bool needsSite = o.Command != u"sites"_s;
+    if (needsSite && o.Site.isEmpty())
+        throw ECliUsage(u"Bitte den Standort mit --site angeben."_s);
+    if (!o.Stack.isEmpty() && o.AllStacks)
+        throw ECliUsage(u"--stack und --all-stacks schließen sich aus."_s);
+    const bool oneStack = o.Command == u"show"_s || o.Command == u"plan"_s;
+    if (oneStack && (o.Stack.isEmpty() || o.AllStacks))
+        throw ECliUsage(u"Bitte genau einen Stack mit --stack angeben."_s);
+    if ((o.Command == u"preview"_s || o.Command == u"apply"_s) && o.Stack.isEmpty() && !o.AllStacks)
+        throw ECliUsage(u"Bitte --stack oder --all-stacks angeben."_s);
+    if (o.Command == u"plan"_s && o.PortsFile.isEmpty() && o.VlansFile.isEmpty())
+        throw ECliUsage(u"Bitte --ports und/oder --vlans mit einer CSV-Datei angeben."_s);
+    if (o.Command == u"apply"_s && !o.Yes)
+        throw ECliUsage(u"\"apply\" ändert die Switche: zur Bestätigung --yes angeben (vorher \"preview\" prüfen)."_s);
+    if (o.WriteMemory && o.Command != u"apply"_s)
+        throw ECliUsage(u"--write-memory gilt nur für \"apply\"."_s);
+    return o;
+}
+
+TCliContext::TCliContext(TCliOptions Options)
+    : FOptions(std::move(Options)), FSettings(SettingsFileName(), DefaultPlinkPath())
+{
+    FSettings.Load(skDark, 1, 1);
+}
+
+QString TCliContext::SitesDir() const
+{
+    return FSettings.Settings().SitesDir;
+}
+
+TSite &TCliContext::LoadSite()
+{
+    const QString wanted = FOptions.Site;
+    for (const TSiteEntry &e : ListSites(SitesDir())) {
+        if (e.Name.compare(wanted, Qt::CaseInsensitive) == 0 || e.Id == wanted
+            || QFileInfo(e.FileName).completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0) {
+            FSite = TSite::LoadFromFile(e.FileName);
+            return *FSite;
+        }
+    }
+    throw ECliRefused(u"Standort \"%1\" nicht gefunden im Standort-Ordner %2."_s.arg(wanted,
+                                                                                     QDir::toNativeSeparators(SitesDir())));
+}
+
+QList<TSiteStack *> TCliContext::SelectedStacks(bool WholeByDefault)
+{
+    QList<TSiteStack *> result;
+    if (!FOptions.Stack.isEmpty()) {
+        for (const auto &s : FSite->Stacks) {
+            if (s->DisplayName().compare(FOptions.Stack, Qt::CaseInsensitive) == 0 || s->Id == FOptions.Stack) {
+                result << s.get();
+                return result;
+            }
+        }
+        throw ECliRefused(u"Stack \"%1\" gibt es am Standort \"%2\" nicht."_s.arg(FOptions.Stack, FSite->Name));
+    }
+    if (!FOptions.AllStacks && !WholeByDefault)
+        throw ECliUsage(u"Bitte --stack oder --all-stacks angeben."_s);
+    for (const auto &s : FSite->Stacks)
+        result << s.get();
+    return result;
+}
+
+void TCliContext::SaveSite()
+{
+    FSite->SaveToFile(FSite->FileName);
+}
+
+std::unique_ptr<TStackPlan> TCliContext::PlanOf(TSiteStack &Stack, QString *Problem)
+{
+    auto plan = std::make_unique<TStackPlan>();
+    if (Stack.ConfigText.isEmpty()) {
+        *Problem = u"noch keine Konfiguration gelesen (talmero-cli read)"_s;
+        return plan;
+    }
+    std::unique_ptr<TSwitchState> state;
+    try {
+        state = ParseRunningConfig(Stack.ConfigText);
+        if (!Stack.StatusText.isEmpty())
+            state->ApplyInterfacesBrief(Stack.StatusText);
+    } catch (const EKelmarError &e) {
+        *Problem = u"gespeicherte Konfiguration nicht lesbar: "_s + e.Message();
+        return plan;
+    }
+    plan->SetSite(FSite.get(), Stack.Id);
+    plan->Show(std::move(state), false);
+    plan->ApplyPending(Stack.PendingPorts, Stack.PendingVlans);
+    // VLAN names for groups: those the other stacks of the site hold, then this plan's.
+    plan->ApplyGroups([this, &Stack, &plan] {
+        QHash<int, QString> names;
+        for (const auto &other : FSite->Stacks) {
+            if (other.get() == &Stack || other->ConfigText.isEmpty())
+                continue;
+            try {
+                const auto state = ParseRunningConfig(other->ConfigText);
+                for (auto it = state->Vlans.cbegin(); it != state->Vlans.cend(); ++it)
+                    if (!it->Name.isEmpty() && !names.contains(it.key()) && VlanNameProblem(it->Name).isEmpty())
+                        names.insert(it.key(), it->Name);
+            } catch (const EKelmarError &) {
+            }
+        }
+        for (const TVlanPlan &v : plan->Vlans())
+            if (!v.Name.isEmpty() && !v.Delete)
+                names.insert(v.Vid, v.Name);
+        return names;
+    });
+    return plan;
+}
+
+bool TCliContext::HasPlans(const TSiteStack &Stack) const
+{
+    if (!Stack.PendingPorts.isEmpty() || !Stack.PendingVlans.isEmpty())
+        return true;
+    for (const auto &group : FSite->Groups)
+        if (group->Configured() && !group->PortsOn(Stack.Id).isEmpty())
+            return true;
+    return false;
+}
+
+TApplyCheckOptions TCliContext::CheckOptionsOf(const TSiteStack &Stack)
+{
+    TApplyCheckOptions options;
+    options.UplinkMacCount = FSettings.Settings().UplinkMacCount;
+    options.Host = Stack.Host.trimmed();
+    if (!Stack.MacText.isEmpty() || !Stack.LldpText.isEmpty()) {
+        try {
+            options.Hints = UplinkHintsOf(ParseDevices(Stack.MacText, QString(), Stack.LldpText));
+        } catch (const EKelmarError &e) {
+            Message(u"Geräte-Tabellen von \"%1\" nicht lesbar: %2"_s.arg(Stack.DisplayName(), e.Message()));
+        }
+    }
+    return options;
+}
+
+void TCliContext::ReadStdinPasswords()
+{
+    if (FStdinRead)
+        return;
+    FStdinRead = true;
+    QString first, second, extra;
+    bool ended = false;
+    if (!ReadStdinLine(first, ended))
+        throw ECliUsage(u"--password-stdin: auf der Standardeingabe steht kein Passwort."_s);
+    if (!ended && ReadStdinLine(second, ended) && !ended && ReadStdinLine(extra, ended) && !extra.isEmpty())
+        throw ECliUsage(u"--password-stdin: mehr als zwei Zeilen (Passwort, Enable-Passwort) – ein Passwort darf "
+                        u"keinen Zeilenumbruch enthalten."_s);
+    for (const bool enable : {false, true})
+        if (const QString problem = PasswordProblem(enable ? second : first, enable); !problem.isEmpty())
+            throw ECliUsage(u"--password-stdin: "_s + problem);
+    FStdinPassword = first;
+    FStdinEnable = second;
+}
+
+TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason)
+{
+    Reason.clear();
+    TSshParams p;
+    p.PlinkPath = FSettings.Settings().SshClient;
+    p.Host = Stack.Host.trimmed();
+    p.Port = Stack.SshPort;
+    const TLoginSecretsLookup secrets = [this](const QString &HolderId) {
+        return TLoginSecrets{FSettings.LoginPasswordFor(HolderId), FSettings.EnablePasswordFor(HolderId)};
+    };
+    TStackLogin login = ResolveStackLogin(*FSite, Stack, secrets, FSettings.Settings().UseAgent);
+    if (FOptions.PasswordStdin) {
+        ReadStdinPasswords();
+        login.Password = *FStdinPassword;
+        login.EnablePassword = FStdinEnable;
+    } else if (login.Method() == TLoginMethod::None && !login.User.isEmpty()) {
+        if (!FPrompted.contains(login.HolderId))
+            FPrompted.insert(login.HolderId,
+                             PromptHidden(u"Passwort für %1@%2 (%3): "_s.arg(login.User, p.Host, Stack.DisplayName())));
+        login.Password = FPrompted.value(login.HolderId);
+    }
+    p.User = login.User;
+    p.Password = login.Password;
+    p.EnablePassword = login.EnablePassword;
+    p.KeyFile = login.KeyFile;
+    p.UseAgent = login.UseAgent;
+    p.SiteLogin = login.Source == TLoginSource::Site;
+    p.KeyCacheDir = QFileInfo(FSettings.FileName()).dir().filePath(u"keys"_s);
+    if (Stack.HostKeyHost.isEmpty() || Stack.HostKeyHost.compare(p.Host, Qt::CaseInsensitive) == 0)
+        p.HostKey = Stack.HostKey;
+    if (p.HostKey.isEmpty() && !FOptions.AcceptHostKey.isEmpty())
+        p.HostKey = FOptions.AcceptHostKey;
+    if (p.Host.isEmpty())
+        Reason = u"keine IP eingetragen"_s;
+    else if (const QString gap = LoginGap(login); !gap.isEmpty())
+        Reason = FOptions.PasswordStdin || login.User.isEmpty() ? gap : u"kein Passwort gespeichert oder eingegeben"_s;
+    else {
+        for (const bool enable : {false, true})
+            if (const QString problem = PasswordProblem(enable ? p.EnablePassword : p.Password, enable);
+                !problem.isEmpty() && Reason.isEmpty())
+                Reason = problem;
+    }
+    return p;
+}
+
+void TCliContext::KeepAcceptedHostKey(TSiteStack &Stack, const TSshParams &P)
+{
+    if (P.HostKey.isEmpty() || (Stack.HostKey == P.HostKey && Stack.HostKeyHost.compare(P.Host, Qt::CaseInsensitive) == 0))
+        return;
+    Stack.HostKey = P.HostKey;
+    Stack.HostKeyHost = P.Host;
+}
+
+QString TCliContext::HostKeyMessage(const EHostKeyUnknown &E)
+{
+    QString text = E.Message();
+    if (!E.Fingerprint.isEmpty())
+        text += u" Fingerprint: "_s + E.Fingerprint + u" – nach Prüfung am Switch (\"show ip ssh\") im Fenster "
+                u"bestätigen oder mit --accept-host-key "_s + E.Fingerprint + u" übernehmen."_s;
+    if (E.Changed)
+        text += u" Hinterlegt: "_s + (E.Expected.isEmpty() ? u"(keiner)"_s : E.Expected) + u"."_s;
+    return text;
+}
+
+TLogProc TCliContext::Log() const
+{
+    if (!FOptions.Verbose)
+        return {};
+    return [](const QString &Line) { std::cerr << Line.toStdString() << std::endl; };
+}
+
+void TCliContext::Message(const QString &Text) const
+{
+    std::cerr << Text.toStdString() << std::endl;
+}
+
+void TCliContext::Out(const QString &Line) const
+{
+    if (!FOptions.Json)
+        std::cout << Line.toStdString() << '\n';
+}
+
+void TCliContext::OutJson(const QJsonObject &Document)
+{
+    if (FOptions.Json && !FJsonWritten)
+        std::cout << QJsonDocument(Document).toJson(QJsonDocument::Indented).toStdString() << std::flush;
+    FJsonWritten = true;
+}
+
+void TCliContext::OutJsonError(const QString &Command, const QString &Error)
+{
+    OutJson(QJsonObject{{u"command"_s, Command}, {u"error"_s, Error}, {u"exitCode"_s, FExit}});
+}
+
+void TCliContext::Raise(int Code)
+{
+    const auto rank = [](int C) {
+        switch (C) {
+        case CliUsage: return 4;
+        case CliFailed: return 3;
+        case CliRefused: return 2;
+        case CliDifferences: return 1;
+        default: return 0;
+        }
+    };
+    if (rank(Code) > rank(FExit))
+        FExit = Code;
+}
+
+QString PortJson(TPortKey Port)
+{
+    return PortToStr(Port);
+}
+
+QJsonArray VlanArray(const TVlanIds &Vids)
+{
+    QJsonArray a;
+    for (const int v : Vids)
+        a.append(v);
+    return a;
+}
+
+} // namespace Kelmar
