@@ -2,6 +2,8 @@
 // its stacks, SSH parameters and host keys, output and the exit code.
 #include "cli/clicontext.h"
 
+#include "sites/sitemerge.h"
+
 #include "devices/devicereaders.h"
 #include "devices/uplinkhints.h"
 #include "core/runningconfig.h"
@@ -191,7 +193,21 @@ QList<TSiteStack *> TCliContext::SelectedStacks(bool WholeByDefault)
 
 void TCliContext::SaveSite()
 {
-    FSite->SaveToFile(FSite->FileName);
+    // A colleague's save since the site was loaded is merged in; a true conflict is never
+    // decided by a script: nothing is written and the run is refused.
+    const TSiteSaveOutcome outcome = SaveSiteChecked(*FSite, nullptr);
+    if (outcome.Saved) {
+        if (outcome.Merged)
+            Message(u"Standort wurde von %1 geändert – zusammengeführt."_s.arg(outcome.OtherText()));
+        for (const QString &note : outcome.Notes)
+            Message(note);
+        return;
+    }
+    QStringList lines;
+    for (const TSiteConflict &c : outcome.Conflicts)
+        lines << u"  "_s + c.Text();
+    throw ECliRefused(u"Standort wurde von %1 geändert, und beide haben dasselbe geändert – nichts gespeichert:\n%2"_s
+                          .arg(outcome.OtherText(), lines.join(u'\n')));
 }
 
 std::unique_ptr<TStackPlan> TCliContext::PlanOf(TSiteStack &Stack, QString *Problem)

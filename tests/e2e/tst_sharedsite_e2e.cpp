@@ -100,10 +100,8 @@ private Q_SLOTS:
         QVERIFY(StackNamed(*w.Site(), u"Kollege"_s));
         QCOMPARE(kit.User.Messages.size(), qsizetype(1)); // the confirmation of the apply only
         // The colleague's plan for port 1/1/9 of stack B arrives with the merge at stack A's
-        // completion; stack B's completion then clears all of B's stored plans, the merged one
-        // included, instead of only those it sent.
+        // completion; stack B's completion drops only the plans the switch now holds.
         const TSiteStack *b = stored->StackById(ids[1]);
-        QEXPECT_FAIL("", "an apply's completion clears plans merged in while it ran", Abort);
         QCOMPARE(b->PendingPorts.size(), qsizetype(1));
         QCOMPARE(b->PendingPorts[0].Port, ParsePort(u"1/1/9"));
     }

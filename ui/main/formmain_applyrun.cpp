@@ -59,10 +59,20 @@ void TFormMain::ApplyDone(const TApplyJob &Job, TApplyResult &Result)
     // stack would show it.
     if (!statusRead && !stack->StatusText.isEmpty())
         Result.NewState->ApplyInterfacesBrief(stack->StatusText);
-    stack->PendingPorts.clear();
-    stack->PendingVlans.clear();
+    // The plans the switch now holds are done; plans it does not hold stay (a colleague's,
+    // merged into the site while the apply ran, were not part of it).
+    {
+        TStackPlan rest;
+        rest.Show(std::make_unique<TSwitchState>(*Result.NewState), false);
+        rest.ApplyPending(stack->PendingPorts, stack->PendingVlans);
+        rest.CollectPending(stack->PendingPorts, stack->PendingVlans);
+    }
     if (stack == FStack) {
+        const QList<TPendingPort> ports = stack->PendingPorts;
+        const QList<TPendingVlan> vlans = stack->PendingVlans;
         ShowState(std::move(Result.NewState), source, false);
+        if (FPlan.ApplyPending(ports, vlans) > 0)
+            RefreshAll();
         if (!statusRead) {
             FStatusTime = stack->StatusTime;
             RefreshStatusLine();
