@@ -14,6 +14,7 @@
 #include <QSet>
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 namespace Kelmar {
 
@@ -208,95 +209,81 @@ private:
         return out;
     }
 
-    void MergePorts(const TSiteStack *B, const TSiteStack &M, const TSiteStack &T, TSiteStack &Out)
+    // One kind of a stack's stored plans (ports or VLANs), entry by entry under its key, in
+    // this side's order, then the entries only the other side has. Describe names a conflict
+    // of one key; the result is how many entries came from the other side.
+    template <typename TEntry, typename FKey, typename FDescribe>
+    int MergePlans(const QList<TEntry> &Base, const QList<TEntry> &Mine, const QList<TEntry> &Theirs,
+                   QList<TEntry> &Out, FKey KeyOf, FDescribe Describe)
     {
-        QHash<TPortKey, TPendingPort> base, mine, theirs;
-        if (B)
-            for (const TPendingPort &p : B->PendingPorts)
-                base.insert(p.Port, p);
-        for (const TPendingPort &p : M.PendingPorts)
-            mine.insert(p.Port, p);
-        for (const TPendingPort &p : T.PendingPorts)
-            theirs.insert(p.Port, p);
-        QList<TPortKey> order;
-        for (const TPendingPort &p : M.PendingPorts)
-            order << p.Port;
-        for (const TPendingPort &p : T.PendingPorts)
-            if (!mine.contains(p.Port))
-                order << p.Port;
-        for (const TPendingPort &p : B ? B->PendingPorts : QList<TPendingPort>())
-            if (!mine.contains(p.Port) && !theirs.contains(p.Port))
-                order << p.Port; // both dropped it: nothing to decide
-        const auto get = [](const QHash<TPortKey, TPendingPort> &H, TPortKey K) {
+        using TKey = std::decay_t<decltype(KeyOf(Mine.first()))>;
+        QHash<TKey, TEntry> base, mine, theirs;
+        for (const TEntry &e : Base)
+            base.insert(KeyOf(e), e);
+        for (const TEntry &e : Mine)
+            mine.insert(KeyOf(e), e);
+        for (const TEntry &e : Theirs)
+            theirs.insert(KeyOf(e), e);
+        QList<TKey> order;
+        for (const TEntry &e : Mine)
+            order << KeyOf(e);
+        for (const TEntry &e : Theirs)
+            if (!mine.contains(KeyOf(e)))
+                order << KeyOf(e);
+        const auto get = [](const QHash<TKey, TEntry> &H, const TKey &K) {
             const auto it = H.find(K);
-            return it == H.end() ? std::optional<TPendingPort>() : std::optional<TPendingPort>(*it);
+            return it == H.end() ? std::optional<TEntry>() : std::optional<TEntry>(*it);
         };
-        Out.PendingPorts.clear();
+        Out.clear();
         int taken = 0;
-        for (const TPortKey k : order) {
+        for (const TKey &k : order) {
             const auto b = get(base, k), m = get(mine, k), t = get(theirs, k);
             bool conflict = false, fromTheirs = false;
             const auto r = Merge3(b, m, t, FPrefer, conflict, fromTheirs);
-            if (conflict) {
+            if (conflict)
+                FConflicts << Describe(k, m, t);
+            else if (fromTheirs)
+                ++taken;
+            if (r)
+                Out << *r;
+        }
+        return taken;
+    }
+
+    void MergePorts(const TSiteStack *B, const TSiteStack &M, const TSiteStack &T, TSiteStack &Out)
+    {
+        const int taken = MergePlans(
+            B ? B->PendingPorts : QList<TPendingPort>(), M.PendingPorts, T.PendingPorts, Out.PendingPorts,
+            [](const TPendingPort &P) { return P.Port; },
+            [&M](TPortKey Port, const std::optional<TPendingPort> &Mine, const std::optional<TPendingPort> &Theirs) {
                 TSiteConflict c;
                 c.Kind = TConflictKind::Port;
                 c.StackId = M.Id;
                 c.StackName = M.DisplayName();
-                c.Port = k;
-                c.Mine = PortPlanText(m);
-                c.Theirs = PortPlanText(t);
-                FConflicts << c;
-            } else if (fromTheirs) {
-                ++taken;
-            }
-            if (r)
-                Out.PendingPorts << *r;
-        }
+                c.Port = Port;
+                c.Mine = PortPlanText(Mine);
+                c.Theirs = PortPlanText(Theirs);
+                return c;
+            });
         if (taken > 0)
             FNotes << u"Stack %1: %2 vorgemerkte Port-Änderung(en) übernommen."_s.arg(Quoted(M.DisplayName())).arg(taken);
     }
 
     void MergeVlans(const TSiteStack *B, const TSiteStack &M, const TSiteStack &T, TSiteStack &Out)
     {
-        QHash<int, TPendingVlan> base, mine, theirs;
-        if (B)
-            for (const TPendingVlan &v : B->PendingVlans)
-                base.insert(v.Vid, v);
-        for (const TPendingVlan &v : M.PendingVlans)
-            mine.insert(v.Vid, v);
-        for (const TPendingVlan &v : T.PendingVlans)
-            theirs.insert(v.Vid, v);
-        QList<int> order;
-        for (const TPendingVlan &v : M.PendingVlans)
-            order << v.Vid;
-        for (const TPendingVlan &v : T.PendingVlans)
-            if (!mine.contains(v.Vid))
-                order << v.Vid;
-        const auto get = [](const QHash<int, TPendingVlan> &H, int K) {
-            const auto it = H.find(K);
-            return it == H.end() ? std::optional<TPendingVlan>() : std::optional<TPendingVlan>(*it);
-        };
-        Out.PendingVlans.clear();
-        int taken = 0;
-        for (const int k : order) {
-            const auto b = get(base, k), m = get(mine, k), t = get(theirs, k);
-            bool conflict = false, fromTheirs = false;
-            const auto r = Merge3(b, m, t, FPrefer, conflict, fromTheirs);
-            if (conflict) {
+        const int taken = MergePlans(
+            B ? B->PendingVlans : QList<TPendingVlan>(), M.PendingVlans, T.PendingVlans, Out.PendingVlans,
+            [](const TPendingVlan &V) { return V.Vid; },
+            [&M](int Vid, const std::optional<TPendingVlan> &Mine, const std::optional<TPendingVlan> &Theirs) {
                 TSiteConflict c;
                 c.Kind = TConflictKind::Vlan;
                 c.StackId = M.Id;
                 c.StackName = M.DisplayName();
-                c.Vid = k;
-                c.Mine = VlanPlanText(m);
-                c.Theirs = VlanPlanText(t);
-                FConflicts << c;
-            } else if (fromTheirs) {
-                ++taken;
-            }
-            if (r)
-                Out.PendingVlans << *r;
-        }
+                c.Vid = Vid;
+                c.Mine = VlanPlanText(Mine);
+                c.Theirs = VlanPlanText(Theirs);
+                return c;
+            });
         if (taken > 0)
             FNotes << u"Stack %1: %2 vorgemerkte VLAN-Änderung(en) übernommen."_s.arg(Quoted(M.DisplayName())).arg(taken);
     }
