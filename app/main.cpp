@@ -4,15 +4,15 @@
 // once (on settings and a site folder of its own) and ends.
 #include "core/coredumps.h"
 #include "settings/appsettings.h"
-#include "ssh/plinksession.h"
-#include "ui/main/demostack.h"
-#include "ui/main/formmain.h"
-#include "ui/main/porttablemodel.h"
-#include "ui/main/programinfo.h"
-#include "ui/main/qttranslations.h"
-#include "ui/main/selftest.h"
 #include "settings/inifile.h"
-#include "ui/main/userinteraction.h"
+#include "ssh/plinksession.h"
+#include "ui/main/formmain.h"
+#include "ui/models/porttablemodel.h"
+#include "ui/programinfo.h"
+#include "ui/start/demostack.h"
+#include "ui/start/qttranslations.h"
+#include "ui/start/selftest.h"
+#include "ui/userinteraction.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -215,14 +215,14 @@ void BM_HeaderClickSort(benchmark::State &state)
 {
     TFixture &fx = Fixture();
     const int column = int(state.range(0));
-    QHeaderView *header = fx.Window->Grid->horizontalHeader();
+    QHeaderView *header = fx.Window->PortGrid->horizontalHeader();
     for (auto _ : state) {
         state.PauseTiming();
-        fx.Window->ResetSort(0);
+        fx.Window->ResetSort(ctPorts);
         state.ResumeTiming();
         Q_EMIT header->sectionClicked(column);
     }
-    fx.Window->ResetSort(0);
+    fx.Window->ResetSort(ctPorts);
 }
 
 } // namespace

@@ -159,9 +159,9 @@ void BM_ApplyAllStacks(benchmark::State &state)
         while (env.Window->Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         QCoreApplication::processEvents();
-        if (!env.Window->Memo->toPlainText().contains(u"Fertig: 3 Stack(s) angewendet, 0 mit Fehler."_s))
+        if (!env.Window->LogView->toPlainText().contains(u"Fertig: 3 Stack(s) angewendet, 0 mit Fehler."_s))
             throw std::runtime_error("bench: the run did not apply all stacks");
-        env.Window->Memo->clear();
+        env.Window->LogView->clear();
     }
     state.counters["cmds_per_stack"] = 3 * RenamedPorts;
 }

@@ -10,7 +10,7 @@
 #include "ui/main/formmain.h"
 
 #include "tests/support/scripteduser.h"
-#include "ui/main/vlantablemodel.h"
+#include "ui/models/vlantablemodel.h"
 
 #include <QApplication>
 #include <QDir>

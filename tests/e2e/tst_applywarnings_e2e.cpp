@@ -4,10 +4,10 @@
 #include "core/portkeys.h"
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
-#include "ui/main/formmain.h"
-#include "ui/main/unitlistmodel.h"
 #include "simsitekit.h"
 #include "testregistry.h"
+#include "ui/main/formmain.h"
+#include "ui/models/unitlistmodel.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,7 +41,7 @@ TSimOptions WithoutUnit3()
 
 QStringList LogLines(const TFormMain &W)
 {
-    return W.Memo->toPlainText().split(u'\n');
+    return W.LogView->toPlainText().split(u'\n');
 }
 
 TPortKey Port(const char *Text)

@@ -4,12 +4,12 @@
 // included, leaves its record in the site's change record.
 #include "core/configdiff.h"
 #include "core/runningconfig.h"
+#include "simsitekit.h"
 #include "sites/changerecord.h"
 #include "sites/workstation.h"
+#include "testregistry.h"
 #include "ui/dialogs/backupsdialog.h"
 #include "ui/main/formmain.h"
-#include "simsitekit.h"
-#include "testregistry.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -69,7 +69,7 @@ QStringList PortNames(const QString &Config)
 // The command lines of the last "Vorschau" as the log lists them; none when it found nothing to do.
 QStringList PreviewCommands(const TFormMain &W)
 {
-    const QStringList log = W.Memo->toPlainText().split(u'\n');
+    const QStringList log = W.LogView->toPlainText().split(u'\n');
     const qsizetype start = log.lastIndexOf(u"=== Vorschau ==="_s);
     QStringList commands;
     const qsizetype header = start < 0 ? -1 : log.indexOf(u"Befehle (configure terminal):"_s, start);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         // Nothing is left to plan against the state read after the return.
         w.btnPreview->click();
         QCOMPARE(PreviewCommands(w), QStringList());
-        QCOMPARE(w.Memo->toPlainText().split(u'\n').last(), u"Nichts zu tun - der Switch entspricht dem Soll-Zustand."_s);
+        QCOMPARE(w.LogView->toPlainText().split(u'\n').last(), u"Nichts zu tun - der Switch entspricht dem Soll-Zustand."_s);
 
         const QList<TChangeRecord> records = Records(w);
         QCOMPARE(records.size(), 3);
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(failed.Result, TChangeResult::Failed);
         QCOMPARE(failed.Commands, planned.mid(0, 2));
         QCOMPARE(failed.FailedLine, planned[1]);
-        QVERIFY2(!failed.Answer.isEmpty() && kit.Window->Memo->toPlainText().contains(u"  !! "_s + failed.Answer),
+        QVERIFY2(!failed.Answer.isEmpty() && kit.Window->LogView->toPlainText().contains(u"  !! "_s + failed.Answer),
                  qPrintable(failed.Answer));
         QVERIFY2(failed.Message.startsWith(u"Der Switch hat einen Fehler gemeldet"_s), qPrintable(failed.Message));
         QVERIFY(!failed.Backup.isEmpty());

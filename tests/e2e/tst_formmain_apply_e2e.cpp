@@ -5,13 +5,13 @@
 #include "core/portstatus.h"
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
-#include "settings/inifile.h"
-#include "sites/sitefile.h"
-#include "ui/main/formmain.h"
 #include "scripteduser.h"
+#include "settings/inifile.h"
 #include "simssh.h"
-#include "windowplanning.h"
+#include "sites/sitefile.h"
 #include "testregistry.h"
+#include "ui/main/formmain.h"
+#include "windowplanning.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -106,7 +106,7 @@ struct TApplyKit {
     }
 
     bool Idle() const { return !Window->Busy(); }
-    QStringList Log() const { return Window->Memo->toPlainText().split(u'\n'); }
+    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
     int Count(const QString &Prefix) const
     {
         int n = 0;

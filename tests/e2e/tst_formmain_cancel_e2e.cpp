@@ -4,13 +4,13 @@
 // can be cancelled until its first configuration command and not after.
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
-#include "settings/inifile.h"
-#include "sites/sitefile.h"
-#include "ui/main/formmain.h"
 #include "scripteduser.h"
-#include "windowplanning.h"
+#include "settings/inifile.h"
 #include "simssh.h"
+#include "sites/sitefile.h"
 #include "testregistry.h"
+#include "ui/main/formmain.h"
+#include "windowplanning.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,7 +129,7 @@ struct TCancelKit {
     }
 
     bool Idle() const { return !Window->Busy(); }
-    QStringList Log() const { return Window->Memo->toPlainText().split(u'\n'); }
+    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
     bool Logged(const QString &Line) const { return Log().contains(Line); }
     int Count(const QString &Prefix) const
     {

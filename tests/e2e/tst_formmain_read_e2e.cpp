@@ -4,17 +4,17 @@
 #include "core/runningconfig.h"
 #include "core/textcodec.h"
 #include "devices/devicereaders.h"
-#include "settings/appsettings.h"
-#include "settings/inifile.h"
-#include "sites/sitefile.h"
-#include "ui/main/demostack.h"
-#include "ui/main/formmain.h"
-#include "ui/main/userinteraction.h"
 #include "runfolder.h"
 #include "scripteduser.h"
-#include "windowplanning.h"
+#include "settings/appsettings.h"
+#include "settings/inifile.h"
 #include "simssh.h"
+#include "sites/sitefile.h"
 #include "testregistry.h"
+#include "ui/main/formmain.h"
+#include "ui/start/demostack.h"
+#include "ui/userinteraction.h"
+#include "windowplanning.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -83,7 +83,7 @@ struct TReadKit {
         return *Window;
     }
     bool Idle() const { return !Window->Busy(); }
-    QStringList Log() const { return Window->Memo->toPlainText().split(u'\n'); }
+    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
     int Count(const QString &Prefix) const
     {
         int n = 0;
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(shot.save(shots + u"/formmain-read-e2e.png"_s));
         QFile logFile(shots + u"/formmain-read-e2e.log"_s);
         QVERIFY(logFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        logFile.write(w.Memo->toPlainText().toUtf8());
+        logFile.write(w.LogView->toPlainText().toUtf8());
         logFile.close();
 
         const auto stored = TSite::LoadFromFile(kit.SiteFile);
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QVERIFY(w.btnReadSwitch->isEnabled());
         QVERIFY(w.btnLoadFile->isEnabled());
         QVERIFY(TSite::LoadFromFile(kit.SiteFile)->Stacks.front()->ConfigText.isEmpty());
-        const QString all = w.Memo->toPlainText();
+        const QString all = w.LogView->toPlainText();
         QVERIFY(!all.contains(u"falsch"_s)); // the password never reaches the log
     }
 

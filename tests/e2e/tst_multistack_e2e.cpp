@@ -4,11 +4,11 @@
 // a password left out, and a stack changed behind the tool refused untouched.
 #include "core/portkeys.h"
 #include "settings/inifile.h"
+#include "simsitekit.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
-#include "ui/main/formmain.h"
-#include "simsitekit.h"
 #include "testregistry.h"
+#include "ui/main/formmain.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -82,7 +82,7 @@ struct TMultiKit : TSimSiteKit {
         return *Window;
     }
 
-    QString LogText() const { return Window->Memo->toPlainText(); }
+    QString LogText() const { return Window->LogView->toPlainText(); }
     std::unique_ptr<TSite> StoredSite() const { return TSite::LoadFromFile(SiteFile); }
     TSiteStack *Stored(TSite &Site, int I) const { return Site.StackById(Ids[I]); }
 };

@@ -4,11 +4,11 @@
 // through "Anwenden" and verifies.
 #include "core/runningconfig.h"
 #include "settings/inifile.h"
-#include "sites/sitefile.h"
-#include "ui/main/formmain.h"
-#include "ui/main/porttablemodel.h"
 #include "simsitekit.h"
+#include "sites/sitefile.h"
 #include "testregistry.h"
+#include "ui/main/formmain.h"
+#include "ui/models/porttablemodel.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
         kit.User.Messages.clear();
         QVERIFY(w.Plan().PendingCommands().isEmpty());
-        const QStringList log = w.Memo->toPlainText().split(u'\n');
+        const QStringList log = w.LogView->toPlainText().split(u'\n');
         QCOMPARE(log.filter(u"FEHLER: "_s), (QStringList{
             u"FEHLER: 1/1/6: Port im Dual-Mode (untagged VLAN 20) – VLAN-Änderungen an diesem Port können nicht "
             u"geplant werden"_s,
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.btnApply, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w.Busy(), 120000);
         QCOMPARE(kit.User.Messages.size(), 1); // the confirmation only
-        QVERIFY(w.Memo->toPlainText().contains(u"Alle Änderungen angewendet und geprüft."_s));
+        QVERIFY(w.LogView->toPlainText().contains(u"Alle Änderungen angewendet und geprüft."_s));
         QCOMPARE(kit.Cell(P(1, 1, 10), pcIstU), u"99 (MGMT)"_s);
         QVERIFY(!kit.Row(P(1, 1, 10)).Changed());
 

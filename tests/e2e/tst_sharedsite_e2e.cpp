@@ -2,12 +2,12 @@
 // save of the site while the apply runs stays in the file next to every stack's new
 // configuration and backup. Two simulated stacks on 127.0.0.1, driven by real plink.
 #include "core/portkeys.h"
+#include "simsitekit.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
 #include "sites/workstation.h"
-#include "ui/main/formmain.h"
-#include "simsitekit.h"
 #include "testregistry.h"
+#include "ui/main/formmain.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -82,7 +82,7 @@ private Q_SLOTS:
         kit.User.ConfirmAnswers << true;
         w.btnMultiApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
-        const QString log = w.Memo->toPlainText();
+        const QString log = w.LogView->toPlainText();
         QVERIFY2(log.contains(u"Fertig: 2 Stack(s) angewendet, 0 mit Fehler."_s), qPrintable(log));
         QVERIFY2(log.contains(u"Standort mit der Fassung von %1/%2 zusammengeführt"_s.arg(CurrentMachineName(),
                                                                                            CurrentUserName())),

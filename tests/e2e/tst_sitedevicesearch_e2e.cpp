@@ -4,12 +4,12 @@
 // window (its address through the first stack's ARP table); a double click on the result
 // selects the second stack and its port.
 #include "core/textcodec.h"
+#include "simsitekit.h"
 #include "sites/sitefile.h"
+#include "testregistry.h"
 #include "ui/dialogs/sitedevicesearchdialog.h"
 #include "ui/main/formmain.h"
 #include "ui/models/sitedevicetablemodel.h"
-#include "simsitekit.h"
-#include "testregistry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -88,7 +88,7 @@ private Q_SLOTS:
         WAIT_IDLE(kit);
         w.cbStack->setCurrentIndex(0);
         QCOMPARE(w.Stack()->Id, idA);
-        const QString log = w.Memo->toPlainText();
+        const QString log = w.LogView->toPlainText();
         QCOMPARE(log.count(u"MAC-Adresse(n) an"_s), 2);
 
         // Both stacks keep their tables, with their read times, in the site file.

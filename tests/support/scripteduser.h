@@ -2,7 +2,7 @@
 // from queues, and runs one script per dialog against the real dialog object.
 #pragma once
 
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QDialog>
 #include <QList>

@@ -6,10 +6,10 @@
 
 #include "scripteduser.h"
 #include "ui/dialogs/portdialog.h"
-#include "ui/dialogs/vlanchecklist.h"
 #include "ui/dialogs/vlandialog.h"
 #include "ui/dialogs/vlanmembersdialog.h"
 #include "ui/main/formmain.h"
+#include "ui/widgets/vlanchecklist.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -7,11 +7,11 @@
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/basedialog.h"
-#include "ui/dialogs/checklist.h"
 #include "ui/dialogs/textdialog.h"
-#include "ui/dialogs/vlanchecklist.h"
-#include "ui/dialogs/vlanitemcaption.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/checklist.h"
+#include "ui/widgets/vlanchecklist.h"
+#include "ui/widgets/vlanitemcaption.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -3,7 +3,7 @@
 // in the window the legend of the VLAN tab and the source line behave so on a narrow window.
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "ui/main/vlantablemodel.h"
+#include "ui/models/vlantablemodel.h"
 #include "ui/widgets/elidedlabel.h"
 
 #include <QHBoxLayout>

@@ -4,8 +4,9 @@
 #include "core/planner.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "ui/main/makerlogo.h"
-#include "ui/main/porttablemodel.h"
+#include "ui/models/porttablemodel.h"
+#include "ui/programinfo.h"
+#include "ui/widgets/makerlogo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,8 +164,8 @@ private Q_SLOTS:
         QCOMPARE(w.lblVlanInfo->text(), u"Portspalten zeigen den Soll-Zustand (inkl. vorgemerkter Port-Änderungen)."_s);
         QCOMPARE(w.FFace->height(), 148);
         QCOMPARE(w.PortModel()->columnCount(), int(PortColumnCount));
-        QCOMPARE(w.Grid->columnWidth(pcIstU), 150);
-        QCOMPARE(w.Grid->columnWidth(pcSollT), 190);
+        QCOMPARE(w.PortGrid->columnWidth(pcIstU), 150);
+        QCOMPARE(w.PortGrid->columnWidth(pcSollT), 190);
         QStringList captions;
         for (QPushButton *b : w.Buttons())
             captions << b->text();
@@ -218,7 +219,7 @@ private Q_SLOTS:
         w.Log(QString());
         QCOMPARE(kit.LogLines().size(), before + Lines + 1);
         QCOMPARE(kit.LogLines().last(), QString());
-        QCOMPARE(w.Memo->verticalScrollBar()->value(), w.Memo->verticalScrollBar()->maximum());
+        QCOMPARE(w.LogView->verticalScrollBar()->value(), w.LogView->verticalScrollBar()->maximum());
     }
 
     void guardsShowTheirMessage_data()

@@ -161,11 +161,11 @@ private Q_SLOTS:
             QCOMPARE(kit.Row(P(1, 1, 4)).SollU, 50);                      // the plans stay
         }
         kit.User.Messages.clear();
-        const QString logBefore = w.Memo->toPlainText();
+        const QString logBefore = w.LogView->toPlainText();
         w.btnApply->click();
         QCOMPARE(kit.User.Messages, QStringList{NoPreview});
         QVERIFY(!w.Busy());
-        QCOMPARE(w.Memo->toPlainText(), logBefore);
+        QCOMPARE(w.LogView->toPlainText(), logBefore);
     }
 
     // The confirmation names the count, the host and whether "write memory" follows; No stops.

@@ -2,10 +2,10 @@
 // and hover text, following the threshold of the settings), a unit the port status lacks in
 // the front view and in "Vorschau", and the warnings of the all-stacks preview with their
 // second confirmation.
+#include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "runfolder.h"
-#include "ui/main/porttablemodel.h"
+#include "ui/models/porttablemodel.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
         QVERIFY2(kit.LogLines().contains(u"FEHLER: Switch 3 ist nicht erreichbar (keine Ports im Port-Status) – "
                                          u"Änderungen an 3/1/1 werden nicht geplant"_s),
-                 qPrintable(w.Memo->toPlainText()));
+                 qPrintable(w.LogView->toPlainText()));
 
         // Without the unit's port the rest is planned.
         QVERIFY(kit.PlanUntagged(P(3, 1, 1), kit.Row(P(3, 1, 1)).IstU));
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(w.PendingWarnings(), (QStringList{ManagementWarning, StillUsedWarning}));
         const QStringList log = kit.LogLines();
         const qsizetype summary = log.indexOf(u"0 VLAN-Änderungen, 1 Ports, 3 Befehle. Mit \"Anwenden\" ausführen."_s);
-        QVERIFY2(summary > 2, qPrintable(w.Memo->toPlainText()));
+        QVERIFY2(summary > 2, qPrintable(w.LogView->toPlainText()));
         QCOMPARE(log.mid(summary - 2, 2), (QStringList{ManagementWarning, StillUsedWarning}));
         QVERIFY(kit.User.Messages.isEmpty());
 

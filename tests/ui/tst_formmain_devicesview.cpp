@@ -128,7 +128,7 @@ private Q_SLOTS:
         kit.Window->miDevicesAtPort->trigger();
         QCOMPARE(kit.User.Messages.last(), u"error: Zuerst die Konfiguration vom Switch lesen oder eine Config-Datei laden."_s);
         kit.ShowFixture();
-        kit.Window->Grid->clearSelection();
+        kit.Window->PortGrid->clearSelection();
         kit.Window->miDevicesAtPort->trigger();
         QCOMPARE(kit.User.Messages.last(),
                  u"error: Bitte zuerst einen Port in der Tabelle (oder in der Frontansicht) wählen."_s);

@@ -2,16 +2,16 @@
 // stack against the plans of another stack, the group table ("Abweichend" over read and
 // unread stacks, tints, summary, caption) under Qt's model tester, deleting a group, the
 // group and assignment commands driven through scripted dialogs, and a screenshot of the tab.
+#include "plan/grouprule.h"
 #include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "plan/grouprule.h"
 #include "ui/dialogs/assigndialog.h"
-#include "ui/dialogs/checklist.h"
 #include "ui/dialogs/groupdialog.h"
-#include "ui/dialogs/vlanchecklist.h"
-#include "ui/main/grouptablemodel.h"
+#include "ui/models/grouptablemodel.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/checklist.h"
+#include "ui/widgets/vlanchecklist.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -380,7 +380,7 @@ private Q_SLOTS:
         c.W().RefreshAll();
         // Bulk port field, nothing selected, the group in list row 2 ("Andere" sorts first);
         // 1/1/11 is in the group already and 1/1/30 does not exist.
-        c.W().Grid->clearSelection();
+        c.W().PortGrid->clearSelection();
         c.W().edBulkPorts->setText(u" 1/1/11-12, 1/1/30 "_s);
         QString preset;
         c.Kit.User.DialogScripts << [&](QDialog &Dialog) {
@@ -425,7 +425,7 @@ private Q_SLOTS:
     void assignToNewGroupOpensItsDialog()
     {
         TCampus c;
-        c.W().Grid->clearSelection();
+        c.W().PortGrid->clearSelection();
         c.Kit.User.DialogScripts << Assign(u"1/1/20"_s, 0, u"Neu"_s);
         c.Kit.User.DialogScripts << [](QDialog &Dialog) {
             auto &d = dynamic_cast<TGroupDialog &>(Dialog);

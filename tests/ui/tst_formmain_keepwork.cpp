@@ -9,9 +9,9 @@
 #include "sites/sitefile.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "ui/dialogs/checklist.h"
 #include "ui/dialogs/vlanmembersdialog.h"
-#include "ui/main/vlantablemodel.h"
+#include "ui/models/vlantablemodel.h"
+#include "ui/widgets/checklist.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -71,7 +71,7 @@ struct TKeepKit {
         site.SaveToFile(file);
         return file;
     }
-    QString Log() const { return Window->Memo->toPlainText(); }
+    QString Log() const { return Window->LogView->toPlainText(); }
 };
 
 // Every later save of File fails after its temporary file is written, as on a lost share.
@@ -259,7 +259,7 @@ private Q_SLOTS:
         const QModelIndex vlan20 = w.VlanModel()->index(w.VlanModel()->TableRowOf(20), vcName);
         SelectTableRow(w.VlanGrid, vlan20.row());
         w.SelectPort(P(1, 1, 5));
-        const QModelIndex port = w.Grid->selectionModel()->selectedRows().value(0);
+        const QModelIndex port = w.PortGrid->selectionModel()->selectedRows().value(0);
         QVERIFY(port.isValid());
         w.edBulkPorts->setText(u"1/1/5"_s);
         w.edBulkName->setText(u"neu"_s);
@@ -280,7 +280,7 @@ private Q_SLOTS:
         else if (command == u"VLAN CSV")
             Q_EMIT w.btnVlanCsvImport->clicked();
         else if (command == u"Port double click")
-            Q_EMIT w.Grid->doubleClicked(port);
+            Q_EMIT w.PortGrid->doubleClicked(port);
         else if (command == u"Port button")
             Q_EMIT w.btnEditPort->clicked();
         else if (command == u"front view double click")

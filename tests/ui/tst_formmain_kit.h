@@ -6,12 +6,12 @@
 
 #include "core/runningconfig.h"
 #include "core/textcodec.h"
+#include "scripteduser.h"
+#include "simswitch.h"
 #include "sites/datetime.h"
 #include "sites/sitemodel.h"
 #include "ui/main/formmain.h"
-#include "ui/main/userinteraction.h"
-#include "scripteduser.h"
-#include "simswitch.h"
+#include "ui/userinteraction.h"
 #include "windowplanning.h"
 
 #include <QDir>
@@ -85,7 +85,7 @@ struct TWindowKit {
         return state;
     }
 
-    QStringList LogLines() const { return Window->Memo->toPlainText().split(u'\n'); }
+    QStringList LogLines() const { return Window->LogView->toPlainText().split(u'\n'); }
     // Ports of the table rows in display order.
     QList<Kelmar::TPortKey> TablePorts() const
     {
@@ -142,7 +142,7 @@ struct TCampusKit {
         Kit.Window->ShowState(TWindowKit::FixtureState(), u"Testdaten"_s, false);
         Kit.Window->SettingsFile().SetPassword(South->Id, u"geheim"_s);
     }
-    QString Log() const { return Kit.Window->Memo->toPlainText(); }
+    QString Log() const { return Kit.Window->LogView->toPlainText(); }
 };
 
 } // namespace KelmarTest

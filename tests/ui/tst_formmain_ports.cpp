@@ -3,15 +3,15 @@
 // in each mode over ports of two units followed by "Vorschau", every refusal, the port CSV
 // import and export (round trip, separators, spreadsheet files, faults without a half-import),
 // "Alles zurücksetzen", and a screenshot of the bulk controls in the dark skin.
+#include "core/csvtext.h"
 #include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "core/csvtext.h"
 #include "ui/dialogs/portdialog.h"
 #include "ui/dialogs/taggedvlansdialog.h"
-#include "ui/dialogs/vlanchecklist.h"
-#include "ui/main/porttablemodel.h"
+#include "ui/models/porttablemodel.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/vlanchecklist.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -167,8 +167,8 @@ private Q_SLOTS:
             QTest::mouseClick(w.btnEditPort, Qt::LeftButton);
         } else if (trigger == u"table"_s) {
             const QRect cell =
-                w.Grid->visualRect(w.PortModel()->index(w.PortModel()->TableRowOf(w.FindOrAddRow(P(1, 1, 9))), 0));
-            DoubleClick(w.Grid->viewport(), cell.center());
+                w.PortGrid->visualRect(w.PortModel()->index(w.PortModel()->TableRowOf(w.FindOrAddRow(P(1, 1, 9))), 0));
+            DoubleClick(w.PortGrid->viewport(), cell.center());
         } else {
             w.FFace->grab(); // paints, so the cells are known
             const int index = int(std::find_if(w.FFace->Ports().cbegin(), w.FFace->Ports().cend(),

@@ -39,7 +39,7 @@ struct TDesk {
     }
     TFormMain &W() { return *Window; }
     bool PlanUntagged(TPortKey Port, int Vid) { return TWindowPlanning{*Window, User, QString()}.Untagged(Port, Vid); }
-    QString Log() const { return Window->Memo->toPlainText(); }
+    QString Log() const { return Window->LogView->toPlainText(); }
 };
 
 // The shared folder with the site "Zentrale": stack "X" holding the fixture configuration.

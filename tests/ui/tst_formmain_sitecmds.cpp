@@ -2,17 +2,17 @@
 // dialogs: new, edit (rename), delete, export, import, site folder, reload, new, edit and
 // remove a stack, stack backups; the guards and the wiring of the menu items and buttons.
 // Real site and settings files in a temporary folder, real widgets (offscreen).
+#include "scripteduser.h"
 #include "settings/inifile.h"
 #include "settings/secrets.h"
+#include "simswitch.h"
 #include "sites/sitefile.h"
+#include "testregistry.h"
 #include "ui/dialogs/namedialog.h"
 #include "ui/dialogs/stackdialog.h"
-#include "ui/main/demostack.h"
 #include "ui/main/formmain.h"
 #include "ui/main/windowhelpers.h"
-#include "scripteduser.h"
-#include "simswitch.h"
-#include "testregistry.h"
+#include "ui/start/demostack.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -70,7 +70,7 @@ struct TKit {
         Window = std::make_unique<TFormMain>(User, QStringList{}, Ini());
         return *Window;
     }
-    QStringList Log() const { return Window->Memo->toPlainText().split(u'\n'); }
+    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
     bool Logged(const QString &Line) const { return Log().contains(Line); }
     int Count(const QString &Prefix) const
     {

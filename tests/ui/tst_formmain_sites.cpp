@@ -1,17 +1,17 @@
 // The window's site flows, switch-action runner and host-key boxes, headless: real site files
 // and settings in a temporary folder, real widgets (offscreen), a scripted user.
 #include "core/errors.h"
+#include "scripteduser.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
 #include "settings/secrets.h"
+#include "simswitch.h"
 #include "sites/sitefile.h"
 #include "ssh/ssherror.h"
+#include "testregistry.h"
 #include "ui/dialogs/portdialog.h"
 #include "ui/main/formmain.h"
-#include "ui/main/userinteraction.h"
-#include "scripteduser.h"
-#include "simswitch.h"
-#include "testregistry.h"
+#include "ui/userinteraction.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -68,7 +68,7 @@ struct TSitesKit {
         Window = std::make_unique<TFormMain>(User, Arguments, SettingsFile());
         return *Window;
     }
-    QStringList Log() const { return Window->Memo->toPlainText().split(u'\n'); }
+    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
     int Count(const QString &Prefix) const
     {
         int n = 0;

@@ -4,8 +4,8 @@
 #include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "ui/main/porttablemodel.h"
-#include "ui/main/unitlistmodel.h"
+#include "ui/models/porttablemodel.h"
+#include "ui/models/unitlistmodel.h"
 #include "ui/theme/appskin.h"
 
 #include <QAbstractItemModelTester>
@@ -221,23 +221,23 @@ private Q_SLOTS:
         w.RefreshAll();
         const QList<TPortKey> keyOrder = kit.TablePorts();
 
-        w.HeaderClick(0, column); // ascending
-        QCOMPARE(w.SortCol(0), column);
+        w.HeaderClick(ctPorts, column); // ascending
+        QCOMPARE(w.SortCol(ctPorts), column);
         const QList<TPortKey> asc = kit.TablePorts();
         QCOMPARE(PortTexts(asc.mid(0, head.size())), head);
         QCOMPARE(PortTexts(asc.mid(asc.size() - tail.size())), tail);
         QCOMPARE(w.PortModel()->headerData(column, Qt::Horizontal).toString(),
                  PortColumnDef(column).Header + u" ▲"_s);
 
-        w.HeaderClick(0, column); // descending: the exact reverse, ties included
+        w.HeaderClick(ctPorts, column); // descending: the exact reverse, ties included
         QList<TPortKey> reversed = asc;
         std::reverse(reversed.begin(), reversed.end());
         QCOMPARE(kit.TablePorts(), reversed);
         QCOMPARE(w.PortModel()->headerData(column, Qt::Horizontal).toString(),
                  PortColumnDef(column).Header + u" ▼"_s);
 
-        w.HeaderClick(0, column); // third click: port order again
-        QCOMPARE(w.SortCol(0), -1);
+        w.HeaderClick(ctPorts, column); // third click: port order again
+        QCOMPARE(w.SortCol(ctPorts), -1);
         QCOMPARE(kit.TablePorts(), keyOrder);
         QCOMPARE(w.PortModel()->headerData(column, Qt::Horizontal).toString(), PortColumnDef(column).Header);
     }
@@ -247,8 +247,8 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        w.HeaderClick(0, pcSpeed);
-        w.HeaderClick(0, pcSpeed);
+        w.HeaderClick(ctPorts, pcSpeed);
+        w.HeaderClick(ctPorts, pcSpeed);
         TSettingsFile file(kit.Folder.FilePath(u"settings.ini"_s));
         TLoadedSettings loaded = file.Load(skLight, PortColumnCount, VlanColumnCount);
         QCOMPARE(loaded.PortColumns.SortColumn, int(pcSpeed));
@@ -257,14 +257,14 @@ private Q_SLOTS:
         // A new window comes up with that sort.
         TScriptedUser user;
         TFormMain again(user, {}, kit.Folder.FilePath(u"settings.ini"_s));
-        QCOMPARE(again.SortCol(0), int(pcSpeed));
-        QVERIFY(again.SortDesc(0));
+        QCOMPARE(again.SortCol(ctPorts), int(pcSpeed));
+        QVERIFY(again.SortDesc(ctPorts));
         QCOMPARE(again.PortModel()->headerData(pcSpeed, Qt::Horizontal).toString(), u"Speed ▼"_s);
 
         // "Sortierung zurücksetzen" from the column menu.
-        const QList<QAction *> items = w.ColumnMenu(0)->actions();
+        const QList<QAction *> items = w.ColumnMenu(ctPorts)->actions();
         items.last()->trigger();
-        QCOMPARE(w.SortCol(0), -1);
+        QCOMPARE(w.SortCol(ctPorts), -1);
         QCOMPARE(w.PortModel()->headerData(pcSpeed, Qt::Horizontal).toString(), u"Speed"_s);
         QCOMPARE(PortTexts(kit.TablePorts().mid(0, 2)), (QStringList{u"1/1/1"_s, u"1/1/2"_s}));
         loaded = file.Load(skLight, PortColumnCount, VlanColumnCount);
@@ -276,14 +276,14 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        const QList<QAction *> items = w.ColumnMenu(0)->actions();
+        const QList<QAction *> items = w.ColumnMenu(ctPorts)->actions();
         for (int c = 0; c < PortColumnCount; ++c)
             items[c]->trigger();
         for (int c = 0; c < PortColumnCount - 1; ++c) {
-            QVERIFY(w.Grid->isColumnHidden(c));
+            QVERIFY(w.PortGrid->isColumnHidden(c));
             QVERIFY(!items[c]->isChecked());
         }
-        QVERIFY(!w.Grid->isColumnHidden(PortColumnCount - 1)); // the last visible column stays
+        QVERIFY(!w.PortGrid->isColumnHidden(PortColumnCount - 1)); // the last visible column stays
         QVERIFY(items[PortColumnCount - 1]->isChecked());
         TSettingsFile file(kit.Folder.FilePath(u"settings.ini"_s));
         QList<int> hidden;
@@ -294,7 +294,7 @@ private Q_SLOTS:
         // Right click on the table offers the same menu; "Alle Spalten einblenden" shows all.
         items[PortColumnCount + 1]->trigger();
         for (int c = 0; c < PortColumnCount; ++c) {
-            QVERIFY(!w.Grid->isColumnHidden(c));
+            QVERIFY(!w.PortGrid->isColumnHidden(c));
             QVERIFY(items[c]->isChecked());
         }
         QCOMPARE(file.Load(skLight, PortColumnCount, VlanColumnCount).PortColumns.Hidden, QList<int>{});
@@ -470,7 +470,7 @@ private Q_SLOTS:
         QCOMPARE(w.SelectedPort(), P(1, 1, 9));
         QCOMPARE(w.FFace->Selected(), P(1, 1, 9));
         // The selection survives a re-sort and a refresh.
-        w.HeaderClick(0, pcSpeed);
+        w.HeaderClick(ctPorts, pcSpeed);
         QCOMPARE(w.SelectedPort(), P(1, 1, 9));
         // A port that is not shown selects nothing.
         QVERIFY(!w.SelectPort(P(2, 1, 1)));

@@ -7,11 +7,11 @@
 #include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "ui/dialogs/checklist.h"
 #include "ui/dialogs/vlandialog.h"
 #include "ui/dialogs/vlanmembersdialog.h"
-#include "ui/main/vlantablemodel.h"
+#include "ui/models/vlantablemodel.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/checklist.h"
 
 #include <QAction>
 #include <QDir>
@@ -463,8 +463,8 @@ private Q_SLOTS:
         QVERIFY(kit.PlanNewVlan(50, u"Kameras"_s));
         QVERIFY(kit.PlanUntagged(P(1, 1, 11), 50));
         QVERIFY(kit.PlanUntagged(P(2, 1, 7), 50));
-        w.HeaderClick(1, vcName);
-        w.HeaderClick(1, vcName); // descending by planned name
+        w.HeaderClick(ctVlans, vcName);
+        w.HeaderClick(ctVlans, vcName); // descending by planned name
         const QString file = kit.Folder.FilePath(u"vlans-out"_s);
         kit.User.Files << file; // without extension: ".csv" is added
         w.btnVlanExport->click();
@@ -618,7 +618,7 @@ private Q_SLOTS:
         Q_EMIT w->VlanGrid->horizontalHeader()->sectionClicked(vcUntaggedCount);
         QCOMPARE(w->VlanRowIds(), (QList<int>{1, 10, 20, 30, 99}));
         QCOMPARE(w->VlanModel()->headerData(vcUntaggedCount, Qt::Horizontal).toString(), u"Anz."_s);
-        QCOMPARE(w->SortCol(0), -1); // the port table keeps its own sort
+        QCOMPARE(w->SortCol(ctPorts), -1); // the port table keeps its own sort
 
         // Unit 2: member columns of that unit only, the change on it still shown as such.
         w->SetUnitFilter(2);
@@ -630,9 +630,9 @@ private Q_SLOTS:
                                              + w->UnitCaption(2) + u"."_s);
 
         // A hidden column and the sort survive a restart.
-        w->ToggleColumn(1, vcIstName);
-        w->HeaderClick(1, vcStatus);
-        w->HeaderClick(1, vcStatus);
+        w->ToggleColumn(ctVlans, vcIstName);
+        w->HeaderClick(ctVlans, vcStatus);
+        w->HeaderClick(ctVlans, vcStatus);
         QVERIFY(w->VlanGrid->isColumnHidden(vcIstName));
         kit.Window.reset();
         kit.Window = std::make_unique<TFormMain>(kit.User, QStringList(), kit.Folder.FilePath(u"settings.ini"_s));
@@ -642,14 +642,14 @@ private Q_SLOTS:
         QVERIFY(w->VlanGrid->isColumnHidden(vcIstName));
         QVERIFY(!w->VlanGrid->isColumnHidden(vcName));
         QVERIFY(!w->ColMenuItems().at(int(PortColumnCount) + int(vcIstName))->isChecked());
-        QCOMPARE(w->SortCol(1), int(vcStatus));
-        QVERIFY(w->SortDesc(1));
+        QCOMPARE(w->SortCol(ctVlans), int(vcStatus));
+        QVERIFY(w->SortDesc(ctVlans));
         QCOMPARE(w->VlanModel()->headerData(vcStatus, Qt::Horizontal).toString(), u"Status ▼"_s);
         // Descending: the unchanged ones (ids descending) first, the changes last.
         QCOMPARE(w->VlanRowIds(), (QList<int>{30, 20, 1, 99, 10}));
-        w->ShowAllColumns(1);
+        w->ShowAllColumns(ctVlans);
         QVERIFY(!w->VlanGrid->isColumnHidden(vcIstName));
-        w->ResetSort(1);
+        w->ResetSort(ctVlans);
         QCOMPARE(w->VlanRowIds(), (QList<int>{1, 10, 20, 30, 99}));
     }
 

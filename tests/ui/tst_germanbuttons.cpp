@@ -1,9 +1,9 @@
 // Qt's own German texts: the program's confirmation box, shown for real offscreen, has the
 // buttons "Ja" and "Nein" (No as default); a screenshot of it is kept under the build folder.
-#include "ui/main/qttranslations.h"
-#include "ui/main/userinteraction.h"
 #include "runfolder.h"
 #include "testregistry.h"
+#include "ui/start/qttranslations.h"
+#include "ui/userinteraction.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -7,10 +7,10 @@
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/assigndialog.h"
-#include "ui/dialogs/checklist.h"
 #include "ui/dialogs/groupdialog.h"
-#include "ui/dialogs/vlanchecklist.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/checklist.h"
+#include "ui/widgets/vlanchecklist.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -6,10 +6,10 @@
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/portdialog.h"
 #include "ui/dialogs/taggedvlansdialog.h"
-#include "ui/dialogs/vlanchecklist.h"
 #include "ui/theme/appskin.h"
 #include "ui/theme/contrast.h"
 #include "ui/theme/themecolors.h"
+#include "ui/widgets/vlanchecklist.h"
 
 #include <QComboBox>
 #include <QDir>

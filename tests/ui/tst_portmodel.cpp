@@ -1,7 +1,7 @@
 // The port table model on its own: link ranks, speeds in Mbit with their tolerance, the
 // element-wise order of VLAN lists, header arrows, and the model checked by Qt's tester.
 #include "testregistry.h"
-#include "ui/main/porttablemodel.h"
+#include "ui/models/porttablemodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

@@ -102,7 +102,7 @@ private:
         QVERIFY2(available.contains(w.frameGeometry()),
                  qPrintable(u"Fenster %1,%2 %3x%4, kleinste Höhe: Log %5, Reiter %6, Liste %7"_s.arg(w.frameGeometry().x())
                                 .arg(w.frameGeometry().y()).arg(w.frameGeometry().width())
-                                .arg(w.frameGeometry().height()).arg(w.Memo->minimumSizeHint().height())
+                                .arg(w.frameGeometry().height()).arg(w.LogView->minimumSizeHint().height())
                                 .arg(w.Tabs->minimumSizeHint().height())
                                 .arg(w.lbUnits->parentWidget()->minimumSizeHint().height())));
         const QRect window = w.rect();

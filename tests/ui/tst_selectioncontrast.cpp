@@ -3,7 +3,7 @@
 // tint (link up, planned change). The contrast formula itself is checked against known pairs.
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "ui/main/porttablemodel.h"
+#include "ui/models/porttablemodel.h"
 #include "ui/theme/appskin.h"
 #include "ui/theme/contrast.h"
 
@@ -102,14 +102,14 @@ private Q_SLOTS:
         w.show();
         QVERIFY(w.SelectPort(port));
         QCoreApplication::processEvents();
-        const QModelIndex index = w.Grid->selectionModel()->selectedRows().value(0);
+        const QModelIndex index = w.PortGrid->selectionModel()->selectedRows().value(0);
         QVERIFY(index.isValid());
-        const QImage image = w.Grid->viewport()->grab().toImage();
+        const QImage image = w.PortGrid->viewport()->grab().toImage();
         // The cells of the selected row that show text: port, VLANs, names.
         int checked = 0;
         for (int column : {int(pcPort), int(pcIstU), int(pcSollU), int(pcIstName), int(pcSollName)}) {
             const QModelIndex cellIndex = index.siblingAtColumn(column);
-            const QRect cell = w.Grid->visualRect(cellIndex).adjusted(2, 2, -2, -2);
+            const QRect cell = w.PortGrid->visualRect(cellIndex).adjusted(2, 2, -2, -2);
             if (cell.isEmpty() || cellIndex.data().toString().isEmpty())
                 continue;
             ++checked;

@@ -4,7 +4,7 @@
 // from the rows tinted "neu", "wird gelöscht", "umbenennen" and "Ports geändert" and from plain rows.
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "ui/main/vlantablemodel.h"
+#include "ui/models/vlantablemodel.h"
 #include "ui/theme/appskin.h"
 #include "ui/theme/contrast.h"
 

@@ -6,11 +6,11 @@
 #include "runfolder.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "ui/dialogs/checklist.h"
-#include "ui/dialogs/checkvlanname.h"
 #include "ui/dialogs/vlandialog.h"
 #include "ui/dialogs/vlanmembersdialog.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/checklist.h"
+#include "ui/widgets/checkvlanname.h"
 
 #include <QDir>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // still looks at all ports, the sort of every column with its ties in both directions, the
 // tints, header arrows, and the model checked by Qt's tester.
 #include "testregistry.h"
-#include "ui/main/vlantablemodel.h"
+#include "ui/models/vlantablemodel.h"
 #include "ui/theme/themecolors.h"
 
 #include <QAbstractItemModelTester>

@@ -3,7 +3,7 @@
 // the port table's last column can be scrolled into view.
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "ui/main/porttablemodel.h"
+#include "ui/models/porttablemodel.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -43,27 +43,27 @@ private Q_SLOTS:
 
         // The log line is whole and one line of the text, shown wrapped over several rows of
         // the log, so nothing lies beyond its right edge.
-        QCOMPARE(w.Memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-        QVERIFY(w.Memo->toPlainText().split(u'\n').contains(longLine));
-        const QTextBlock block = w.Memo->document()->lastBlock();
+        QCOMPARE(w.LogView->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QVERIFY(w.LogView->toPlainText().split(u'\n').contains(longLine));
+        const QTextBlock block = w.LogView->document()->lastBlock();
         QCOMPARE(block.text(), longLine);
         QVERIFY2(block.layout()->lineCount() > 1, qPrintable(QString::number(block.layout()->lineCount())));
-        QCOMPARE(w.Memo->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(w.LogView->horizontalScrollBar()->maximum(), 0);
         // The cursor rests at the start of the last line, not of its last wrapped row.
-        QCOMPARE(w.Memo->textCursor().position(), block.position());
+        QCOMPARE(w.LogView->textCursor().position(), block.position());
 
         // The last column of the port table comes into view when scrolled to the right.
-        QScrollBar *bar = w.Grid->horizontalScrollBar();
+        QScrollBar *bar = w.PortGrid->horizontalScrollBar();
         QCoreApplication::processEvents();
         bar->setValue(bar->maximum());
-        const int last = w.Grid->horizontalHeader()->logicalIndexAt(w.Grid->viewport()->width() - 1);
+        const int last = w.PortGrid->horizontalHeader()->logicalIndexAt(w.PortGrid->viewport()->width() - 1);
         int lastShown = PortColumnCount - 1;
-        while (lastShown > 0 && w.Grid->isColumnHidden(lastShown))
+        while (lastShown > 0 && w.PortGrid->isColumnHidden(lastShown))
             --lastShown;
         QCOMPARE(last, lastShown);
-        const int right = w.Grid->columnViewportPosition(lastShown) + w.Grid->columnWidth(lastShown);
-        QVERIFY2(right <= w.Grid->viewport()->width(),
-                 qPrintable(u"%1 > %2 (Balken %3/%4, Fenster %5)"_s.arg(right).arg(w.Grid->viewport()->width())
+        const int right = w.PortGrid->columnViewportPosition(lastShown) + w.PortGrid->columnWidth(lastShown);
+        QVERIFY2(right <= w.PortGrid->viewport()->width(),
+                 qPrintable(u"%1 > %2 (Balken %3/%4, Fenster %5)"_s.arg(right).arg(w.PortGrid->viewport()->width())
                                 .arg(bar->value()).arg(bar->maximum()).arg(w.width())));
     }
 };

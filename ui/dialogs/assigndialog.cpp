@@ -5,6 +5,7 @@
 #include "core/namerules.h"
 #include "core/portkeys.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/hintlabel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -49,14 +50,9 @@ TAssignDialog::TAssignDialog(IUserInteraction &User, const QStringList &Captions
     FNew->setFixedHeight(26);
     box->addWidget(FNew);
     box->addSpacing(6);
-    auto *hint = new QLabel(u"Sind die VLANs der Gruppe festgelegt, erhalten die Ports beim nächsten Anwenden genau "
+    QLabel *hint = NewHintLabel(u"Sind die VLANs der Gruppe festgelegt, erhalten die Ports beim nächsten Anwenden genau "
                             u"diese VLANs (Vorrang vor Einzeländerungen). „Keine Gruppe“: die Ports behalten ihre VLANs "
                             u"auf dem Switch."_s);
-    hint->setWordWrap(true);
-    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette pal = hint->palette();
-    pal.setColor(QPalette::WindowText, HintTextColor());
-    hint->setPalette(pal);
     box->addWidget(hint, 1);
     AddRow(area, 112, 0);
 }

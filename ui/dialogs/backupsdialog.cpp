@@ -6,8 +6,8 @@
 #include "ssh/applytoswitch.h"
 #include "ui/dialogs/configcomparedialog.h"
 #include "ui/dialogs/textdialog.h"
-#include "ui/main/userinteraction.h"
 #include "ui/models/backuptablemodel.h"
+#include "ui/userinteraction.h"
 
 #include <QBoxLayout>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The dialog frame: window, body rows, button bar and the OK path through Validate.
 #include "ui/dialogs/basedialog.h"
 
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QBoxLayout>
 #include <QLabel>

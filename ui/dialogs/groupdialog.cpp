@@ -4,9 +4,10 @@
 #include "core/errors.h"
 #include "core/namerules.h"
 #include "sites/sitemodel.h"
-#include "ui/dialogs/checklist.h"
-#include "ui/dialogs/vlanchecklist.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/checklist.h"
+#include "ui/widgets/hintlabel.h"
+#include "ui/widgets/vlanchecklist.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -114,14 +115,9 @@ QWidget *TGroupDialog::BuildRightColumn(int PreselectedStack)
     bold.setBold(true);
     caption->setFont(bold);
     AddColumnRow(column, caption, 20, 8);
-    auto *hint = new QLabel(u"Die Ports können zu verschiedenen Stacks dieses Standorts gehören. Haken entfernen = Port "
+    QLabel *hint = NewHintLabel(u"Die Ports können zu verschiedenen Stacks dieses Standorts gehören. Haken entfernen = Port "
                             u"aus der Gruppe nehmen (seine VLANs auf dem Switch bleiben). Ein Port gehört höchstens "
                             u"einer Gruppe an – ein Port einer anderen Gruppe wird hierher verschoben."_s);
-    hint->setWordWrap(true);
-    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette pal = hint->palette();
-    pal.setColor(QPalette::WindowText, HintTextColor());
-    hint->setPalette(pal);
     AddColumnRow(column, hint, 50, 2);
 
     auto *line = new QWidget;

@@ -6,7 +6,7 @@
 
 #include "core/portkeys.h"
 #include "ui/dialogs/basedialog.h"
-#include "ui/dialogs/vlanitemcaption.h"
+#include "ui/widgets/vlanitemcaption.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,8 +4,8 @@
 #include "core/csvtext.h"
 #include "core/errors.h"
 #include "ui/dialogs/textdialog.h"
-#include "ui/main/userinteraction.h"
 #include "ui/models/changerecordtablemodel.h"
+#include "ui/userinteraction.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

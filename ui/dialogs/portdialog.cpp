@@ -2,9 +2,9 @@
 #include "ui/dialogs/portdialog.h"
 
 #include "core/namerules.h"
-#include "ui/dialogs/checkvlanname.h"
-#include "ui/dialogs/vlanchecklist.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/checkvlanname.h"
+#include "ui/widgets/vlanchecklist.h"
 
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>

@@ -4,7 +4,7 @@
 
 #include "core/portkeys.h"
 #include "ui/dialogs/basedialog.h"
-#include "ui/dialogs/vlanitemcaption.h"
+#include "ui/widgets/vlanitemcaption.h"
 
 class QComboBox;
 

@@ -3,8 +3,9 @@
 
 #include "settings/secrets.h"
 #include "ssh/plinksession.h"
-#include "ui/main/userinteraction.h"
 #include "ui/theme/appskin.h"
+#include "ui/userinteraction.h"
+#include "ui/widgets/hintlabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,20 +35,10 @@ QLabel *PlainLabel(const QString &Text, QWidget *Parent, int X, int Y, int W)
     return label;
 }
 
-void PaintHint(QLabel *Label)
-{
-    QPalette pal = Label->palette();
-    pal.setColor(QPalette::WindowText, HintTextColor());
-    Label->setPalette(pal);
-}
-
 QLabel *HintLabel(const QString &Text, QWidget *Parent, int X, int Y, int W, int H)
 {
-    auto *label = new QLabel(Text, Parent);
+    QLabel *label = NewHintLabel(Text, Parent);
     label->setGeometry(X, Y, W, H);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PaintHint(label);
     return label;
 }
 
@@ -165,7 +156,7 @@ TSettingsForm::TSettingsForm(IUserInteraction &User, QWidget *Parent)
     LblFile = new QLabel(this);
     LblFile->setGeometry(16, ClientH - 74, ClientW - 32, 22);
     LblFile->setWordWrap(false);
-    PaintHint(LblFile);
+    PaintAsHint(LblFile);
 
     BtnOk = new QPushButton(u"OK"_s, this);
     BtnOk->setGeometry(ClientW - 236, ClientH - 44, 110, 30);

@@ -3,7 +3,7 @@
 
 #include "ssh/plinksession.h"
 #include "ssh/sshkeys.h"
-#include "ui/dialogs/keyfilefield.h"
+#include "ui/widgets/keyfilefield.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The tagged-VLANs dialog: one VLAN check list filling the frame.
 #include "ui/dialogs/taggedvlansdialog.h"
 
-#include "ui/dialogs/vlanchecklist.h"
+#include "ui/widgets/vlanchecklist.h"
 
 using namespace Qt::StringLiterals;
 

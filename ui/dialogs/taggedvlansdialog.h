@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ui/dialogs/basedialog.h"
-#include "ui/dialogs/vlanitemcaption.h"
+#include "ui/widgets/vlanitemcaption.h"
 
 namespace Kelmar {
 

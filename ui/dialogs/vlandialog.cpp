@@ -2,7 +2,7 @@
 #include "ui/dialogs/vlandialog.h"
 
 #include "core/namerules.h"
-#include "ui/dialogs/checkvlanname.h"
+#include "ui/widgets/checkvlanname.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,9 +2,10 @@
 #include "ui/dialogs/vlanmembersdialog.h"
 
 #include "core/namerules.h"
-#include "ui/dialogs/checklist.h"
-#include "ui/dialogs/checkvlanname.h"
 #include "ui/theme/appskin.h"
+#include "ui/widgets/checklist.h"
+#include "ui/widgets/checkvlanname.h"
+#include "ui/widgets/hintlabel.h"
 
 #include <QBoxLayout>
 #include <QFont>
@@ -67,12 +68,8 @@ TVlanMembersDialog::TVlanMembersDialog(IUserInteraction &User, int Vid, int Defa
           u"hierher, Haken entfernen setzt ihn ins Default-VLAN %1 zurück. Ein Port kann nicht gleichzeitig "
           u"untagged und tagged im selben VLAN sein."_s.arg(DefaultVlan);
     hint += u" Ports einer Gruppe [Gruppe …] sind gesperrt – ihre VLANs legt die Gruppe fest."_s;
-    FHint = new QLabel(hint);
+    FHint = NewHintLabel(hint);
     FHint->setObjectName(u"lblHint"_s);
-    FHint->setWordWrap(true);
-    QPalette palette = FHint->palette();
-    palette.setColor(QPalette::WindowText, HintTextColor());
-    FHint->setPalette(palette);
     AddRow(FHint, 52, 8);
 
     FUntagged = new TCheckList;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ui/dialogs/basedialog.h"
-#include "ui/dialogs/vlanportitem.h"
+#include "ui/widgets/vlanportitem.h"
 
 #include <QList>
 

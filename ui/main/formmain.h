@@ -70,10 +70,10 @@
 #include "sites/stacklogin.h"
 #include "ssh/plinksession.h"
 #include "ssh/stackread.h"
-#include "ui/dialogs/vlanitemcaption.h"
-#include "ui/main/grouptablemodel.h"
 #include "ui/main/stackstatecache.h"
+#include "ui/models/grouptablemodel.h"
 #include "ui/switchface/switchface.h"
+#include "ui/widgets/vlanitemcaption.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -110,6 +110,9 @@ class TVlanTableModel;
 struct TVlanItem;
 struct TApplyResult;
 struct TWorkerGate; // the running switch action's worker, for waiting on it (formmain_actions.cpp)
+
+// The two tables whose columns the user can hide and sort: the port table and the VLAN table.
+enum TColumnTable { ctPorts, ctVlans, ColumnTableCount };
 
 inline constexpr int VlanColumnCount = 8;
 
@@ -186,14 +189,14 @@ public:
     QString UnitCaption(int Unit) const;
     bool PassesUnitFilter(TPortKey Port) const;
     // Header click on table t (0 ports, 1 VLANs), column c: ascending, descending, none.
-    void HeaderClick(int Table, int Column);
+    void HeaderClick(TColumnTable Table, int Column);
     // Column menu item of table t, column c: shown/hidden; the last visible one stays.
-    void ToggleColumn(int Table, int Column);
-    void ShowAllColumns(int Table);
-    void ResetSort(int Table);
+    void ToggleColumn(TColumnTable Table, int Column);
+    void ShowAllColumns(TColumnTable Table);
+    void ResetSort(TColumnTable Table);
     // Shows and hides the table's columns as its column menu says (tables with a model only).
-    void ApplyColumnVisibility(int Table);
-    bool ColumnVisible(int Table, int Column) const { return FColVisible[Table].value(Column, true); }
+    void ApplyColumnVisibility(TColumnTable Table);
+    bool ColumnVisible(TColumnTable Table, int Column) const { return FColVisible[Table].value(Column, true); }
     // The port of the selected table row, -1 for none.
     TPortKey SelectedPort() const;
     // Selects the table row of the port (switching to the "Ports" tab); false when not shown.
@@ -212,12 +215,12 @@ public:
     void SetUnitFilter(int Unit);
     const QList<int> &UnitIds() const { return FUnitIds; }
     const QList<int> &PortOrder() const { return FPortOrder; }
-    int SortCol(int Table) const { return FSortCol[Table]; }
-    bool SortDesc(int Table) const { return FSortDesc[Table]; }
+    int SortCol(TColumnTable Table) const { return FSortCol[Table]; }
+    bool SortDesc(TColumnTable Table) const { return FSortDesc[Table]; }
     TSettingsFile &SettingsFile() { return FSettingsFile; }
     const QList<QPushButton *> &Buttons() const { return FButtons; }
     const QList<QAction *> &ColMenuItems() const { return FColMenuItems; }
-    QMenu *ColumnMenu(int Table) const { return FColMenu[Table]; }
+    QMenu *ColumnMenu(TColumnTable Table) const { return FColMenu[Table]; }
     TAppSkin SkinOfMenu() const;
     TMakerLogo *Logo() const { return FLogo; }
     TPortTableModel *PortModel() const { return FPortModel; }
@@ -229,7 +232,7 @@ public:
     QLineEdit *edPassword = nullptr;
     QCheckBox *cbWriteMem = nullptr;
     QLabel *lblSource = nullptr;
-    QPlainTextEdit *Memo = nullptr;
+    QPlainTextEdit *LogView = nullptr;
     QComboBox *cbSite = nullptr;
     QComboBox *cbStack = nullptr;
     QListView *lbUnits = nullptr;
@@ -238,7 +241,7 @@ public:
     QWidget *TabPorts = nullptr;
     QWidget *TabVlans = nullptr;
     QWidget *TabGroups = nullptr;
-    QTableView *Grid = nullptr;
+    QTableView *PortGrid = nullptr;
     QTableView *VlanGrid = nullptr;
     QTableView *GroupGrid = nullptr;
     QLineEdit *edBulkPorts = nullptr;
@@ -501,6 +504,7 @@ private:
     // frame
     void BuildMenus();
     void BuildControls();
+    void AttachColumnMenu(QTableView *View, TColumnTable Table);
     QWidget *BuildPortsTab();
     QWidget *BuildVlansTab();
     QWidget *BuildGroupsTab();
@@ -513,10 +517,10 @@ private:
     void AppendLog(const QString &Msg);
     QPushButton *AddButton(QBoxLayout *Row, const QString &Caption, int Width);
     void MarkUnwired(const QList<QObject *> &Controls);
-    TTableColumns TableColumns(int Table) const;
+    TTableColumns TableColumns(TColumnTable Table) const;
 
     // port table
-    void BuildColumnMenu(int Table, QMenu *Menu);
+    void BuildColumnMenu(TColumnTable Table, QMenu *Menu);
     void UpdateColumnChecks();
     void UpdateHeaderCaptions();
     void UnitListChanged();
@@ -534,7 +538,7 @@ private:
     QList<QPushButton *> FButtons;
     QTimer *FSaveTimer = nullptr;
     QList<QAction *> FColMenuItems;
-    std::array<QMenu *, 2> FColMenu{};
+    std::array<QMenu *, ColumnTableCount> FColMenu{};
     std::array<QAction *, 4> FMiSkin{};
     TMakerLogo *FLogo = nullptr;
 
@@ -546,9 +550,9 @@ private:
     QList<int> FUnitIds;
     bool FUpdatingUnits = false;
     QList<int> FPortOrder;
-    std::array<int, 2> FSortCol{-1, -1};
-    std::array<bool, 2> FSortDesc{false, false};
-    std::array<QList<bool>, 2> FColVisible;
+    std::array<int, ColumnTableCount> FSortCol{-1, -1};
+    std::array<bool, ColumnTableCount> FSortDesc{false, false};
+    std::array<QList<bool>, ColumnTableCount> FColVisible;
     TPortTableModel *FPortModel = nullptr;
     TUnitListModel *FUnitModel = nullptr;
 

@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "ssh/applytoswitch.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 #include "ui/widgets/busystatus.h"
 
 #include <QApplication>

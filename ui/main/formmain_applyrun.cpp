@@ -8,7 +8,7 @@
 #include "sites/datetime.h"
 #include "sites/stackreading.h"
 #include "ssh/applytoswitch.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 using namespace Qt::StringLiterals;
 

@@ -10,8 +10,8 @@
 #include "sites/changerecord.h"
 #include "ui/dialogs/backupsdialog.h"
 #include "ui/dialogs/historydialog.h"
-#include "ui/main/userinteraction.h"
 #include "ui/models/backuptablemodel.h"
+#include "ui/userinteraction.h"
 
 #include <QAction>
 #include <QDir>

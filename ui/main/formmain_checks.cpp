@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "devices/devicereaders.h"
 #include "devices/uplinkhints.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QLineEdit>
 

@@ -9,8 +9,8 @@
 #include "devices/devicesearch.h"
 #include "settings/atomicfile.h"
 #include "sites/datetime.h"
-#include "ui/main/porttablemodel.h"
-#include "ui/main/userinteraction.h"
+#include "ui/models/porttablemodel.h"
+#include "ui/userinteraction.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -124,7 +124,7 @@ void TFormMain::ShowPortInTable(TPortKey Port)
     const int rowIndex = FPlan.RowOf(Port);
     const int tableRow = rowIndex < 0 ? -1 : FPortModel->TableRowOf(rowIndex);
     if (tableRow < 0) {
-        Grid->clearSelection();
+        PortGrid->clearSelection();
         return;
     }
     SelectPort(Port);

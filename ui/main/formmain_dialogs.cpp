@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "core/textcodec.h"
 #include "ui/dialogs/textdialog.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QDir>
 

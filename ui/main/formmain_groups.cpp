@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "ui/dialogs/assigndialog.h"
 #include "ui/dialogs/groupdialog.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -12,7 +12,7 @@
 #include "ssh/canceltoken.h"
 #include "ssh/ssherror.h"
 #include "ssh/stackpool.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -8,8 +8,8 @@
 #include "core/errors.h"
 #include "ui/dialogs/portdialog.h"
 #include "ui/dialogs/taggedvlansdialog.h"
-#include "ui/main/porttablemodel.h"
-#include "ui/main/userinteraction.h"
+#include "ui/models/porttablemodel.h"
+#include "ui/userinteraction.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -32,7 +32,7 @@ const QString BulkTaggedTitle = u"Tagged-VLANs für die Massenbearbeitung"_s;
 void TFormMain::ConnectPortControls()
 {
     connect(btnEditPort, &QPushButton::clicked, this, [this] { RunCommand([this] { DoEditPort(); }); });
-    connect(Grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &Index) {
+    connect(PortGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &Index) {
         RunCommand([this, Index] {
             CheckNotBusy(); // an apply would drop the edit when it shows the state read after it
             EditPort(Index.data(RowIndexRole).toInt());

@@ -5,9 +5,9 @@
 
 #include "core/namerules.h"
 #include "sites/datetime.h"
-#include "ui/main/porttablemodel.h"
-#include "ui/main/unitlistmodel.h"
-#include "ui/main/vlantablemodel.h"
+#include "ui/models/porttablemodel.h"
+#include "ui/models/unitlistmodel.h"
+#include "ui/models/vlantablemodel.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -38,9 +38,9 @@ QString ShortTime(TDateTime Time)
     return t.date() == QDate::currentDate() ? t.toString(u"hh:mm:ss"_s) : t.toString(u"dd.MM.yyyy hh:mm"_s);
 }
 
-int ColumnCountOf(int Table)
+int ColumnCountOf(TColumnTable Table)
 {
-    return Table == 0 ? int(PortColumnCount) : VlanColumnCount;
+    return Table == ctPorts ? int(PortColumnCount) : VlanColumnCount;
 }
 
 } // namespace
@@ -211,7 +211,7 @@ const TSiteGroup *TFormMain::ConfiguredGroupOfPort(TPortKey Port) const
 
 TPortKey TFormMain::SelectedPort() const
 {
-    const QModelIndexList rows = Grid->selectionModel()->selectedRows();
+    const QModelIndexList rows = PortGrid->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return -1;
     return rows.first().data(PortKeyRole).toLongLong();
@@ -223,15 +223,15 @@ bool TFormMain::SelectPort(TPortKey Port)
     const int tableRow = rowIndex < 0 ? -1 : FPortModel->TableRowOf(rowIndex);
     if (tableRow < 0)
         return false;
-    Grid->selectRow(tableRow);
-    Grid->scrollTo(FPortModel->index(tableRow, 0));
+    PortGrid->selectRow(tableRow);
+    PortGrid->scrollTo(FPortModel->index(tableRow, 0));
     return true;
 }
 
 void TFormMain::RefreshPortGrid()
 {
     int remembered = -1;
-    const QModelIndexList selected = Grid->selectionModel()->selectedRows();
+    const QModelIndexList selected = PortGrid->selectionModel()->selectedRows();
     if (!selected.isEmpty())
         remembered = selected.first().data(RowIndexRole).toInt();
 
@@ -252,14 +252,14 @@ void TFormMain::RefreshPortGrid()
     source.GroupOf = [this](TPortKey Port) { return GroupOfPort(Port); };
     RefreshUplinks();
     source.Uplinks = &FUplinks;
-    FPortModel->Reset(source, FPortOrder, FSortCol[0], FSortDesc[0]);
+    FPortModel->Reset(source, FPortOrder, FSortCol[ctPorts], FSortDesc[ctPorts]);
     FPortOrder = FPortModel->Order();
 
     if (remembered >= 0) {
         const int tableRow = FPortModel->TableRowOf(remembered);
         if (tableRow >= 0) {
-            Grid->selectRow(tableRow);
-            Grid->scrollTo(FPortModel->index(tableRow, 0));
+            PortGrid->selectRow(tableRow);
+            PortGrid->scrollTo(FPortModel->index(tableRow, 0));
         }
     }
 
@@ -278,7 +278,7 @@ void TFormMain::GridSelectionChanged()
 
 // ---------------------------------------------------------------- sorting and column menus
 
-void TFormMain::HeaderClick(int Table, int Column)
+void TFormMain::HeaderClick(TColumnTable Table, int Column)
 {
     if (FSortCol[Table] != Column) {
         FSortCol[Table] = Column;
@@ -290,7 +290,7 @@ void TFormMain::HeaderClick(int Table, int Column)
         FSortDesc[Table] = false;
     }
     UpdateHeaderCaptions();
-    if (Table == 0)
+    if (Table == ctPorts)
         RefreshPortGrid();
     else
         RefreshVlanGrid();
@@ -299,14 +299,14 @@ void TFormMain::HeaderClick(int Table, int Column)
 
 void TFormMain::UpdateHeaderCaptions()
 {
-    FPortModel->SetSortIndicator(FSortCol[0], FSortDesc[0]);
-    FVlanModel->SetSortIndicator(FSortCol[1], FSortDesc[1]);
+    FPortModel->SetSortIndicator(FSortCol[ctPorts], FSortDesc[ctPorts]);
+    FVlanModel->SetSortIndicator(FSortCol[ctVlans], FSortDesc[ctVlans]);
 }
 
-void TFormMain::BuildColumnMenu(int Table, QMenu *Menu)
+void TFormMain::BuildColumnMenu(TColumnTable Table, QMenu *Menu)
 {
     for (int c = 0; c < ColumnCountOf(Table); ++c) {
-        const QString caption = Table == 0 ? PortColumnDef(c).Menu : VlanColumnDef(c).Menu;
+        const QString caption = Table == ctPorts ? PortColumnDef(c).Menu : VlanColumnDef(c).Menu;
         QAction *item = Menu->addAction(caption);
         item->setCheckable(true);
         item->setChecked(true);
@@ -323,22 +323,22 @@ void TFormMain::BuildColumnMenu(int Table, QMenu *Menu)
 void TFormMain::UpdateColumnChecks()
 {
     int item = 0;
-    for (int t = 0; t < 2; ++t) {
+    for (TColumnTable t : {ctPorts, ctVlans}) {
         for (int c = 0; c < ColumnCountOf(t); ++c)
             FColMenuItems[item++]->setChecked(FColVisible[t][c]);
     }
 }
 
-void TFormMain::ApplyColumnVisibility(int Table)
+void TFormMain::ApplyColumnVisibility(TColumnTable Table)
 {
-    QTableView *view = Table == 0 ? Grid : VlanGrid;
+    QTableView *view = Table == ctPorts ? PortGrid : VlanGrid;
     if (!view || !view->model())
         return;
     for (int c = 0; c < ColumnCountOf(Table); ++c)
         view->setColumnHidden(c, !FColVisible[Table][c]);
 }
 
-void TFormMain::ToggleColumn(int Table, int Column)
+void TFormMain::ToggleColumn(TColumnTable Table, int Column)
 {
     QList<bool> &visible = FColVisible[Table];
     if (visible[Column] && visible.count(true) == 1) {
@@ -351,7 +351,7 @@ void TFormMain::ToggleColumn(int Table, int Column)
     SaveSettings();
 }
 
-void TFormMain::ShowAllColumns(int Table)
+void TFormMain::ShowAllColumns(TColumnTable Table)
 {
     FColVisible[Table].fill(true);
     ApplyColumnVisibility(Table);
@@ -359,12 +359,12 @@ void TFormMain::ShowAllColumns(int Table)
     SaveSettings();
 }
 
-void TFormMain::ResetSort(int Table)
+void TFormMain::ResetSort(TColumnTable Table)
 {
     FSortCol[Table] = -1;
     FSortDesc[Table] = false;
     UpdateHeaderCaptions();
-    if (Table == 0)
+    if (Table == ctPorts)
         RefreshPortGrid();
     else
         RefreshVlanGrid();

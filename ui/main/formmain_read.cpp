@@ -7,7 +7,7 @@
 #include "sites/datetime.h"
 #include "sites/stackreading.h"
 #include "ssh/stackread.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -10,7 +10,7 @@
 #include "ssh/ssherror.h"
 #include "ssh/stackpool.h"
 #include "ssh/stackread.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QAction>
 #include <QDateTime>

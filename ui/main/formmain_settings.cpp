@@ -5,9 +5,9 @@
 #include "ui/main/formmain.h"
 
 #include "ui/dialogs/settingsform.h"
-#include "ui/main/userinteraction.h"
 #include "ui/main/windowhelpers.h"
 #include "ui/theme/appskin.h"
+#include "ui/userinteraction.h"
 
 #include <QAction>
 #include <QPushButton>

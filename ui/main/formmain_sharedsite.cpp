@@ -3,8 +3,8 @@
 // colleague's save and reloads the site when the window has no unsaved changes of its own.
 #include "ui/main/formmain.h"
 
-#include "ui/main/userinteraction.h"
 #include "ui/main/windowhelpers.h"
+#include "ui/userinteraction.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,8 +11,8 @@
 #include "ui/dialogs/namedialog.h"
 #include "ui/dialogs/sitedialog.h"
 #include "ui/dialogs/stackdialog.h"
-#include "ui/main/userinteraction.h"
 #include "ui/main/windowhelpers.h"
+#include "ui/userinteraction.h"
 
 #include <QAction>
 #include <QComboBox>

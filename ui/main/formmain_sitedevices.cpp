@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "sites/datetime.h"
 #include "ui/dialogs/sitedevicesearchdialog.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "core/runningconfig.h"
 #include "sites/sitemerge.h"
 #include "sites/sitetempfiles.h"
-#include "ui/main/userinteraction.h"
 #include "ui/main/windowhelpers.h"
+#include "ui/userinteraction.h"
 
 #include <QComboBox>
 #include <QDir>

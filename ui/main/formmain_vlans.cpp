@@ -8,8 +8,8 @@
 #include "core/errors.h"
 #include "ui/dialogs/vlandialog.h"
 #include "ui/dialogs/vlanmembersdialog.h"
-#include "ui/main/userinteraction.h"
-#include "ui/main/vlantablemodel.h"
+#include "ui/models/vlantablemodel.h"
+#include "ui/userinteraction.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -36,7 +36,7 @@ void TFormMain::AttachVlanModel()
 void TFormMain::ConnectVlanControls()
 {
     connect(VlanGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int c) { RunCommand([this, c] { HeaderClick(1, c); }); });
+            [this](int c) { RunCommand([this, c] { HeaderClick(ctVlans, c); }); });
     connect(VlanGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &Index) {
         RunCommand([this, Index] { EditVlanMembers(Index.data(VlanIdRole).toInt()); });
     });
@@ -63,7 +63,7 @@ void TFormMain::RefreshVlanGrid()
                                               [this](TPortKey Port) { return PassesUnitFilter(Port); });
     const int changes = int(std::count_if(FPlan.Vlans().cbegin(), FPlan.Vlans().cend(),
                                           [](const TVlanPlan &P) { return !P.Status().isEmpty(); }));
-    SortVlanRows(infos, FSortCol[1], FSortDesc[1]);
+    SortVlanRows(infos, FSortCol[ctVlans], FSortDesc[ctVlans]);
     FVlanRowIds.clear();
     FVlanRowKind.clear();
     FVlanRowIds.reserve(infos.size());

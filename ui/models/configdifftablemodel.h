@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/configdiff.h"
-#include "ui/main/porttablemodel.h"
+#include "ui/models/porttablemodel.h"
 
 #include <QAbstractTableModel>
 #include <array>

@@ -7,7 +7,7 @@
 // No/Cancel.
 #pragma once
 
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QObject>
 #include <QString>

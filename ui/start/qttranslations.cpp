@@ -1,5 +1,5 @@
 // Loading Qt's German translations from Qt's translation folder.
-#include "ui/main/qttranslations.h"
+#include "ui/start/qttranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

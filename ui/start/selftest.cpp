@@ -1,5 +1,5 @@
 // The installation check: one read of the demo stack through the window, result on stdout.
-#include "ui/main/selftest.h"
+#include "ui/start/selftest.h"
 
 #include "ui/main/formmain.h"
 
@@ -161,7 +161,7 @@ void TSelfTest::Check()
 void TSelfTest::Finish(bool Passed, const QString &Text)
 {
     if (!Passed)
-        Print(stderr, FWindow.Memo->toPlainText());
+        Print(stderr, FWindow.LogView->toPlainText());
     Print(Passed ? stdout : stderr, Text);
     FExitCode = Passed ? 0 : 1;
     FWindow.close();

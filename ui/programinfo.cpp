@@ -1,7 +1,5 @@
 // Name, version and about text of the program; the version comes from the build.
-#include "ui/main/programinfo.h"
-
-#include "ui/main/makerlogo.h"
+#include "ui/programinfo.h"
 
 #include <QDir>
 #include <QtGlobal>
@@ -10,6 +8,12 @@ using namespace Qt::StringLiterals;
 
 #ifndef TALMERO_VERSION
 #define TALMERO_VERSION "0"
+#endif
+#ifndef TALMERO_MAKER_NAME
+#define TALMERO_MAKER_NAME "TALMERO"
+#endif
+#ifndef TALMERO_MAKER_URL
+#define TALMERO_MAKER_URL ""
 #endif
 #ifndef TALMERO_DATA_FROM_BIN
 #define TALMERO_DATA_FROM_BIN "../share/talmero"
@@ -25,6 +29,16 @@ QString ProgramName()
 QString ProgramVersion()
 {
     return QString::fromUtf8(TALMERO_VERSION);
+}
+
+QString MakerName()
+{
+    return QString::fromUtf8(TALMERO_MAKER_NAME);
+}
+
+QString MakerUrl()
+{
+    return QString::fromUtf8(TALMERO_MAKER_URL);
 }
 
 QString WindowCaption()

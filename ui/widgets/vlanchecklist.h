@@ -3,8 +3,8 @@
 // which it cannot also carry tagged).
 #pragma once
 
-#include "ui/dialogs/checklist.h"
-#include "ui/dialogs/vlanitemcaption.h"
+#include "ui/widgets/checklist.h"
+#include "ui/widgets/vlanitemcaption.h"
 
 namespace Kelmar {
 

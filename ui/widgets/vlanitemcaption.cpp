@@ -1,5 +1,5 @@
 // Caption of a VLAN choice.
-#include "ui/dialogs/vlanitemcaption.h"
+#include "ui/widgets/vlanitemcaption.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,5 +1,7 @@
 // Drawing of the logo picture and the logo control.
-#include "ui/main/makerlogo.h"
+#include "ui/widgets/makerlogo.h"
+
+#include "ui/programinfo.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -13,24 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-#ifndef TALMERO_MAKER_NAME
-#define TALMERO_MAKER_NAME "TALMERO"
-#endif
-#ifndef TALMERO_MAKER_URL
-#define TALMERO_MAKER_URL ""
-#endif
-
 namespace Kelmar {
-
-QString MakerName()
-{
-    return QString::fromUtf8(TALMERO_MAKER_NAME);
-}
-
-QString MakerUrl()
-{
-    return QString::fromUtf8(TALMERO_MAKER_URL);
-}
 
 QPixmap MakerLogoImage(int Height)
 {

@@ -1,5 +1,5 @@
 // The filterable check list.
-#include "ui/dialogs/checklist.h"
+#include "ui/widgets/checklist.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // Rows, sort keys, comparison and tints of the VLAN table.
-#include "ui/main/vlantablemodel.h"
+#include "ui/models/vlantablemodel.h"
 
 #include "core/namerules.h"
 #include "ui/theme/themecolors.h"

@@ -7,6 +7,7 @@
 #include "core/switchstate.h"
 #include "devices/portdevices.h"
 #include "plan/portrows.h"
+#include "ui/models/modelroles.h"
 
 #include <QAbstractTableModel>
 #include <QMap>
@@ -30,11 +31,6 @@ struct TColumnDef {
 
 const TColumnDef &PortColumnDef(int Column);
 
-// Raw value of a cell for sorting (QVariant of the column's key type).
-inline constexpr int SortKeyRole = Qt::UserRole + 1;
-// Port key of the row, and its index into the window's rows.
-inline constexpr int PortKeyRole = Qt::UserRole + 2;
-inline constexpr int RowIndexRole = Qt::UserRole + 3;
 
 // Rank of the link state for sorting: up 0, err-disabled 1, down 2, disabled 3, no status 4.
 int LinkRank(const TPortStatus *Status);

@@ -1,5 +1,5 @@
 // The check list of VLANs.
-#include "ui/dialogs/vlanchecklist.h"
+#include "ui/widgets/vlanchecklist.h"
 
 #include <algorithm>
 

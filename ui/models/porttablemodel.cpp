@@ -1,5 +1,5 @@
 // Cells, tints, sort keys and row comparison of the port table.
-#include "ui/main/porttablemodel.h"
+#include "ui/models/porttablemodel.h"
 
 #include "core/namerules.h"
 #include "devices/devicetext.h"

@@ -1,5 +1,5 @@
 // Two-line entries of the unit list; changed units bold in the orange of changed things.
-#include "ui/main/unitlistmodel.h"
+#include "ui/models/unitlistmodel.h"
 
 #include "ui/theme/appskin.h"
 

@@ -7,6 +7,9 @@ namespace Kelmar {
 
 QString ProgramName();
 QString ProgramVersion();
+// Maker's name and web address, build settings (CMake cache TALMERO_MAKER_NAME / _URL).
+QString MakerName();
+QString MakerUrl();
 // The window caption: the program's caption followed by its version.
 QString WindowCaption();
 // Text of the "Über TALMERO" box.

@@ -1,5 +1,5 @@
 // Qt message boxes and file dialogs behind IUserInteraction.
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include "settings/appsettings.h"
 #include "settings/recentfolders.h"

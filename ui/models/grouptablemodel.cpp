@@ -1,5 +1,5 @@
 // Columns, rows, cells and tints of the group table.
-#include "ui/main/grouptablemodel.h"
+#include "ui/models/grouptablemodel.h"
 
 #include "plan/grouprule.h"
 #include "sites/sitefile.h"

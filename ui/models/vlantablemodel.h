@@ -4,8 +4,9 @@
 #pragma once
 
 #include "core/portkeys.h"
-#include "ui/main/porttablemodel.h"
 #include "plan/portrows.h"
+#include "ui/models/modelroles.h"
+#include "ui/models/porttablemodel.h"
 
 #include <QAbstractTableModel>
 #include <QMap>
@@ -26,9 +27,6 @@ const TColumnDef &VlanColumnDef(int Column);
 enum TVlanKind { vkUnchanged = 0, vkNew = 1, vkRenamed = 2, vkDeleted = 3, vkPortsChanged = 4 };
 
 inline constexpr TPortKey NoPortKey = std::numeric_limits<TPortKey>::max();
-
-// VLAN id of a table row.
-inline constexpr int VlanIdRole = Qt::UserRole + 4;
 
 struct TVlanRowInfo {
     int Vid = 0;

@@ -2,6 +2,8 @@
 // LAGs) with its caption and a detail line; entries with planned changes are bold amber.
 #pragma once
 
+#include "ui/models/modelroles.h"
+
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
@@ -20,7 +22,6 @@ struct TUnitEntry {
 class TUnitListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr int UnitRole = Qt::UserRole + 1;
     static constexpr int EntryHeight = 40;
 
     explicit TUnitListModel(QObject *Parent = nullptr);

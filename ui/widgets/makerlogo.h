@@ -8,10 +8,6 @@
 
 namespace Kelmar {
 
-// Maker's name and web address, build settings (CMake cache TALMERO_MAKER_NAME / _URL).
-QString MakerName();
-QString MakerUrl();
-
 // The logo picture at the given height; null when it cannot be drawn.
 QPixmap MakerLogoImage(int Height);
 

@@ -1,12 +1,12 @@
 // The embedded demo stack: the simulator started on 127.0.0.1 and the demo site pointing at it.
-#include "ui/main/demostack.h"
+#include "ui/start/demostack.h"
 
 #include "core/errors.h"
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
 #include "ui/main/formmain.h"
-#include "ui/main/programinfo.h"
+#include "ui/programinfo.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

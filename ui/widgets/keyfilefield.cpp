@@ -1,8 +1,8 @@
 // The key file row of the stack and site dialogs.
-#include "ui/dialogs/keyfilefield.h"
+#include "ui/widgets/keyfilefield.h"
 
 #include "ssh/sshkeys.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

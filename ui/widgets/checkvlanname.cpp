@@ -1,8 +1,8 @@
 // The name tests of the dialogs and the round trip of a name through its edit.
-#include "ui/dialogs/checkvlanname.h"
+#include "ui/widgets/checkvlanname.h"
 
 #include "core/namerules.h"
-#include "ui/main/userinteraction.h"
+#include "ui/userinteraction.h"
 
 #include <QLineEdit>
 

@@ -5,7 +5,8 @@
 
 #include "core/switchstate.h"
 #include "sites/sitemodel.h"
-#include "ui/main/porttablemodel.h"
+#include "ui/models/modelroles.h"
+#include "ui/models/porttablemodel.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -17,9 +18,6 @@ namespace Kelmar {
 enum TGroupColumn { gcName, gcUntagged, gcTagged, gcPorts, gcStacks, gcDiff, gcNotes, GroupColumnCount };
 
 const TColumnDef &GroupColumnDef(int Column);
-
-// The group id of a table row.
-inline constexpr int GroupIdRole = Qt::UserRole + 4;
 
 struct TGroupRow {
     QString Id;

@@ -1,5 +1,5 @@
 // Caption of a port in the VLAN-members dialog.
-#include "ui/dialogs/vlanportitem.h"
+#include "ui/widgets/vlanportitem.h"
 
 using namespace Qt::StringLiterals;
 
