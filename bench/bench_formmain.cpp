@@ -3,6 +3,7 @@
 // one header click on the port table, against parsing the configuration alone.
 // The window runs offscreen with its settings and site folder in a temporary folder.
 #include "benchdata.h"
+#include "benchhome.h"
 #include "benchratio.h"
 #include "core/runningconfig.h"
 #include "sites/datetime.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -236,17 +236,9 @@ BENCHMARK(BM_HeaderClickSort)->Arg(0)->Arg(1)->Arg(4)->Arg(5)->Arg(11)->Unit(ben
 
 int main(int argc, char **argv)
 {
-    // Offscreen, no demo stack, and every standard location inside a temporary folder, so
-    // the run never touches the user's home folder.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("TALMERO_NO_DEMO", "1");
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir home;
-    if (!home.isValid())
+    const TBenchHome home;
+    if (!home.IsValid())
         return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(u".config"_s).toUtf8());
-    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(u".local/share"_s).toUtf8());
     QApplication app(argc, argv);
     const std::string base = "BM_ParseRunningConfig";
     const int rc = RunWithRatios(argc, argv,

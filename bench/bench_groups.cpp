@@ -3,6 +3,7 @@
 // selected stack's rows plus the group table (ApplyGroupsToRows + RefreshGroupGrid), against
 // the window's whole refresh of the same site without groups.
 #include "benchdata.h"
+#include "benchhome.h"
 #include "benchratio.h"
 #include "core/runningconfig.h"
 #include "sites/datetime.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -134,15 +134,9 @@ BENCHMARK(BM_GroupRuleAndTable)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("TALMERO_NO_DEMO", "1");
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir home;
-    if (!home.isValid())
+    const TBenchHome home;
+    if (!home.IsValid())
         return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(u".config"_s).toUtf8());
-    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(u".local/share"_s).toUtf8());
     QApplication app(argc, argv);
     const int rc = RunWithRatios(argc, argv, {{"BM_GroupRuleAndTable", "BM_RefreshAllWithoutGroups"}});
     GFixture.reset();

@@ -3,6 +3,7 @@
 // row building alone for growing numbers of VLANs, which should grow linearly.
 // The window runs offscreen with its settings and site folder in a temporary folder.
 #include "benchdata.h"
+#include "benchhome.h"
 #include "benchratio.h"
 #include "core/runningconfig.h"
 #include "plan/stackplan.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -141,17 +141,9 @@ BENCHMARK(BM_BuildVlanRows)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kM
 
 int main(int argc, char **argv)
 {
-    // Offscreen, no demo stack, and every standard location inside a temporary folder, so
-    // the run never touches the user's home folder.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("TALMERO_NO_DEMO", "1");
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir home;
-    if (!home.isValid())
+    const TBenchHome home;
+    if (!home.IsValid())
         return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(u".config"_s).toUtf8());
-    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(u".local/share"_s).toUtf8());
     QApplication app(argc, argv);
     const int rc = RunWithRatios(argc, argv,
                                  {{"BM_RefreshVlanGrid", "BM_RefreshPortGrid"},

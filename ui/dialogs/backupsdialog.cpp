@@ -8,6 +8,7 @@
 #include "ui/dialogs/textdialog.h"
 #include "ui/models/backuptablemodel.h"
 #include "ui/userinteraction.h"
+#include "ui/widgets/recordtable.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -40,17 +41,7 @@ TBackupsDialog::TBackupsDialog(IUserInteraction &User, const QString &StackName,
 
     FModel = new TBackupTableModel(this);
     FModel->Reset(Backups);
-    FTable = new QTableView;
-    FTable->setObjectName(u"gridBackups"_s);
-    FTable->setModel(FModel);
-    FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FTable->verticalHeader()->hide();
-    FTable->verticalHeader()->setDefaultSectionSize(22);
-    FTable->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < BackupColumnCount; ++c)
-        FTable->setColumnWidth(c, BackupColumnDef(c).Width);
+    FTable = NewRecordTable(FModel, u"gridBackups"_s, BackupColumnCount, BackupColumnDef, QAbstractItemView::ExtendedSelection);
     AddFill(FTable, 6, 6);
 
     auto *bar = new QWidget;

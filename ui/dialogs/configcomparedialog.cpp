@@ -4,6 +4,7 @@
 #include "core/runningconfig.h"
 #include "ui/models/configdifftablemodel.h"
 #include "ui/theme/fixedfont.h"
+#include "ui/widgets/recordtable.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -40,16 +41,7 @@ TConfigCompareDialog::TConfigCompareDialog(IUserInteraction &User, const QString
 
     FModel = new TConfigDiffTableModel(this);
     FModel->Reset(BuildDiffRows(diffs, *before, *after));
-    FTable = new QTableView;
-    FTable->setObjectName(u"gridDiff"_s);
-    FTable->setModel(FModel);
-    FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FTable->verticalHeader()->hide();
-    FTable->verticalHeader()->setDefaultSectionSize(22);
-    FTable->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < DiffColumnCount; ++c)
-        FTable->setColumnWidth(c, DiffColumnDef(c).Width);
+    FTable = NewRecordTable(FModel, u"gridDiff"_s, DiffColumnCount, DiffColumnDef, QAbstractItemView::ExtendedSelection);
     FTabs->addTab(FTable, diffs.isEmpty() ? u"VLAN-Ebene: keine Unterschiede"_s
                                           : u"VLAN-Ebene: %1 Unterschied(e)"_s.arg(diffs.size()));
 

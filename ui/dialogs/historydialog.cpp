@@ -6,6 +6,7 @@
 #include "ui/dialogs/textdialog.h"
 #include "ui/models/changerecordtablemodel.h"
 #include "ui/userinteraction.h"
+#include "ui/widgets/recordtable.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -47,17 +48,7 @@ THistoryDialog::THistoryDialog(IUserInteraction &User, const QString &SiteName, 
     AddRow(filters, 26, 4);
 
     FModel = new TChangeRecordTableModel(this);
-    FTable = new QTableView;
-    FTable->setObjectName(u"gridHistory"_s);
-    FTable->setModel(FModel);
-    FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FTable->verticalHeader()->hide();
-    FTable->verticalHeader()->setDefaultSectionSize(22);
-    FTable->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < RecordColumnCount; ++c)
-        FTable->setColumnWidth(c, RecordColumnDef(c).Width);
+    FTable = NewRecordTable(FModel, u"gridHistory"_s, RecordColumnCount, RecordColumnDef);
     AddFill(FTable, 6, 6);
 
     auto *bar = new QWidget;

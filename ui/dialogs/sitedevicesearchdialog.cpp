@@ -2,6 +2,7 @@
 #include "ui/dialogs/sitedevicesearchdialog.h"
 
 #include "ui/models/sitedevicetablemodel.h"
+#include "ui/widgets/recordtable.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -38,17 +39,7 @@ TSiteDeviceSearchDialog::TSiteDeviceSearchDialog(IUserInteraction &User, const T
     FSummary->setTextFormat(Qt::PlainText);
 
     FModel = new TSiteDeviceTableModel(this);
-    FTable = new QTableView;
-    FTable->setObjectName(u"SiteDeviceGrid"_s);
-    FTable->setModel(FModel);
-    FTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FTable->verticalHeader()->hide();
-    FTable->verticalHeader()->setDefaultSectionSize(22);
-    FTable->horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < SiteDeviceColumnCount; ++c)
-        FTable->setColumnWidth(c, SiteDeviceColumnDef(c).Width);
+    FTable = NewRecordTable(FModel, u"SiteDeviceGrid"_s, SiteDeviceColumnCount, SiteDeviceColumnDef);
     AddFill(FTable, 6, 8);
 
     OkButton()->setText(u"Port zeigen"_s);

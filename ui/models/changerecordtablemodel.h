@@ -4,7 +4,7 @@
 #pragma once
 
 #include "sites/changerecord.h"
-#include "ui/models/porttablemodel.h"
+#include "ui/models/columndef.h"
 
 #include <QAbstractTableModel>
 #include <array>

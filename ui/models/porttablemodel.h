@@ -7,6 +7,7 @@
 #include "core/switchstate.h"
 #include "devices/portdevices.h"
 #include "plan/portrows.h"
+#include "ui/models/columndef.h"
 #include "ui/models/modelroles.h"
 
 #include <QAbstractTableModel>
@@ -21,12 +22,6 @@ enum TPortColumn {
     pcPort, pcLink, pcSpeed, pcIstU, pcIstT, pcIstName, pcSollU, pcSollT, pcSollName,
     pcChanged, pcDevice, pcIp, pcMac, pcGroup, pcUplink,
     PortColumnCount
-};
-
-struct TColumnDef {
-    QString Header; // column title
-    QString Menu;   // caption of the column's item in the column menu
-    int Width = 0;
 };
 
 const TColumnDef &PortColumnDef(int Column);

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "devices/sitedevicesearch.h"
-#include "ui/models/porttablemodel.h"
+#include "ui/models/columndef.h"
+#include "ui/models/modelroles.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
