@@ -31,7 +31,7 @@ TSimSwitch::~TSimSwitch() { Stop(); }
 
 QString TSimSwitch::ScriptPath()
 {
-    return QDir(QStringLiteral(KELMAR_SOURCE_DIR)).filePath(u"sim/fastiron_sim.py"_s);
+    return QDir(QStringLiteral(TALMERO_SOURCE_DIR)).filePath(u"sim/fastiron_sim.py"_s);
 }
 
 QStringList TSimSwitch::BuildArguments() const
