@@ -135,12 +135,15 @@ bool TSimStack::Start(QString *Error, int TimeoutMs)
     FKeyType = parts[2];
     FKeyBits = parts[3].toInt();
     FFingerprint = parts[4];
+    // Faults from the start: every stack gets them, as from its command line.
     for (const auto &[name, value] : FOptions.Faults) {
-        QString why;
-        bool ok = false;
-        for (int stack = 1; stack <= qMax(1, FOptions.Stacks); ++stack)
-            if (Command(u"stack %1 set %2 %3"_s.arg(stack).arg(name, value), &ok, &why), !ok)
+        for (int stack = 1; stack <= qMax(1, FOptions.Stacks); ++stack) {
+            QString why;
+            bool ok = false;
+            Command(u"stack %1 set %2 %3"_s.arg(stack).arg(name, value), &ok, &why);
+            if (!ok)
                 return fail(u"Der simulierte Stack lehnt \"%1 %2\" ab: %3"_s.arg(name, value, why));
+        }
     }
     return true;
 }
