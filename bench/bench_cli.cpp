@@ -132,11 +132,11 @@ void BM_CliRead(benchmark::State &state)
 {
     TBenchEnv &env = Env();
     QProcessEnvironment processEnv = QProcessEnvironment::systemEnvironment();
-    processEnv.insert(u"KELMAR_CONFIG_DIR"_s, env.Files.Path());
+    processEnv.insert(u"TALMERO_CONFIG_DIR"_s, env.Files.Path());
     for (auto _ : state) {
         QProcess p;
         p.setProcessEnvironment(processEnv);
-        p.start(QStringLiteral(KELMAR_CLI_PROGRAM), {u"read"_s, u"--site"_s, u"Bench"_s, u"--stack"_s, u"Gross"_s});
+        p.start(QStringLiteral(TALMERO_CLI_PROGRAM), {u"read"_s, u"--site"_s, u"Bench"_s, u"--stack"_s, u"Gross"_s});
         if (!p.waitForFinished(300000) || p.exitCode() != 0)
             throw std::runtime_error("talmero-cli read: " + p.readAllStandardError().toStdString());
     }

@@ -70,7 +70,7 @@ struct TBenchEnv {
     TBenchEnv()
     {
         TSimOptions many;
-        many.ConfigFile = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/running-config.txt");
+        many.ConfigFile = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/running-config.txt");
         many.Password = u"Bench-Pw1"_s;
         many.StartPrivileged = true;
         many.Stacks = SiteStacks;

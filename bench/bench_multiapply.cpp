@@ -79,7 +79,7 @@ struct TBenchEnv {
 
     TBenchEnv()
     {
-        qputenv("KELMAR_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s)));
+        qputenv("TALMERO_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s)));
         for (int i = 0; i < Stacks; ++i) {
             TSimOptions o;
             o.ConfigText = BenchConfig();
@@ -119,7 +119,7 @@ struct TBenchEnv {
     ~TBenchEnv()
     {
         Window.reset();
-        qunsetenv("KELMAR_BACKUP_DIR");
+        qunsetenv("TALMERO_BACKUP_DIR");
     }
 
     // The next round's names stored as each stack's plan, against what the sims hold now.

@@ -17,11 +17,11 @@ function(kelmar_library name)
 endfunction()
 
 # kelmar_test(<label> <deps...>): one Qt Test executable from every tst_*.cpp of the calling folder.
-# It links kelmar_testsupport (a QApplication main), or the library KELMAR_TEST_SUPPORT names.
+# It links kelmar_testsupport (a QApplication main), or the library TALMERO_TEST_SUPPORT names.
 function(kelmar_test label)
   set(support kelmar_testsupport)
-  if(KELMAR_TEST_SUPPORT)
-    set(support ${KELMAR_TEST_SUPPORT})
+  if(TALMERO_TEST_SUPPORT)
+    set(support ${TALMERO_TEST_SUPPORT})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
@@ -31,9 +31,9 @@ function(kelmar_test label)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${support} ${ARGN} Qt6::Test)
   target_compile_definitions(${target} PRIVATE
-    KELMAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    KELMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    KELMAR_VERSION="${PROJECT_VERSION}")
+    TALMERO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    TALMERO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TALMERO_VERSION="${PROJECT_VERSION}")
   if(label STREQUAL "e2e" OR label STREQUAL "ui")
     # One CTest entry per test class, so that "ctest -j" runs the slow classes side by side and
     # a failure names its class.

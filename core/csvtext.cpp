@@ -1,11 +1,12 @@
 // CSV reading and writing, the one-field form of a text and safe file names.
 #include "core/csvtext.h"
 
+#include "core/atomicfile.h"
+
 #include "core/errors.h"
 #include "core/textcodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -266,10 +267,7 @@ QByteArray CsvFileBytes(const QStringList &Lines)
 
 void WriteCsvFile(const QString &FileName, const QStringList &Lines)
 {
-    const QByteArray data = CsvFileBytes(Lines);
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EFileError(u"Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(FileName, file.errorString()));
+    WriteFileAtomically(FileName, CsvFileBytes(Lines));
 }
 
 QString CsvField(const QString &Text)

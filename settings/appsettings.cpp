@@ -1,6 +1,7 @@
 // The per-user settings file and the password maps.
 #include "settings/appsettings.h"
 
+#include "core/environment.h"
 #include "core/errors.h"
 #include "core/textutil.h"
 #include "settings/inifile.h"
@@ -29,7 +30,7 @@ QString EnablePasswordKey(const QString &StackId) { return u"en_"_s + StackId; }
 
 QString SettingsDirName()
 {
-    const QString redirected = qEnvironmentVariable("KELMAR_CONFIG_DIR");
+    const QString redirected = UserEnvironment("CONFIG_DIR");
     if (!redirected.isEmpty())
         return QDir::cleanPath(redirected);
 #ifdef Q_OS_WIN

@@ -69,8 +69,8 @@ struct TLegacySwitch {
     QString HostKey;
 };
 
-// The settings folder: $KELMAR_CONFIG_DIR when set, otherwise "KelmarConfig" in the user's
-// roaming application data (on Linux ~/.config/KelmarConfig).
+// The settings folder: $TALMERO_CONFIG_DIR (or the older $KELMAR_CONFIG_DIR) when set,
+// otherwise "KelmarConfig" in the user's roaming application data (on Linux ~/.config/KelmarConfig).
 QString SettingsDirName();
 // SettingsDirName() + "settings.ini".
 QString SettingsFileName();

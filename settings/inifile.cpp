@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/textcodec.h"
 #include "core/textutil.h"
-#include "settings/atomicfile.h"
+#include "core/atomicfile.h"
 
 #include <QFileInfo>
 

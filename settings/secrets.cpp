@@ -2,7 +2,7 @@
 #include "settings/secrets.h"
 
 #include "core/errors.h"
-#include "settings/atomicfile.h"
+#include "core/atomicfile.h"
 #include "settings/inifile.h"
 
 #include <QDir>

@@ -19,20 +19,34 @@ MASKED = "********"
 MORE_WORD = len("--More--")
 
 
+# The fault switches, the one list of them: name -> (type, help). Each is the command-line
+# option "--<name>" and the control command "set <name> <value>"; sim/INTERFACE.md says what
+# each one does. int: a number (0 = off); bool: on/off (1/0 with "set", a flag on the command
+# line); str: a text ("" = off).
+FAULTS = {
+    "fail-password": (bool, "every password rejected, enable and in-band passwords too"),
+    "error-on-line": (int, "the N-th configuration line fails"),
+    "ignore-line": (int, "the N-th configuration line gets no answer and changes nothing"),
+    "drop-after-lines": (int, "the connection drops at the N-th line typed"),
+    "stall-on-line": (int, "the N-th line typed gets no answer and no prompt"),
+    "slow-ms": (int, "output in small chunks with N ms pauses"),
+    "hold-output": (int, "show commands write only their first N bytes"),
+    "flood-output": (bool, "show commands write without end and never prompt"),
+    "refuse-write-memory": (bool, '"write memory" fails and saves nothing'),
+    "write-memory-answer": (str, '"write memory" answers exactly this text and saves nothing'),
+}
+
+
+def fault_attribute(name):
+    return name.replace("-", "_")
+
+
 class Faults:
-    """Fault switches; new sessions and configuration modes read them."""
+    """Fault switches (FAULTS); new sessions and configuration modes read them."""
 
     def __init__(self):
-        self.error_on_line = 0
-        self.drop_after_lines = 0
-        self.slow_ms = 0
-        self.ignore_line = 0
-        self.fail_password = False
-        self.hold_output = 0
-        self.refuse_write_memory = False
-        self.stall_on_line = 0
-        self.write_memory_answer = ""   # when set: the only answer of "write memory", nothing saved
-        self.flood_output = False       # show commands write without end and never prompt
+        for name, (kind, _) in FAULTS.items():
+            setattr(self, fault_attribute(name), kind())
 
 
 class SimState:

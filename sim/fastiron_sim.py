@@ -20,7 +20,7 @@ import asyncssh  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from cli import CliSession, SimState  # noqa: E402
+from cli import FAULTS, CliSession, SimState, fault_attribute  # noqa: E402
 from model import Configurator, Cursor, Model, decode_bytes  # noqa: E402
 
 
@@ -49,13 +49,11 @@ def parse_args(argv):
     p.add_argument("--stacks", type=int, default=1,
                    help="serve this many stacks, each on its own port (hostname suffixed -1, -2, ...)")
     p.add_argument("--page-lines", type=int, default=40)
-    p.add_argument("--fail-password", action="store_true")
-    p.add_argument("--error-on-line", type=int, default=0)
-    p.add_argument("--drop-after-lines", type=int, default=0)
-    p.add_argument("--slow-ms", type=int, default=0)
-    p.add_argument("--ignore-line", type=int, default=0)
-    p.add_argument("--refuse-write-memory", action="store_true")
-    p.add_argument("--stall-on-line", type=int, default=0)
+    for name, (kind, help_text) in FAULTS.items():
+        if kind is bool:
+            p.add_argument("--" + name, action="store_true", help=help_text)
+        else:
+            p.add_argument("--" + name, type=kind, default=kind(), help=help_text)
     p.add_argument("--unreachable-unit", type=int, action="append", default=[],
                    help='a configured unit whose ports "show interfaces brief" leaves out (repeatable)')
     opts = p.parse_args(argv)
@@ -139,14 +137,8 @@ class Stack:
         self.hostname = hostname
         model = Model.from_text(self.start_config, hostname)
         self.state = SimState(model, Configurator(model), opts)
-        f = self.state.faults
-        f.fail_password = opts.fail_password
-        f.error_on_line = opts.error_on_line
-        f.drop_after_lines = opts.drop_after_lines
-        f.slow_ms = opts.slow_ms
-        f.ignore_line = opts.ignore_line
-        f.refuse_write_memory = opts.refuse_write_memory
-        f.stall_on_line = opts.stall_on_line
+        for name in FAULTS:
+            setattr(self.state.faults, fault_attribute(name), getattr(opts, fault_attribute(name)))
         for name in ("status", "mac", "arp", "lldp"):
             path = getattr(opts, name)
             if path:
@@ -208,31 +200,26 @@ class Stack:
             if name == "banner-line":
                 st.banner_line = value.strip()
                 return ["OK"]
-            if name == "write-memory-answer":
-                st.faults.write_memory_answer = value.strip()
+            kind = FAULTS.get(name, (None,))[0]
+            if kind is str:
+                setattr(st.faults, fault_attribute(name), value.strip())
                 return ["OK"]
             try:
                 number = int(value.strip())
             except ValueError:
                 return ["ERR bad value %r" % value]
-            attr = {"error-on-line": "error_on_line", "drop-after-lines": "drop_after_lines",
-                    "slow-ms": "slow_ms", "ignore-line": "ignore_line",
-                    "fail-password": "fail_password", "hold-output": "hold_output",
-                    "refuse-write-memory": "refuse_write_memory", "flood-output": "flood_output",
-                    "stall-on-line": "stall_on_line"}.get(name)
-            if attr is None:
-                if name == "page-lines" and number > 0:
-                    st.page_lines = number
-                    return ["OK"]
-                flag = {"split-more": "split_more", "start-privileged": "start_privileged",
-                        "inband-login": "inband_login"}.get(name)
-                if flag is not None:
-                    setattr(st, flag, bool(number))
-                    return ["OK"]
-                return ["ERR unknown fault %r" % name]
-            flag = attr in ("fail_password", "refuse_write_memory", "flood_output")
-            setattr(st.faults, attr, bool(number) if flag else number)
-            return ["OK"]
+            if kind is not None:
+                setattr(st.faults, fault_attribute(name), kind(number))
+                return ["OK"]
+            if name == "page-lines" and number > 0:
+                st.page_lines = number
+                return ["OK"]
+            flag = {"split-more": "split_more", "start-privileged": "start_privileged",
+                    "inband-login": "inband_login"}.get(name)
+            if flag is not None:
+                setattr(st, flag, bool(number))
+                return ["OK"]
+            return ["ERR unknown fault %r" % name]
         if cmd == "rotate-host-key":
             self.key = asyncssh.generate_private_key("ssh-ed25519")
             self.acceptor.update(server_host_keys=[self.key])

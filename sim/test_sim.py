@@ -503,6 +503,31 @@ class Control(unittest.TestCase):
 
 
 
+    def test_fault_list_drives_options_set_reset_and_the_interface(self):
+        import re
+        import fastiron_sim
+        from cli import FAULTS, fault_attribute
+        on = {bool: True, int: 3, str: "%Insufficient flash space"}
+        args = ["--config", DEMO]
+        for name, (kind, _) in FAULTS.items():
+            args += ["--" + name] + ([] if kind is bool else [str(on[kind])])
+        sim = fastiron_sim.Simulator(fastiron_sim.parse_args(args))
+        run = lambda line: asyncio.run(sim.control(line))  # noqa: E731
+        faults = lambda: {n: getattr(sim.state.faults, fault_attribute(n)) for n in FAULTS}  # noqa: E731
+        all_on = {n: on[kind] for n, (kind, _) in FAULTS.items()}
+        self.assertEqual(faults(), all_on)
+        self.assertEqual(run("reset"), ["OK"])
+        self.assertEqual(faults(), {n: kind() for n, (kind, _) in FAULTS.items()})
+        for name, (kind, _) in FAULTS.items():
+            self.assertEqual(run("set %s %s" % (name, 1 if kind is bool else on[kind])), ["OK"], name)
+        self.assertEqual(faults(), all_on)
+        self.assertEqual(run("set no-such-fault 1"), ["ERR unknown fault 'no-such-fault'"])
+        # sim/INTERFACE.md describes the same faults, in the same order.
+        with open(os.path.join(HERE, "INTERFACE.md"), encoding="utf-8") as f:
+            section = f.read().split("\n## Fault switches\n")[1].split("\n## ")[0]
+        self.assertEqual(re.findall(r"^- `([a-z-]+)", section, re.M), list(FAULTS))
+
+
 class KeyLogin(unittest.TestCase):
     def test_only_listed_keys_of_the_user(self):
         import tempfile

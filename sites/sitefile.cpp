@@ -22,36 +22,14 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace Kelmar {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TSaveStepHook &SaveHook()
-{
-    static TSaveStepHook hook;
-    return hook;
-}
-
-void ReachedStep(TSaveStep Step, const QString &TempFileName)
-{
-    if (SaveHook())
-        SaveHook()(Step, TempFileName);
-}
 
 // ---- Writing ----
 
@@ -187,86 +165,6 @@ qsizetype EstimatedSize(const TSite &Site)
     for (const auto &g : Site.Groups)
         size += 256 + 64 * g->Members.size();
     return size + size / 8;
-}
-
-// ---- Saving ----
-
-QString SystemMessage(int Error)
-{
-#ifdef Q_OS_WIN
-    return qt_error_string(Error);
-#else
-    return QString::fromLocal8Bit(std::strerror(Error));
-#endif
-}
-
-[[noreturn]] void ThrowWriteError(const QString &FileName, const QString &Reason)
-{
-    throw EFileError(u"Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(FileName, Reason));
-}
-
-// Writes Data to the new file FileName (an existing file is an error) and flushes it to the disk.
-void WriteSynced(const QString &FileName, const QByteArray &Data)
-{
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) // a new file of this save's own
-        ThrowWriteError(FileName, file.errorString());
-    ReachedStep(TSaveStep::TempOpened, FileName);
-    const qsizetype half = Data.size() / 2;
-    if (file.write(Data.constData(), half) != half)
-        ThrowWriteError(FileName, file.errorString());
-    if (!file.flush())
-        ThrowWriteError(FileName, file.errorString());
-    ReachedStep(TSaveStep::TempHalf, FileName);
-    if (file.write(Data.constData() + half, Data.size() - half) != Data.size() - half || !file.flush())
-        ThrowWriteError(FileName, file.errorString());
-    ReachedStep(TSaveStep::TempWritten, FileName);
-#ifdef Q_OS_WIN
-    const bool synced = FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
-    const int syncError = synced ? 0 : int(GetLastError());
-#else
-    const bool synced = ::fsync(file.handle()) == 0;
-    const int syncError = synced ? 0 : errno;
-#endif
-    if (!synced)
-        ThrowWriteError(FileName, SystemMessage(syncError));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        ThrowWriteError(FileName, file.errorString());
-    ReachedStep(TSaveStep::TempSynced, FileName);
-}
-
-// Puts Temp in the place of Target in one step: readers see either the old or the new file.
-void ReplaceFile(const QString &Temp, const QString &Target)
-{
-    const QString shown = QDir::toNativeSeparators(Target);
-    const bool targetExists = QFileInfo::exists(Target);
-#ifdef Q_OS_WIN
-    if (MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(Temp).utf16()),
-                    reinterpret_cast<const wchar_t *>(shown.utf16()),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return;
-    const int error = int(GetLastError());
-    const bool targetRefused = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION
-                               || error == ERROR_LOCK_VIOLATION;
-#else
-    if (::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Target).constData()) == 0) {
-        // Makes the new directory entry durable as well; a failure here loses nothing.
-        const int dir = ::open(QFile::encodeName(QFileInfo(Target).absolutePath()).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return;
-    }
-    const int error = errno;
-    const bool targetRefused = error == EISDIR || error == ENOTEMPTY || error == EEXIST || error == EBUSY
-                               || error == ETXTBSY || error == EPERM || error == EACCES;
-#endif
-    if (targetExists && targetRefused)
-        throw ESiteError(u"Die Standort-Datei \"%1\" kann nicht ersetzt werden (geöffnet?)."_s.arg(shown));
-    throw ESiteError(u"Die Standort-Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(shown, SystemMessage(error)));
 }
 
 // ---- Reading ----
@@ -552,10 +450,6 @@ bool SamePath(const QString &A, const QString &B)
 
 } // namespace
 
-void SetSaveStepHook(TSaveStepHook Hook) { SaveHook() = std::move(Hook); }
-
-void ReachSaveStep(TSaveStep Step, const QString &FileName) { ReachedStep(Step, FileName); }
-
 TSiteRevision SiteRevisionOf(const QByteArray &Data, const QString &FileName)
 {
     TSiteRevision r = SiteFileStamp(FileName);
@@ -713,10 +607,14 @@ void TSite::SaveToFile(const QString &AFileName)
     } restore{*this, user, machine, savedTime};
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
     RemoveLeftoverSiteTemps(AFileName);
-    const QString temp = NewSiteTempName(AFileName);
-    WriteSynced(temp, data);
-    ReplaceFile(temp, AFileName);
-    ReachedStep(TSaveStep::Replaced, temp);
+    try {
+        WriteFileAtomically(AFileName, data, {.TempFileName = NewSiteTempName(AFileName)});
+    } catch (const EReplaceError &e) {
+        const QString shown = QDir::toNativeSeparators(AFileName);
+        if (e.TargetRefused)
+            throw ESiteError(u"Die Standort-Datei \"%1\" kann nicht ersetzt werden (geöffnet?)."_s.arg(shown));
+        throw ESiteError(u"Die Standort-Datei \"%1\" kann nicht geschrieben werden: %2"_s.arg(shown, e.Reason));
+    }
     restore.Armed = false;
     FileName = AFileName;
     FBaseData = data;

@@ -2,6 +2,7 @@
 // loading with its reading rules, the folder listing, file names and the program's text order.
 #pragma once
 
+#include "core/atomicfile.h" // the save steps tests break a save at
 #include "sites/sitemodel.h"
 
 #include <QByteArray>
@@ -44,21 +45,6 @@ QString SiteFileName(const QString &Folder, const QString &SiteName, const QStri
 
 // Names in lists: digit runs compare by value, a-z like A-Z.
 int NaturalCompare(const QString &A, const QString &B);
-
-// Steps of saving, for tests that break a save at a given point.
-enum class TSaveStep {
-    TempOpened,   // the ".tmp" file is created and empty
-    TempHalf,     // half of the text is written
-    TempWritten,  // all of the text is written, not yet flushed to disk
-    TempSynced,   // the ".tmp" file is on disk, the target untouched
-    Replaced,     // the ".tmp" file has replaced the target
-    Merged,       // a checked save has merged a colleague's version, nothing written yet
-};
-using TSaveStepHook = std::function<void(TSaveStep Step, const QString &TempFileName)>;
-// Installs a hook called at every step of every save (none: pass an empty function).
-void SetSaveStepHook(TSaveStepHook Hook);
-// Calls the installed hook, for the steps of a save outside this file.
-void ReachSaveStep(TSaveStep Step, const QString &FileName);
 
 // The revision of the bytes Data of the file FileName (its modification time read from disk).
 TSiteRevision SiteRevisionOf(const QByteArray &Data, const QString &FileName);

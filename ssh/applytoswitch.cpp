@@ -2,7 +2,9 @@
 // and the port change table.
 #include "ssh/applytoswitch.h"
 
+#include "core/atomicfile.h"
 #include "core/csvtext.h"
+#include "core/environment.h"
 #include "core/errors.h"
 #include "core/namerules.h"
 #include "core/portkeys.h"
@@ -12,9 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 namespace Kelmar {
 
@@ -144,7 +144,7 @@ void LogChangeList(const TPortChanges &Changes, const TSwitchState *State, const
 
 QString BackupDirName(const QString &Configured)
 {
-    const QString redirected = qEnvironmentVariable("KELMAR_BACKUP_DIR");
+    const QString redirected = UserEnvironment("BACKUP_DIR");
     if (!redirected.isEmpty())
         return QDir::cleanPath(redirected);
     if (!Configured.trimmed().isEmpty())
@@ -163,12 +163,8 @@ QString BackupFileName(const QString &Dir, const QString &Host, int SshPort, con
 void WriteBackupFile(const QString &FileName, const QString &Config)
 {
     MakeFolderOf(FileName);
-    const QByteArray data = BackupBytes(Config);
-    QSaveFile file(FileName);
-    // A backup holds the whole configuration: readable by the user only, set while still empty.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(data) != data.size() || !file.commit())
-        RaiseWriteError(FileName, file.errorString());
+    // A backup holds the whole configuration: readable by the user only.
+    WriteFileAtomically(FileName, BackupBytes(Config), {.OwnerOnly = true});
 }
 
 QString WriteNewBackupFile(const QString &FileName, const QString &Config)
@@ -176,24 +172,12 @@ QString WriteNewBackupFile(const QString &FileName, const QString &Config)
     constexpr int MaxNumber = 1000;
     MakeFolderOf(FileName);
     const QByteArray data = BackupBytes(Config);
-    // Written whole under a temporary name, then renamed to the first free name: a rename
-    // never replaces an existing file, so two applies in the same second keep both backups.
-    QTemporaryFile temp(QFileInfo(FileName).absolutePath() + u"/.backup-XXXXXX"_s);
-    temp.setAutoRemove(true);
-    if (!temp.open() || !temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || temp.write(data) != data.size() || !temp.flush())
-        RaiseWriteError(FileName, temp.errorString());
-    temp.close();
+    // Created only under a name still free, never over an existing file, so two applies in
+    // the same second keep both backups.
     for (int n = 1; n <= MaxNumber; ++n) {
         const QString candidate = NumberedName(FileName, n);
-        if (QFile::exists(candidate))
-            continue;
-        if (QFile::rename(temp.fileName(), candidate)) {
-            temp.setAutoRemove(false);
+        if (!QFile::exists(candidate) && WriteFileAtomically(candidate, data, {.OwnerOnly = true, .CreateOnly = true}))
             return QFileInfo(candidate).absoluteFilePath();
-        }
-        if (!QFile::exists(candidate)) // not taken in the meantime: the rename itself failed
-            RaiseWriteError(candidate, u"Umbenennen fehlgeschlagen."_s);
     }
     RaiseWriteError(FileName, u"Kein freier Dateiname."_s);
 }

@@ -91,8 +91,8 @@ QStringList ChangeListLines(const TPortChanges &Changes, const TSwitchState *Sta
 void LogChangeList(const TPortChanges &Changes, const TSwitchState *State, const TLogProc &Log,
                    const TVlanLabelProc &VlanLabel = {});
 
-// The backup folder: $KELMAR_BACKUP_DIR when set, else Configured when not empty (the folder
-// the settings name), else "backups" in the user's application-data folder
+// The backup folder: $TALMERO_BACKUP_DIR (or the older $KELMAR_BACKUP_DIR) when set, else
+// Configured when not empty (the folder the settings name), else "backups" in the user's application-data folder
 // (QStandardPaths::AppDataLocation), never the program's own folder. Nothing is created.
 QString BackupDirName(const QString &Configured = {});
 // "<host>_<ssh port>_<yyyymmdd-hhnnss>.cfg" inside Dir, the time local, the host trimmed and

@@ -2,6 +2,7 @@
 // OpenSSH key with puttygen.
 #include "ssh/sshkeys.h"
 
+#include "core/atomicfile.h"
 #include "core/textcodec.h"
 #include "ssh/childprocess.h"
 #include "ssh/ssherror.h"
@@ -184,9 +185,9 @@ QString PlinkKeyFile(const QString &KeyFile, const QString &CacheDir, const QStr
         throw ESshError(u"puttygen konnte den SSH-Schlüssel \"%1\" nicht umwandeln: %2"_s.arg(Shown(path), output));
     }
     QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::remove(target);
-    if (!QFile::rename(temp, target)) {
-        QFile::remove(temp);
+    try {
+        ReplaceFileWith(temp, target);
+    } catch (const EReplaceError &) {
         throw ESshError(u"Der umgewandelte SSH-Schlüssel kann nicht in \"%1\" gespeichert werden."_s.arg(Shown(CacheDir)));
     }
     return target;

@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString ConfigFile = QStringLiteral(KELMAR_SOURCE_DIR "/tests/e2e/data/apply-config.txt");
+const QString ConfigFile = QStringLiteral(TALMERO_SOURCE_DIR "/tests/e2e/data/apply-config.txt");
 
 struct TRun {
     int Exit = -1;
@@ -98,10 +98,10 @@ public:
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"KELMAR_CONFIG_DIR"_s, Folder.Path());
-        env.insert(u"KELMAR_BACKUP_DIR"_s, Folder.FilePath(u"backups"_s));
+        env.insert(u"TALMERO_CONFIG_DIR"_s, Folder.Path());
+        env.insert(u"TALMERO_BACKUP_DIR"_s, Folder.FilePath(u"backups"_s));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(KELMAR_CLI_PROGRAM), Args);
+        p.start(QStringLiteral(TALMERO_CLI_PROGRAM), Args);
         TRun r;
         if (!p.waitForStarted())
             return r;
@@ -488,12 +488,12 @@ private Q_SLOTS:
             env.insert(u"ANSIBLE_REMOTE_TEMP"_s, kit.Folder.FilePath(u"ansible-tmp"_s));
             env.insert(u"ANSIBLE_NOCOLOR"_s, u"1"_s);
             env.insert(u"ANSIBLE_PYTHON_INTERPRETER"_s, u"/usr/bin/python3"_s);
-            env.insert(u"KELMAR_BACKUP_DIR"_s, kit.Folder.FilePath(u"backups"_s));
+            env.insert(u"TALMERO_BACKUP_DIR"_s, kit.Folder.FilePath(u"backups"_s));
             p.setProcessEnvironment(env);
             p.setProcessChannelMode(QProcess::MergedChannels);
             p.start(playbook, {u"-i"_s, u"localhost,"_s, u"-c"_s, u"local"_s,
-                               QStringLiteral(KELMAR_SOURCE_DIR "/examples/ansible/drift.yml"), u"-e"_s,
-                               u"talmero_cli="_s + QStringLiteral(KELMAR_CLI_PROGRAM), u"-e"_s,
+                               QStringLiteral(TALMERO_SOURCE_DIR "/examples/ansible/drift.yml"), u"-e"_s,
+                               u"talmero_cli="_s + QStringLiteral(TALMERO_CLI_PROGRAM), u"-e"_s,
                                u"talmero_config_dir="_s + kit.Folder.Path()});
             if (!p.waitForFinished(300000)) {
                 p.kill();
@@ -588,10 +588,10 @@ private Q_SLOTS:
 
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"KELMAR_CONFIG_DIR"_s, kit.Folder.Path());
+        env.insert(u"TALMERO_CONFIG_DIR"_s, kit.Folder.Path());
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        const QString command = QStringLiteral("'" KELMAR_CLI_PROGRAM "' read --site Labor --stack Core");
+        const QString command = QStringLiteral("'" TALMERO_CLI_PROGRAM "' read --site Labor --stack Core");
         p.start(scriptTool, {u"-qec"_s, command, u"/dev/null"_s});
         QVERIFY(p.waitForStarted());
         QByteArray seen;

@@ -15,9 +15,9 @@ namespace {
 
 std::unique_ptr<TSwitchState> Fixture(const QString &Name, bool WithStatus = false)
 {
-    auto state = ParseRunningConfig(ReadTextFile(QStringLiteral(KELMAR_TEST_DATA "/") + Name + u"-running-config.txt"_s));
+    auto state = ParseRunningConfig(ReadTextFile(QStringLiteral(TALMERO_TEST_DATA "/") + Name + u"-running-config.txt"_s));
     if (WithStatus)
-        state->ApplyInterfacesBrief(ReadTextFile(QStringLiteral(KELMAR_TEST_DATA "/") + Name + u"-status.txt"_s));
+        state->ApplyInterfacesBrief(ReadTextFile(QStringLiteral(TALMERO_TEST_DATA "/") + Name + u"-status.txt"_s));
     return state;
 }
 

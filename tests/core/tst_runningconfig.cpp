@@ -16,7 +16,7 @@ constexpr TPortKey Lag(int n) { return LagKeyBase + n; }
 
 std::unique_ptr<TSwitchState> Fixture(const char *name)
 {
-    return ParseRunningConfig(ReadTextFile(QStringLiteral(KELMAR_TEST_DATA "/") + QString::fromUtf8(name)));
+    return ParseRunningConfig(ReadTextFile(QStringLiteral(TALMERO_TEST_DATA "/") + QString::fromUtf8(name)));
 }
 } // namespace
 

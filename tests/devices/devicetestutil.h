@@ -41,7 +41,7 @@ inline QStringList DescribeMap(const Kelmar::TDeviceMap &Map)
 
 inline QString ReadFixture(const QString &Name)
 {
-    QFile file(QStringLiteral(KELMAR_TEST_DATA) + u'/' + Name);
+    QFile file(QStringLiteral(TALMERO_TEST_DATA) + u'/' + Name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());

@@ -16,7 +16,7 @@ namespace {
 
 QString Demo(const QString &Name)
 {
-    return ReadTextFile(QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/") + Name);
+    return ReadTextFile(QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/") + Name);
 }
 
 TPortKey P(const char *Text) { return ParsePort(QString::fromLatin1(Text)); }

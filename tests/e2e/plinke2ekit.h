@@ -22,7 +22,7 @@ inline const QString &LoginPassword()
 inline KelmarTest::TSimOptions BaseOptions()
 {
     KelmarTest::TSimOptions o;
-    o.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/small-config.txt");
+    o.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/small-config.txt");
     o.Password = LoginPassword();
     o.StartPrivileged = true;
     return o;

@@ -20,18 +20,18 @@ struct TSimSiteKit {
     TTempFolder Folder;
     TScriptedUser User;
     QString SiteFile;
-    bool HadBackupDir = qEnvironmentVariableIsSet("KELMAR_BACKUP_DIR");
-    QByteArray OldBackupDir = qgetenv("KELMAR_BACKUP_DIR");
+    bool HadBackupDir = qEnvironmentVariableIsSet("TALMERO_BACKUP_DIR");
+    QByteArray OldBackupDir = qgetenv("TALMERO_BACKUP_DIR");
     std::unique_ptr<Kelmar::TFormMain> Window; // last: goes before the folders it uses
 
-    TSimSiteKit() { qputenv("KELMAR_BACKUP_DIR", QFile::encodeName(Folder.FilePath(QStringLiteral("backups")))); }
+    TSimSiteKit() { qputenv("TALMERO_BACKUP_DIR", QFile::encodeName(Folder.FilePath(QStringLiteral("backups")))); }
     ~TSimSiteKit()
     {
         Window.reset();
         if (HadBackupDir)
-            qputenv("KELMAR_BACKUP_DIR", OldBackupDir);
+            qputenv("TALMERO_BACKUP_DIR", OldBackupDir);
         else
-            qunsetenv("KELMAR_BACKUP_DIR");
+            qunsetenv("TALMERO_BACKUP_DIR");
     }
 
     // Address, port, user and confirmed host key of the sim.

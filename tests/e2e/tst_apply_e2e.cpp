@@ -70,7 +70,7 @@ TPlan MainPlan()
 TSimOptions SimOptions()
 {
     TSimOptions o;
-    o.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
+    o.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
     o.Password = u"Apply-Pw1"_s;
     return o; // user mode first: the session has to "enable"
 }

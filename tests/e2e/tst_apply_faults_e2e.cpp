@@ -192,7 +192,7 @@ private Q_SLOTS:
         QFETCH(QString, sent);
 
         TSimOptions options;
-        options.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
+        options.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
         options.Password = u"Fault-Pw1"_s;
         options.EnablePassword = u"Enable-Pw1"_s; // user mode first: the session has to "enable"
         START_SIM(sim, options);

@@ -24,7 +24,7 @@ namespace {
 TSimOptions WarningsSim()
 {
     TSimOptions o;
-    o.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/warnings-config.txt");
+    o.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/warnings-config.txt");
     o.User = u"super"_s;
     o.Password = u"Warn-Pw1"_s;
     return o;
@@ -157,7 +157,7 @@ private Q_SLOTS:
     void demoStackWithoutWarnings()
     {
         QFETCH(bool, ownTables);
-        const QString demo = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/");
+        const QString demo = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
         TSimOptions options;
         options.ConfigFile = demo + u"running-config.txt"_s;
         if (ownTables) {

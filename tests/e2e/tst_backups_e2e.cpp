@@ -28,7 +28,7 @@ namespace {
 TSimOptions SimOptions()
 {
     TSimOptions o;
-    o.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
+    o.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
     o.User = u"super"_s;
     o.Password = RandomPassword(u"Backup-Pw"_s);
     return o;

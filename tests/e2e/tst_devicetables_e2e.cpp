@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString DemoDir = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/");
+const QString DemoDir = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
 
 TSimOptions DemoOptions()
 {

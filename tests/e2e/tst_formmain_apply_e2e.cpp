@@ -37,7 +37,7 @@ const QByteArray Bom("\xEF\xBB\xBF");
 TSimOptions SimOptions()
 {
     TSimOptions o;
-    o.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
+    o.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
     o.User = u"super"_s;
     o.Password = u"Apply-Pw1"_s;
     return o;
@@ -65,18 +65,18 @@ struct TApplyKit {
     TTempFolder Folder;
     TScriptedUser User;
     QString SiteFile;
-    bool HadBackupDir = qEnvironmentVariableIsSet("KELMAR_BACKUP_DIR");
-    QByteArray OldBackupDir = qgetenv("KELMAR_BACKUP_DIR");
+    bool HadBackupDir = qEnvironmentVariableIsSet("TALMERO_BACKUP_DIR");
+    QByteArray OldBackupDir = qgetenv("TALMERO_BACKUP_DIR");
     std::unique_ptr<TFormMain> Window; // last: goes before the folders it uses
 
-    TApplyKit() { qputenv("KELMAR_BACKUP_DIR", QFile::encodeName(BackupDir())); }
+    TApplyKit() { qputenv("TALMERO_BACKUP_DIR", QFile::encodeName(BackupDir())); }
     ~TApplyKit()
     {
         Window.reset();
         if (HadBackupDir)
-            qputenv("KELMAR_BACKUP_DIR", OldBackupDir);
+            qputenv("TALMERO_BACKUP_DIR", OldBackupDir);
         else
-            qunsetenv("KELMAR_BACKUP_DIR");
+            qunsetenv("TALMERO_BACKUP_DIR");
     }
 
     QString BackupDir() const { return Folder.FilePath(u"backups"_s); }

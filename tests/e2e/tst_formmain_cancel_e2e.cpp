@@ -35,7 +35,7 @@ const QString CancelledLine = u"Abgebrochen - Verbindung beendet, nichts gespeic
 TSimOptions SimOptions()
 {
     TSimOptions o;
-    o.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
+    o.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
     o.User = u"super"_s;
     o.Password = u"Cancel-Pw1"_s;
     return o;
@@ -88,18 +88,18 @@ struct TCancelKit {
     TTempFolder Folder;
     TScriptedUser User;
     QString SiteFile;
-    bool HadBackupDir = qEnvironmentVariableIsSet("KELMAR_BACKUP_DIR");
-    QByteArray OldBackupDir = qgetenv("KELMAR_BACKUP_DIR");
+    bool HadBackupDir = qEnvironmentVariableIsSet("TALMERO_BACKUP_DIR");
+    QByteArray OldBackupDir = qgetenv("TALMERO_BACKUP_DIR");
     std::unique_ptr<TFormMain> Window;
 
-    TCancelKit() { qputenv("KELMAR_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s))); }
+    TCancelKit() { qputenv("TALMERO_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s))); }
     ~TCancelKit()
     {
         Window.reset();
         if (HadBackupDir)
-            qputenv("KELMAR_BACKUP_DIR", OldBackupDir);
+            qputenv("TALMERO_BACKUP_DIR", OldBackupDir);
         else
-            qunsetenv("KELMAR_BACKUP_DIR");
+            qunsetenv("TALMERO_BACKUP_DIR");
     }
 
     TFormMain &Open(int Port, const QString &User, const QString &Password, const QString &HostKey)

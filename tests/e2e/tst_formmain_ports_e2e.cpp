@@ -44,7 +44,7 @@ private Q_SLOTS:
     void csvAndBulkEditReachTheSwitch()
     {
         TSimOptions options;
-        options.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
+        options.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
         options.User = u"super"_s;
         options.Password = u"Ports-Pw1"_s;
         START_SIM(sim, options);
@@ -107,7 +107,7 @@ private Q_SLOTS:
     void hostileNamesChangeNothing()
     {
         TSimOptions options;
-        options.ConfigFile = QStringLiteral(KELMAR_TEST_DATA "/apply-config.txt");
+        options.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
         options.User = u"super"_s;
         options.Password = u"Ports-Pw1"_s;
         START_SIM(sim, options);

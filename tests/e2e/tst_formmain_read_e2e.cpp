@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString DemoDir = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/");
+const QString DemoDir = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
 
 
 TSimOptions DemoOptions(bool FixedStatus = true)
@@ -358,7 +358,7 @@ private Q_SLOTS:
         TDemoStack demo;
         QString error;
         QVERIFY(TDemoStack::Wanted(settings, sites));
-        const QString simDir = TDemoStack::FindSimDir(QStringLiteral(KELMAR_SOURCE_DIR)); // finds <source>/sim
+        const QString simDir = TDemoStack::FindSimDir(QStringLiteral(TALMERO_SOURCE_DIR)); // finds <source>/sim
         QVERIFY(!simDir.isEmpty());
         QVERIFY2(demo.Start(simDir, &error), qPrintable(error));
         QVERIFY2(demo.PrepareSite(sites, &error), qPrintable(error));

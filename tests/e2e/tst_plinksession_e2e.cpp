@@ -226,7 +226,7 @@ private Q_SLOTS:
     void timeoutEndsSession()
     {
         TSimOptions o = BaseOptions();
-        o.SlowMs = 150;
+        o.Faults = {{u"slow-ms"_s, u"150"_s}};
         START_SIM(sim, o);
         QStringList log;
         TPlinkSession session(ParamsFor(sim), [&log](const QString &line) { log << line; });
@@ -495,12 +495,11 @@ private Q_SLOTS:
         const QMap<qint64, QByteArray> lines = AllCommandLines();
         QVERIFY(lines.contains(plinkPid));
         QVERIFY2(lines[plinkPid].contains("-pwfile /dev/fd/"), lines[plinkPid].constData());
-        // The simulated stack is given the password on its own command line, which shows
-        // that the scan would find it.
-        QVERIFY(lines.value(sim.ProcessId()).contains(secret));
+        // The scan reads the simulated stack's command line too, which gets its password
+        // through a private file as well.
+        QVERIFY2(lines.value(sim.ProcessId()).contains("--password-file"), lines.value(sim.ProcessId()).constData());
         for (auto it = lines.cbegin(); it != lines.cend(); ++it)
-            if (it.key() != sim.ProcessId())
-                QVERIFY2(!it.value().contains(secret), it.value().constData());
+            QVERIFY2(!it.value().contains(secret), it.value().constData());
 
         QVERIFY(log.size() >= 2);
         QCOMPARE(log.first(), u"Login: Passwort"_s);

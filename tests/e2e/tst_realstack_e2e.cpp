@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString LegacyConfig = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/legacy/running-config.txt");
+const QString LegacyConfig = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/legacy/running-config.txt");
 
 TPortKey P(int Unit, int Module, int Port) { return Unit * 1000000LL + Module * 1000LL + Port; }
 

@@ -24,7 +24,7 @@ using namespace KelmarTest;
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString DemoDir = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/");
+const QString DemoDir = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
 } // namespace
 
 class TestSiteCmdsE2E : public QObject {

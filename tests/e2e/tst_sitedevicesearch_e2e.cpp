@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString DemoDir = QStringLiteral(KELMAR_SOURCE_DIR "/sim/stacks/demo/");
+const QString DemoDir = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
 
 // The demo stack; MacFile and ArpFile replace its tables when given.
 TSimOptions StackOptions(const QString &Password, const QString &MacFile, const QString &ArpFile)

@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString BuildDir = QStringLiteral(KELMAR_BUILD_DIR);
+const QString BuildDir = QStringLiteral(TALMERO_BUILD_DIR);
 const QString AppId = u"de.kelmar.Talmero"_s;
 
 // Output and exit of a finished child; a child still running after the limit is killed.
@@ -142,7 +142,7 @@ private Q_SLOTS:
     {
         QVERIFY(FTemp.IsValid());
         FPrefix = FTemp.FilePath(u"usr"_s);
-        const TRun r = Run(QStringLiteral(KELMAR_CMAKE), {u"--install"_s, BuildDir, u"--prefix"_s, FPrefix});
+        const TRun r = Run(QStringLiteral(TALMERO_CMAKE), {u"--install"_s, BuildDir, u"--prefix"_s, FPrefix});
         QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Describe(r)));
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
     {
         const TRun r = Run(FPrefix + u"/bin/talmero"_s, {u"--version"_s});
         QVERIFY2(r.Finished && r.ExitCode == 0, qPrintable(Describe(r)));
-        QCOMPARE(r.Out.trimmed(), u"TALMERO "_s + QStringLiteral(KELMAR_VERSION));
+        QCOMPARE(r.Out.trimmed(), u"TALMERO "_s + QStringLiteral(TALMERO_VERSION));
     }
 
     // The installed program checks itself whatever the user has: in an empty home and in one
@@ -203,7 +203,7 @@ private Q_SLOTS:
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &name : {u"TALMERO_SIM_DIR"_s, u"TALMERO_NO_DEMO"_s, u"XDG_CONFIG_HOME"_s,
-                                    u"XDG_DATA_HOME"_s, u"KELMAR_CONFIG_DIR"_s, u"APPDATA"_s})
+                                    u"XDG_DATA_HOME"_s, u"TALMERO_CONFIG_DIR"_s, u"APPDATA"_s})
             env.remove(name);
         env.insert(u"HOME"_s, home);
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
@@ -284,7 +284,7 @@ private Q_SLOTS:
     void debianPackage()
     {
         const QString out = FTemp.FilePath(u"package"_s);
-        const TRun made = Run(QStringLiteral(KELMAR_CPACK),
+        const TRun made = Run(QStringLiteral(TALMERO_CPACK),
                               {u"-G"_s, u"DEB"_s, u"--config"_s, BuildDir + u"/CPackConfig.cmake"_s, u"-B"_s, out});
         QVERIFY2(made.Finished && made.ExitCode == 0, qPrintable(Describe(made)));
         const QStringList debs = QDir(out).entryList({u"talmero_*.deb"_s}, QDir::Files);
@@ -298,7 +298,7 @@ private Q_SLOTS:
             return re.match(info.Out).captured(1).trimmed();
         };
         QCOMPARE(field(u"Package"_s), u"talmero"_s);
-        QCOMPARE(field(u"Version"_s), QStringLiteral(KELMAR_VERSION));
+        QCOMPARE(field(u"Version"_s), QStringLiteral(TALMERO_VERSION));
         QCOMPARE(field(u"Section"_s), u"net"_s);
         const auto names = [](const QString &List) {
             QStringList result;

@@ -27,7 +27,7 @@ inline Kelmar::TPortKey Lag(int N)
 // The window tests' fixture files, so that both test the same stack.
 inline QString FixtureFile(const QString &Name)
 {
-    return Kelmar::ReadTextFile(QStringLiteral(KELMAR_SOURCE_DIR) + u"/tests/ui/data/"_s + Name);
+    return Kelmar::ReadTextFile(QStringLiteral(TALMERO_SOURCE_DIR) + u"/tests/ui/data/"_s + Name);
 }
 
 inline QString FixtureConfig()

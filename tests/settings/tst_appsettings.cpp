@@ -94,11 +94,20 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         {
-            TEnv redirect("KELMAR_CONFIG_DIR", QFile::encodeName(dir.filePath(u"cfg"_s)));
+            TEnv redirect("TALMERO_CONFIG_DIR", QFile::encodeName(dir.filePath(u"cfg"_s)));
             QCOMPARE(SettingsFileName(), dir.filePath(u"cfg/settings.ini"_s));
             QCOMPARE(TSettingsFile().FileName(), dir.filePath(u"cfg/settings.ini"_s));
+            // The older name is still read, but the new one wins.
+            TEnv old("KELMAR_CONFIG_DIR", QFile::encodeName(dir.filePath(u"alt"_s)));
+            QCOMPARE(SettingsFileName(), dir.filePath(u"cfg/settings.ini"_s));
         }
-        TEnv noRedirect("KELMAR_CONFIG_DIR", QByteArray());
+        {
+            TEnv redirect("TALMERO_CONFIG_DIR", QByteArray());
+            TEnv old("KELMAR_CONFIG_DIR", QFile::encodeName(dir.filePath(u"alt"_s)));
+            QCOMPARE(SettingsFileName(), dir.filePath(u"alt/settings.ini"_s));
+        }
+        TEnv noRedirect("TALMERO_CONFIG_DIR", QByteArray());
+        TEnv noOldRedirect("KELMAR_CONFIG_DIR", QByteArray());
         TEnv xdg("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"xdg"_s)));
         QCOMPARE(SettingsFileName(), dir.filePath(u"xdg/KelmarConfig/settings.ini"_s));
     }

@@ -1,7 +1,7 @@
 // Protected secrets: sealing under the per-user key file, the "dpapi:" + Base64 form,
 // and everything that must read as an empty text.
 #include "core/errors.h"
-#include "settings/atomicfile.h"
+#include "core/atomicfile.h"
 #include "settings/inifile.h"
 #include "settings/secrets.h"
 #include "testregistry.h"

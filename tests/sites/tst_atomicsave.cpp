@@ -120,7 +120,7 @@ private Q_SLOTS:
         const QString file = dir.filePath(u"site.kmsite"_s);
         MakeSite(u"v0"_s, 300000)->SaveToFile(file);
 
-        QByteArray program(KELMAR_SAVE_CHILD);
+        QByteArray program(TALMERO_SAVE_CHILD);
         QList<QByteArray> args{program, QFile::encodeName(file), "a", "400000", QByteArray::number(int(step))};
         std::vector<char *> argv;
         for (QByteArray &a : args)
@@ -153,7 +153,7 @@ private Q_SLOTS:
         } catch (const ESiteError &e) {
             QCOMPARE(e.Message(), u"Die Standort-Datei \"%1\" kann nicht ersetzt werden (geöffnet?)."_s.arg(file));
         }
-        QCOMPARE(SiteTempFiles(file).size(), 1);
+        QCOMPARE(SiteTempFiles(file), QStringList()); // the temporary file that found no place is gone
         QCOMPARE(site->FileName, QString());
     }
 

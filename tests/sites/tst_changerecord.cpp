@@ -125,7 +125,7 @@ private Q_SLOTS:
         for (const QString &tag : {u"a"_s, u"b"_s}) {
             auto *child = new QProcess(this);
             child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child->start(QStringLiteral(KELMAR_RECORD_CHILD), {file, tag, u"200"_s});
+            child->start(QStringLiteral(TALMERO_RECORD_CHILD), {file, tag, u"200"_s});
             children << child;
         }
         for (QProcess *child : children) {

@@ -145,7 +145,7 @@ private Q_SLOTS:
     void goldenWrittenByteForByte()
     {
         TzGuard tz(CentralEurope);
-        const QByteArray golden = ReadAll(QStringLiteral(KELMAR_TEST_DATA "/golden.kmsite"));
+        const QByteArray golden = ReadAll(QStringLiteral(TALMERO_TEST_DATA "/golden.kmsite"));
         const auto site = MakeGoldenSite();
         const QByteArray written = SiteToJson(*site, GoldenSavedTime());
         QCOMPARE(written, golden);
@@ -171,7 +171,7 @@ private Q_SLOTS:
         const QString normal = QString::fromLatin1(written)
                                    .replace(saved, u"\"saved\":\"2025-12-24T18:00:00.000+01:00\""_s)
                                    .remove(savedBy);
-        QCOMPARE(normal.toLatin1(), ReadAll(QStringLiteral(KELMAR_TEST_DATA "/golden.kmsite")));
+        QCOMPARE(normal.toLatin1(), ReadAll(QStringLiteral(TALMERO_TEST_DATA "/golden.kmsite")));
 
         const auto loaded = TSite::LoadFromFile(file);
         CompareSites(*loaded, *site);
@@ -179,7 +179,7 @@ private Q_SLOTS:
             return;
         QCOMPARE(loaded->FileName, file);
 
-        const auto fromGolden = TSite::LoadFromFile(QStringLiteral(KELMAR_TEST_DATA "/golden.kmsite"));
+        const auto fromGolden = TSite::LoadFromFile(QStringLiteral(TALMERO_TEST_DATA "/golden.kmsite"));
         CompareSites(*fromGolden, *site);
     }
 
@@ -568,7 +568,7 @@ private Q_SLOTS:
     void badInputNeverCrashes()
     {
         TzGuard tz(CentralEurope);
-        const QByteArray golden = ReadAll(QStringLiteral(KELMAR_TEST_DATA "/golden.kmsite"));
+        const QByteArray golden = ReadAll(QStringLiteral(TALMERO_TEST_DATA "/golden.kmsite"));
         const QString name = u"bad.kmsite"_s;
         const QString notSite = u"\"bad.kmsite\" ist keine gültige Standort-Datei."_s;
         // Every proper prefix of a compact file is broken JSON.

@@ -354,8 +354,8 @@ private Q_SLOTS:
         }
         const int count = 200;
         QProcess pa, pb;
-        pa.start(QStringLiteral(KELMAR_MERGE_CHILD), {u"stress"_s, file, u"A"_s, QString::number(count), u"11"_s});
-        pb.start(QStringLiteral(KELMAR_MERGE_CHILD), {u"stress"_s, file, u"B"_s, QString::number(count), u"23"_s});
+        pa.start(QStringLiteral(TALMERO_MERGE_CHILD), {u"stress"_s, file, u"A"_s, QString::number(count), u"11"_s});
+        pb.start(QStringLiteral(TALMERO_MERGE_CHILD), {u"stress"_s, file, u"B"_s, QString::number(count), u"23"_s});
         const bool aDone = pa.waitForFinished(280000);
         const bool bDone = pb.waitForFinished(280000);
         if (!aDone)
@@ -413,7 +413,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = SharedSite(dir);
         QProcess child;
-        child.start(QStringLiteral(KELMAR_MERGE_CHILD), {u"kill"_s, file, QString::number(int(step))});
+        child.start(QStringLiteral(TALMERO_MERGE_CHILD), {u"kill"_s, file, QString::number(int(step))});
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 

@@ -17,7 +17,7 @@ inline QMap<QString, QString> RunPathProbe(const TTempFolder &Folder, const QPro
     using namespace Qt::StringLiterals;
     const QString program = Folder.FilePath(u"pathprobe"_s);
     if (!QFile::exists(program)
-        && (!QFile::copy(QStringLiteral(KELMAR_PATH_PROBE), program)
+        && (!QFile::copy(QStringLiteral(TALMERO_PATH_PROBE), program)
             || !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
         *Error = u"cannot copy the probe to "_s + program;
         return {};

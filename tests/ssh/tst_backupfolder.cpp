@@ -63,7 +63,7 @@ private Q_SLOTS:
     // never the program's folder (a build tree, or a system folder the package leaves behind).
     void userDataFolder()
     {
-        TEnvGuard env("KELMAR_BACKUP_DIR", QByteArray());
+        TEnvGuard env("TALMERO_BACKUP_DIR", QByteArray());
         const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QCOMPARE(BackupDirName(), QDir(appData).filePath(u"backups"_s));
         QCOMPARE(BackupDirName(u"  /srv/sicherung/ "_s), u"/srv/sicherung"_s);
@@ -75,7 +75,7 @@ private Q_SLOTS:
         TTempFolder temp;
         const QString target = temp.FilePath(u"elsewhere/backups"_s);
         {
-            TEnvGuard env("KELMAR_BACKUP_DIR", QFile::encodeName(target + u"/"_s));
+            TEnvGuard env("TALMERO_BACKUP_DIR", QFile::encodeName(target + u"/"_s));
             QCOMPARE(BackupDirName(), QDir::cleanPath(target));
             QCOMPARE(BackupDirName(u"/srv/sicherung"_s), QDir::cleanPath(target)); // the variable wins
         }
@@ -84,7 +84,7 @@ private Q_SLOTS:
         TTempFolder program;
         TTempFolder data;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(u"KELMAR_BACKUP_DIR"_s);
+        environment.remove(u"TALMERO_BACKUP_DIR"_s);
         environment.insert(u"XDG_DATA_HOME"_s, data.Path());
         QString error;
         const QMap<QString, QString> probed = RunPathProbe(program, environment, &error);

@@ -109,13 +109,13 @@ QString RunFolder()
 QString ScreenshotFolder()
 {
     static const QString folder = [] {
-        QString dir = qEnvironmentVariable("KELMAR_SCREENSHOT_DIR");
+        QString dir = qEnvironmentVariable("TALMERO_SCREENSHOT_DIR");
         const bool chosen = !dir.isEmpty();
         if (!chosen)
             dir = QDir(Folder().isEmpty() ? QDir::tempPath() : Folder()).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(dir);
         std::printf("Screenshots: %s%s\n", qPrintable(QDir::toNativeSeparators(dir)),
-                    chosen ? "" : " (removed at the end of the run; set KELMAR_SCREENSHOT_DIR to keep them)");
+                    chosen ? "" : " (removed at the end of the run; set TALMERO_SCREENSHOT_DIR to keep them)");
         std::fflush(stdout);
         return dir;
     }();

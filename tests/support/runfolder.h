@@ -18,7 +18,7 @@ void FinishRunFolder();
 QString RunFolder();
 
 // Where tests put screenshots and other pictures for people to look at: the folder named by
-// KELMAR_SCREENSHOT_DIR, else a folder inside the run folder (removed at the end). The
+// TALMERO_SCREENSHOT_DIR, else a folder inside the run folder (removed at the end). The
 // folder exists; its path is printed once.
 QString ScreenshotFolder();
 

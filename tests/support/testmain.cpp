@@ -1,10 +1,10 @@
 // One main for each test executable: runs every registered test class in turn.
 // The application object is a QApplication so widget tests can run (offscreen); built with
-// KELMAR_TEST_CORE_ONLY it is a QCoreApplication, for test programs that link no widgets.
+// TALMERO_TEST_CORE_ONLY it is a QCoreApplication, for test programs that link no widgets.
 //
 // Command line: the usual Qt Test options, plus
 //   -class NAME      run only the class NAME (CTest starts one process per class this way;
-//                    the environment variable KELMAR_TEST_CLASS does the same);
+//                    the environment variable TALMERO_TEST_CLASS does the same);
 //   FUNCTION[:TAG]   test functions as Qt Test takes them; each class receives only the
 //                    functions it has, and classes without any of them do not run.
 // An exception that escapes a class is reported as that class's failure and the next class
@@ -13,7 +13,7 @@
 #include "runfolder.h"
 #include "testregistry.h"
 
-#ifdef KELMAR_TEST_CORE_ONLY
+#ifdef TALMERO_TEST_CORE_ONLY
 #include <QCoreApplication>
 #else
 #include <QApplication>
@@ -106,7 +106,7 @@ int RunOne(QObject *Test, const std::string &Program, const std::vector<std::str
     return 1;
 }
 
-#ifndef KELMAR_TEST_CORE_ONLY
+#ifndef TALMERO_TEST_CORE_ONLY
 // The offscreen platform with one screen of a common desktop's size (its own default is
 // 800 x 600, smaller than the window's opening size), described in a file in the run folder.
 QByteArray OffscreenPlatform()
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
 {
     // Before any thread exists: the guard process is forked here.
     KelmarTest::StartRunFolder();
-#ifdef KELMAR_TEST_CORE_ONLY
+#ifdef TALMERO_TEST_CORE_ONLY
     QCoreApplication app(argc, argv);
 #else
     // CTest names the plain offscreen platform; it gets the screen of a desktop too.
@@ -138,9 +138,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 #endif
     TCommandLine line = Split(argc, argv);
-    // KELMAR_TEST_CLASS=<class name> runs only that class, like -class.
+    // TALMERO_TEST_CLASS=<class name> runs only that class, like -class.
     if (line.OnlyClass.empty())
-        line.OnlyClass = qEnvironmentVariable("KELMAR_TEST_CLASS").toStdString();
+        line.OnlyClass = qEnvironmentVariable("TALMERO_TEST_CLASS").toStdString();
 
     int failed = 0;
     int ran = 0;

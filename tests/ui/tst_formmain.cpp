@@ -135,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(kit.Window->miAbout->isEnabled());
         kit.Window->miAbout->trigger();
         QCOMPARE(kit.User.Messages.size(), 1);
-        QVERIFY2(kit.User.Messages.first().startsWith(u"info: TALMERO "_s + QStringLiteral(KELMAR_VERSION) + u"\n"_s),
+        QVERIFY2(kit.User.Messages.first().startsWith(u"info: TALMERO "_s + QStringLiteral(TALMERO_VERSION) + u"\n"_s),
                  qPrintable(kit.User.Messages.first()));
     }
 
@@ -144,7 +144,7 @@ private Q_SLOTS:
         TWindowKit kit;
         TFormMain &w = *kit.Window;
         QCOMPARE(w.windowTitle(), u"TALMERO - VLAN-Verwaltung und Port-Konfiguration für Ruckus ICX Stacks (Version "_s
-                                      + QStringLiteral(KELMAR_VERSION) + u")"_s);
+                                      + QStringLiteral(TALMERO_VERSION) + u")"_s);
         QCOMPARE(w.size(), QSize(1300, 860));
         QCOMPARE(w.edUser->text(), u"super"_s);
         QCOMPARE(w.edPassword->echoMode(), QLineEdit::Password);

@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 inline QString FixturePath(const QString &Name)
 {
-    return QStringLiteral(KELMAR_TEST_DATA) + u'/' + Name;
+    return QStringLiteral(TALMERO_TEST_DATA) + u'/' + Name;
 }
 
 inline QString Fixture(const QString &Name)

@@ -28,7 +28,7 @@ namespace {
 
 QString SiteFixture(const QString &Name)
 {
-    return ReadTextFile(QStringLiteral(KELMAR_SOURCE_DIR "/tests/devices/data/site/") + Name);
+    return ReadTextFile(QStringLiteral(TALMERO_SOURCE_DIR "/tests/devices/data/site/") + Name);
 }
 
 struct TSiteDevicesKit : TCampusKit {

@@ -33,7 +33,7 @@ namespace {
 
 QString Fixture(const QString &Name)
 {
-    QFile f(QStringLiteral(KELMAR_TEST_DATA) + u'/' + Name);
+    QFile f(QStringLiteral(TALMERO_TEST_DATA) + u'/' + Name);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
@@ -403,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(kit.Log().size(), lines);
         QVERIFY(!w.State());
 
-        const QString path = QStringLiteral(KELMAR_TEST_DATA) + u"/two-unit-config.txt"_s;
+        const QString path = QStringLiteral(TALMERO_TEST_DATA) + u"/two-unit-config.txt"_s;
         kit.User.Files = {path};
         w.RunCommand([&] { w.DoLoadConfigFile(); });
         QVERIFY(kit.User.Messages.isEmpty());

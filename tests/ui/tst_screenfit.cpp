@@ -31,7 +31,7 @@ namespace {
 
 constexpr int ScreenWidth = 1366;
 constexpr int ScreenHeight = 768;
-const char *const ChildMarker = "KELMAR_SMALL_SCREEN_RUN";
+const char *const ChildMarker = "TALMERO_SMALL_SCREEN_RUN";
 
 QString Describe(const QWidget *W)
 {
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config);
         env.insert(QString::fromLatin1(ChildMarker), u"1"_s);
-        env.remove(u"KELMAR_TEST_CLASS"_s);
+        env.remove(u"TALMERO_TEST_CLASS"_s);
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {u"-class"_s, u"TestScreenFit"_s, u"smallScreen"_s});

@@ -29,7 +29,7 @@ namespace {
 
 QString SiteFixture(const QString &Name)
 {
-    return ReadTextFile(QStringLiteral(KELMAR_SOURCE_DIR "/tests/devices/data/site/") + Name);
+    return ReadTextFile(QStringLiteral(TALMERO_SOURCE_DIR "/tests/devices/data/site/") + Name);
 }
 
 const QDateTime ReadTime(QDate(2026, 12, 1), QTime(9, 0));

@@ -533,7 +533,7 @@ private Q_SLOTS:
     }
 
     // A realistic ICX7150-48P: 48 copper ports, 2 uplinks, 4 SFP+ ports, mixed states.
-    // Set KELMAR_SCREENSHOT_DIR to keep the picture.
+    // Set TALMERO_SCREENSHOT_DIR to keep the picture.
     void realisticUnit()
     {
         TFacePorts ports = UnitPorts({48, 2, 4});
@@ -559,7 +559,7 @@ private Q_SLOTS:
             if (i > 0)
                 QVERIFY(!f.Cell(i).intersects(f.Cell(i - 1)));
         }
-        const QString dir = qEnvironmentVariable("KELMAR_SCREENSHOT_DIR");
+        const QString dir = qEnvironmentVariable("TALMERO_SCREENSHOT_DIR");
         if (!dir.isEmpty())
             QVERIFY(image.save(QDir(dir).filePath(u"switchface-48.png"_s)));
     }

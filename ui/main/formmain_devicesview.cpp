@@ -7,7 +7,7 @@
 #include "core/namerules.h"
 #include "devices/devicelist.h"
 #include "devices/devicesearch.h"
-#include "settings/atomicfile.h"
+#include "core/atomicfile.h"
 #include "sites/datetime.h"
 #include "ui/models/porttablemodel.h"
 #include "ui/userinteraction.h"

@@ -5,7 +5,7 @@
 #include "ui/main/formmain.h"
 
 #include "core/csvtext.h"
-#include "settings/atomicfile.h"
+#include "core/atomicfile.h"
 #include "ssh/applytoswitch.h"
 #include "ui/dialogs/backupsdialog.h"
 #include "ui/dialogs/namedialog.h"

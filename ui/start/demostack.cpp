@@ -8,12 +8,10 @@
 #include "ui/main/formmain.h"
 #include "ui/programinfo.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +19,6 @@ namespace Kelmar {
 
 namespace {
 
-const QString PythonPath = u"/usr/bin/python3"_s;
 const QString DemoUser = u"super"_s;
 const QString DemoHost = u"127.0.0.1"_s;
 constexpr int StartTimeoutMs = 30000;
@@ -47,17 +44,7 @@ QString ErrorText(const std::exception &e)
 const QString TDemoStack::SiteMarker =
     u"Demo: simulierter Ruckus ICX Stack auf 127.0.0.1, vom Programm bei jedem Start neu gestartet."_s;
 
-TDemoStack::~TDemoStack()
-{
-    if (FProcess.state() == QProcess::NotRunning)
-        return;
-    FProcess.write("quit\n");
-    FProcess.closeWriteChannel(); // end of input also ends the simulator
-    if (!FProcess.waitForFinished(3000)) {
-        FProcess.kill();
-        FProcess.waitForFinished(3000);
-    }
-}
+TDemoStack::~TDemoStack() = default;
 
 QString TDemoStack::FindSimDir(const QString &AppDir)
 {
@@ -97,57 +84,22 @@ bool TDemoStack::Wanted(const QString &SettingsFile, const QString &SitesDir)
 
 bool TDemoStack::Start(const QString &SimDir, QString *Error)
 {
-    const auto fail = [Error](const QString &Why) {
-        if (Error)
-            *Error = Why;
-        return false;
-    };
     FPassword = RandomPassword();
-    // The password goes through a file only this user can read, in a folder only this user
-    // can enter; the folder is removed as soon as the simulator has read it.
-    QTemporaryDir secretDir;
-    if (!secretDir.isValid())
-        return fail(u"Kein temporärer Ordner: "_s + secretDir.errorString());
-    const QString pwFile = secretDir.filePath(u"pw"_s);
-    {
-        QFile f(pwFile);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(f.errorString());
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.write(FPassword.toUtf8());
-        f.close();
-    }
     const QString stack = SimDir + u"/stacks/demo/"_s;
-    FProcess.setProgram(PythonPath);
-    FProcess.setArguments({SimDir + u"/fastiron_sim.py"_s, u"--host"_s, DemoHost, u"--port"_s, u"0"_s,
-                           u"--config"_s, stack + u"running-config.txt"_s, u"--status"_s, stack + u"status.txt"_s,
-                           u"--mac"_s, stack + u"mac.txt"_s, u"--arp"_s, stack + u"arp.txt"_s, u"--lldp"_s,
-                           stack + u"lldp.txt"_s, u"--user"_s, DemoUser, u"--password-file"_s, pwFile});
-    FProcess.setStandardErrorFile(QProcess::nullDevice());
-    FProcess.start();
-    if (!FProcess.waitForStarted(StartTimeoutMs))
-        return fail(PythonPath + u": "_s + FProcess.errorString());
-
-    QByteArray out;
-    const QDeadlineTimer deadline(StartTimeoutMs);
-    while (!out.contains('\n')) {
-        if (FProcess.state() != QProcess::Running || deadline.hasExpired()) {
-            FProcess.kill();
-            FProcess.waitForFinished(3000);
-            return fail(u"Der simulierte Stack meldet sich nicht."_s);
-        }
-        FProcess.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 200)));
-        out += FProcess.readAllStandardOutput();
-    }
-    // LISTENING <port> <keytype> <bits> SHA256:...
-    const QStringList parts = QString::fromUtf8(out.left(out.indexOf('\n'))).trimmed().split(u' ', Qt::SkipEmptyParts);
-    if (parts.size() < 5 || parts[0] != u"LISTENING"_s || !parts[4].startsWith(u"SHA256:"_s)) {
-        FProcess.kill();
-        FProcess.waitForFinished(3000);
-        return fail(u"Unerwartete Meldung des simulierten Stacks."_s);
-    }
-    FPort = parts[1].toInt();
-    FFingerprint = parts[4];
+    TSimOptions options;
+    options.ScriptPath = SimDir + u"/fastiron_sim.py"_s;
+    options.ConfigFile = stack + u"running-config.txt"_s;
+    options.StatusFile = stack + u"status.txt"_s;
+    options.MacFile = stack + u"mac.txt"_s;
+    options.ArpFile = stack + u"arp.txt"_s;
+    options.LldpFile = stack + u"lldp.txt"_s;
+    options.User = DemoUser;
+    options.Password = FPassword;
+    FSim = std::make_unique<TSimStack>(options);
+    if (!FSim->Start(Error, StartTimeoutMs))
+        return false;
+    FPort = FSim->Port();
+    FFingerprint = FSim->Fingerprint();
     return true;
 }
 
@@ -214,7 +166,7 @@ bool TDemoStack::StartIfWanted(const QString &AppDir, const QString &SettingsFil
     if (qEnvironmentVariable("TALMERO_NO_DEMO") == u"1"_s)
         return false;
     const QString simDir = FindSimDir(AppDir);
-    if (simDir.isEmpty() || !QFileInfo::exists(PythonPath) || !Wanted(SettingsFile, SitesDir))
+    if (simDir.isEmpty() || !QFileInfo::exists(TSimStack::PythonPath()) || !Wanted(SettingsFile, SitesDir))
         return false;
     return StartIn(SitesDir, simDir, Error);
 }
@@ -229,8 +181,8 @@ bool TDemoStack::StartAlways(const QString &AppDir, const QString &SitesDir, QSt
     };
     if (simDir.isEmpty())
         return fail(u"Simulator (sim/fastiron_sim.py mit dem Demo-Stack) nicht gefunden."_s);
-    if (!QFileInfo::exists(PythonPath))
-        return fail(PythonPath + u" nicht gefunden (Paket python3)."_s);
+    if (!QFileInfo::exists(TSimStack::PythonPath()))
+        return fail(TSimStack::PythonPath() + u" nicht gefunden (Paket python3)."_s);
     return StartIn(SitesDir, simDir, Error);
 }
 
@@ -240,8 +192,7 @@ bool TDemoStack::StartIn(const QString &SitesDir, const QString &SimDir, QString
         return false;
     FSimDir = SimDir;
     if (!PrepareSite(SitesDir, Error)) {
-        FProcess.kill();
-        FProcess.waitForFinished(3000);
+        FSim.reset();
         return false;
     }
     return true;

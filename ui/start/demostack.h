@@ -5,8 +5,10 @@
 // that is removed as soon as the simulator is listening, and the window only in memory.
 #pragma once
 
-#include <QProcess>
+#include "ssh/simstack.h"
+
 #include <QString>
+#include <memory>
 
 namespace Kelmar {
 
@@ -48,7 +50,7 @@ public:
     // own); *Error says why not when it returns false.
     bool StartAlways(const QString &AppDir, const QString &SitesDir, QString *Error);
 
-    bool IsRunning() const { return FProcess.state() == QProcess::Running; }
+    bool IsRunning() const { return FSim && FSim->IsRunning(); }
     int Port() const { return FPort; }
     QString Fingerprint() const { return FFingerprint; }
     QString StackId() const { return FStackId; }
@@ -60,7 +62,7 @@ public:
 private:
     bool StartIn(const QString &SitesDir, const QString &SimDir, QString *Error);
 
-    QProcess FProcess;
+    std::unique_ptr<TSimStack> FSim;
     int FPort = 0;
     QString FFingerprint;
     QString FPassword;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "settings/skinnames.h"
+#include "ui/theme/skincaptions.h"
 
 #include <QByteArray>
 #include <QColor>
