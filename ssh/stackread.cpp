@@ -19,7 +19,6 @@ void LogLine(const TLogProc &Log, const QString &Line)
 
 constexpr int DeviceTableCount = 3; // MAC, ARP, LLDP
 
-
 } // namespace
 
 TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeouts, const TLogProc &Log,
@@ -50,7 +49,7 @@ TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeo
 TStackRead ReadStack(const TSshParams &P, const TLogProc &Log, bool Devices)
 {
     TStackRead result;
-    TActionSteps steps(P.Steps, 3 + (Devices ? DeviceTableCount : 0));
+    TActionSteps steps(P.Steps, 3 + (Devices ? DeviceTableCount : 0)); // connecting, configuration, status
     {
         TPlinkSession session(P, Log); // closed when it goes out of scope, also on failure
         steps.Next(ConnectStep(P.Host));

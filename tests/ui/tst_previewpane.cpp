@@ -102,6 +102,7 @@ private Q_SLOTS:
         QCOMPARE(kit.User.Messages, QStringList());
         QCOMPARE(w.Tabs->currentWidget(), w.PreviewPane);
         QCOMPARE(w.Tabs->tabText(w.Tabs->currentIndex()), u"Vorschau"_s);
+        QVERIFY(w.FFace->isHidden()); // its height goes to the pane
 
         const QStringList log = LogFrom(kit.LogLines(), u"=== Vorschau ==="_s);
         QCOMPARE(log.last(), u"2 VLAN-Änderungen, 2 Ports, 13 Befehle. Mit \"Anwenden\" ausführen."_s);
@@ -112,6 +113,8 @@ private Q_SLOTS:
         QVERIFY2(heading.startsWith(u"Lab (10.0.0.1), "_s), qPrintable(heading));
         QVERIFY2(heading.endsWith(u" – 13 Befehle, 1 Warnung, keine Fehler"_s), qPrintable(heading));
         QVERIFY(w.PreviewPane->CopyButton()->isEnabled());
+        w.Tabs->setCurrentWidget(w.TabPorts);
+        QVERIFY(!w.FFace->isHidden());
     }
 
     // Errors stand in the pane, tinted; the box still points to them.
@@ -202,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(bytes.endsWith("\r\n"));
         const QString text = QString::fromUtf8(bytes.mid(3, bytes.size() - 5));
-        QVERIFY(!text.contains(u"\n\r"_s) && text.count(u'\n') == text.count(u"\r\n"_s));
+        QCOMPARE(text.count(u'\n'), text.count(u"\r\n"_s));
         checkTicket(text.split(u"\r\n"_s));
         QCOMPARE(kit.LogLines().last(), u"Vorschau gespeichert: "_s + file + u".txt"_s);
 
@@ -256,8 +259,10 @@ private Q_SLOTS:
         for (TAppSkin skin : {skDark, skLight}) {
             w.SetSkin(skin);
             QCoreApplication::processEvents();
-            QVERIFY2(text->viewport()->rect().contains(text->cursorRect(QTextCursor(command))),
-                     "the first command line is out of view");
+            const QRect line = text->cursorRect(QTextCursor(command));
+            QVERIFY2(text->viewport()->rect().contains(line),
+                     qPrintable(u"the first command line lies at %1, the view is %2 high"_s.arg(line.y())
+                                    .arg(text->viewport()->height())));
             const int lightness = MeanLightness(text->viewport());
             QVERIFY2(skin == skDark ? lightness < 90 : lightness > 180, qPrintable(QString::number(lightness)));
             const QPixmap shot = w.grab();

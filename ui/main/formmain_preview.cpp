@@ -1,5 +1,6 @@
 // The preview pane: every preview, of the selected stack or of all stacks, is shown on the
 // "Vorschau" tab page besides the log; "Kopieren" and "Speichern …" hand its change ticket on.
+// The front view steps aside while the pane is in front.
 #include "ui/main/formmain.h"
 
 #include "core/csvtext.h"
@@ -22,6 +23,9 @@ void TFormMain::ConnectPreviewPane()
 {
     connect(PreviewPane->CopyButton(), &QPushButton::clicked, this, [this] { RunCommand([this] { CopyPreview(); }); });
     connect(PreviewPane->SaveButton(), &QPushButton::clicked, this, [this] { RunCommand([this] { SavePreview(); }); });
+    // The front view gives its height to the preview while that is read: on a 768-pixel
+    // screen the pane shows the command lines without scrolling then.
+    connect(Tabs, &QTabWidget::currentChanged, this, [this] { FFace->setVisible(Tabs->currentWidget() != PreviewPane); });
 }
 
 void TFormMain::ShowPreview(const TPreviewTicket &Ticket)
