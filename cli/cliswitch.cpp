@@ -2,6 +2,7 @@
 // the other, each through the same conversations as the window (ssh/stackread.h,
 // plan/applyrecord.h) and stored into the site as the window stores them.
 #include "cli/clicontext.h"
+#include "core/textutil.h"
 
 #include "plan/applyrecord.h"
 #include "sites/changerecord.h"
@@ -87,9 +88,9 @@ void CliRead(TCliContext &C)
     for (TSiteStack *stack : C.SelectedStacks(true)) {
         QJsonObject entry{{u"name"_s, stack->DisplayName()}, {u"host"_s, stack->Host}};
         if (ReadAndStore(C, *stack, entry)) {
-            C.Message(u"Stack \"%1\": %2 Ports, %3 VLANs gelesen."_s.arg(stack->DisplayName())
-                          .arg(entry.value(u"ports"_s).toInt())
-                          .arg(entry.value(u"vlans"_s).toInt()));
+            C.Message(u"Stack \"%1\": %2, %3 gelesen."_s.arg(stack->DisplayName(),
+                                                         CountText(entry.value(u"ports"_s).toInt(), u"Port"_s, u"Ports"_s),
+                                                         CountText(entry.value(u"vlans"_s).toInt(), u"VLAN"_s, u"VLANs"_s)));
             C.Out(QStringList{stack->DisplayName(), u"read"_s}.join(u'\t'));
         } else {
             C.Out(QStringList{stack->DisplayName(), entry.value(u"status"_s).toString()}.join(u'\t'));

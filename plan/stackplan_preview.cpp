@@ -3,6 +3,7 @@
 #include "plan/stackplan.h"
 
 #include "core/portpresence.h"
+#include "core/textutil.h"
 #include "ssh/applytoswitch.h"
 
 using namespace Qt::StringLiterals;
@@ -62,9 +63,9 @@ TPreview TStackPlan::Preview(const TApplyCheckOptions &Checks)
         FWarnings = p.Warnings;
         if (!p.Warnings.isEmpty())
             lines << QString() << p.Warnings;
-        lines << u"%1 VLAN-Änderungen, %2 Ports, %3 Befehle. Mit \"Anwenden\" ausführen."_s.arg(p.Specs.size())
-                     .arg(p.Changes.size())
-                     .arg(p.Commands.size());
+        lines << u"%1, %2, %3. Mit \"Anwenden\" ausführen."_s.arg(
+            CountText(p.Specs.size(), u"VLAN-Änderung"_s, u"VLAN-Änderungen"_s),
+            CountText(p.Changes.size(), u"Port"_s, u"Ports"_s), CountText(p.Commands.size(), u"Befehl"_s, u"Befehle"_s));
     } else {
         lines << u"Nichts zu tun - der Switch entspricht dem Soll-Zustand."_s;
     }

@@ -11,6 +11,7 @@
 #include "core/runningconfig.h"
 #include "core/saveanswer.h"
 #include "core/switchcli.h"
+#include "core/textutil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -101,7 +102,9 @@ QString VerificationFailure(const QStringList &Left, const QStringList &Errors)
         return u"Nach dem Anwenden schlägt die Prüfung fehl - NICHT gespeichert. Bitte prüfen: "_s
             + CommandText(Errors);
     if (!Left.isEmpty())
-        return u"Nach dem Anwenden weichen noch %1 Befehle ab - NICHT gespeichert. Bitte prüfen."_s.arg(Left.size());
+        return Left.size() == 1
+            ? u"Nach dem Anwenden weicht noch 1 Befehl ab - NICHT gespeichert. Bitte prüfen."_s
+            : u"Nach dem Anwenden weichen noch %1 Befehle ab - NICHT gespeichert. Bitte prüfen."_s.arg(Left.size());
     return {};
 }
 
@@ -220,9 +223,13 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     TApplyTrace unused;
     TApplyTrace &trace = Trace ? *Trace : unused;
     const TApplyLog log(Log);
+    // Connecting, reading, the backup, sending, the verification, the save when asked, the status.
+    TActionSteps steps(P.Steps, WriteMem ? 7 : 6);
     TPlinkSession session(P, Log); // closed by its destructor on every way out
+    steps.Next(ConnectStep(P.Host));
     session.Open();
 
+    steps.Next(u"Lese aktuelle Konfiguration"_s);
     log(u"Lese aktuelle Konfiguration ..."_s);
     const QString before = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
     QStringList commands;
@@ -240,6 +247,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
         throw ESshError(u"Die Konfiguration auf dem Switch weicht von der Vorschau ab (geändert oder Vorschau aus "
                         u"Datei). Bitte \"Vom Switch lesen\", Soll prüfen und Vorschau wiederholen."_s);
 
+    steps.Next(u"Schreibe Backup"_s);
     const QString backupFile = WriteNewBackupFile(
         BackupFileName(BackupDir.isEmpty() ? BackupDirName() : BackupDir, P.Host, P.Port, QDateTime::currentDateTime()),
         before);
@@ -258,6 +266,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     TApplyResult result;
     try {
         trace.Stage = TApplyStage::Sending;
+        steps.Next(u"Sende "_s + CountText(commands.size(), u"Befehl"_s, u"Befehle"_s));
         session.Execute(Cli::ConfigureTerminal, P.Timeouts.ConfigCommandMs);
         QStringList errorLines;
         bool failed = false;
@@ -280,6 +289,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
                              + errorLines.join(u" / "_s));
 
         trace.Stage = TApplyStage::Applied;
+        steps.Next(u"Kontrolle"_s);
         log(u"Kontrolle ..."_s);
         result.ConfigText = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
         result.NewState = ParseRunningConfig(result.ConfigText);
@@ -295,6 +305,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
             // A save the switch refuses, leaves unanswered or never ends must not pass as done;
             // an answer other than the firmware's success form is no confirmation either.
             QString failure;
+            steps.Next(u"Speichere (write memory)"_s);
             try {
                 const QString out = session.Execute(Cli::WriteMemory, P.Timeouts.WriteMemoryMs).trimmed();
                 QString answer;
@@ -336,6 +347,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     }
 
     result.BackupFile = QFileInfo(backupFile).absoluteFilePath();
+    steps.Next(u"Lese Port-Status"_s);
     try {
         result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
         result.NewState->ApplyInterfacesBrief(result.BriefText);

@@ -6,6 +6,7 @@
 
 #include "core/switchcli.h"
 #include "core/terminalfilter.h"
+#include "ssh/actionsteps.h"
 #include "ssh/canceltoken.h"
 #include "ssh/ssherror.h"
 
@@ -59,6 +60,7 @@ struct TSshParams {
     // shape (IsSwitchPromptLine); 0 or less: always SettleMs.
     int EarlySettleMs = 100;
     std::shared_ptr<TCancelToken> Cancel; // the user's cancel; none: the action runs to its end
+    TStepProc Steps;                      // told of each step of the action (a progress display); may be empty
     TSshTimeouts Timeouts;
 };
 

@@ -17,11 +17,16 @@ void LogLine(const TLogProc &Log, const QString &Line)
         Log(Line);
 }
 
+constexpr int DeviceTableCount = 3; // MAC, ARP, LLDP
+
 } // namespace
 
-TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeouts, const TLogProc &Log)
+TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeouts, const TLogProc &Log,
+                               TActionSteps *Steps)
 {
-    auto run = [&](const QString &Command, int TimeoutMs) -> QString {
+    auto run = [&](const QString &Command, const QString &Step, int TimeoutMs) -> QString {
+        if (Steps)
+            Steps->Next(Step);
         LogLine(Log, Command + u" ..."_s);
         try {
             return Session.Execute(Command, TimeoutMs);
@@ -35,24 +40,28 @@ TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeo
         return {};
     };
     TDeviceTexts texts;
-    texts.Mac = run(Cli::ShowMacAddress, Timeouts.ShowMacAddressMs);
-    texts.Arp = run(Cli::ShowArp, Timeouts.ShowArpMs);
-    texts.Lldp = run(Cli::ShowLldpNeighborsDetail, Timeouts.ShowLldpMs);
+    texts.Mac = run(Cli::ShowMacAddress, u"Lese MAC-Tabelle"_s, Timeouts.ShowMacAddressMs);
+    texts.Arp = run(Cli::ShowArp, u"Lese ARP-Tabelle"_s, Timeouts.ShowArpMs);
+    texts.Lldp = run(Cli::ShowLldpNeighborsDetail, u"Lese LLDP-Nachbarn"_s, Timeouts.ShowLldpMs);
     return texts;
 }
 
 TStackRead ReadStack(const TSshParams &P, const TLogProc &Log, bool Devices)
 {
     TStackRead result;
+    TActionSteps steps(P.Steps, 3 + (Devices ? DeviceTableCount : 0)); // connecting, configuration, status
     {
         TPlinkSession session(P, Log); // closed when it goes out of scope, also on failure
+        steps.Next(ConnectStep(P.Host));
         session.Open();
+        steps.Next(u"Lese Konfiguration"_s);
         LogLine(Log, Cli::ShowRunningConfig + u" ..."_s);
         result.ConfigText = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
+        steps.Next(u"Lese Port-Status"_s);
         LogLine(Log, Cli::ShowInterfacesBrief + u" ..."_s);
         result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
         if (Devices)
-            result.Devices = QueryDeviceTables(session, P.Timeouts, Log);
+            result.Devices = QueryDeviceTables(session, P.Timeouts, Log, &steps);
     }
     result.State = ParseRunningConfig(result.ConfigText);
     result.State->ApplyInterfacesBrief(result.BriefText);
@@ -62,12 +71,15 @@ TStackRead ReadStack(const TSshParams &P, const TLogProc &Log, bool Devices)
 TStatusRead QueryStackStatus(const TSshParams &P, const TLogProc &Log)
 {
     TStatusRead result;
+    TActionSteps steps(P.Steps, 2 + DeviceTableCount);
     {
         TPlinkSession session(P, Log);
+        steps.Next(ConnectStep(P.Host));
         session.Open();
+        steps.Next(u"Lese Port-Status"_s);
         LogLine(Log, Cli::ShowInterfacesBrief + u" ..."_s);
         result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
-        result.Devices = QueryDeviceTables(session, P.Timeouts, Log);
+        result.Devices = QueryDeviceTables(session, P.Timeouts, Log, &steps);
     }
     result.Status = ParseInterfacesBrief(result.BriefText);
     if (result.Status.isEmpty())

@@ -38,15 +38,19 @@ struct TStatusRead {
 
 // The three device tables on an open session, each with its time-out from Timeouts. A table
 // that fails is logged and left empty; only the user's cancel (ESshCancelled) passes on.
-TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeouts, const TLogProc &Log);
+// Steps (optional): each table is one step of it.
+TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeouts, const TLogProc &Log,
+                               TActionSteps *Steps = nullptr);
 
 // Opens a session, reads the configuration, the port status and the device tables (without
 // Devices: not them), closes the session and parses. Raises the error of the session or of
-// the parser.
+// the parser. P.Steps hears six steps (three without Devices): connecting, configuration,
+// port status, MAC, ARP, LLDP.
 TStackRead ReadStack(const TSshParams &P, const TLogProc &Log, bool Devices = true);
 
 // Opens a session, reads the port status and the device tables. Raises the error of the
-// session, or ESshError when "show interfaces brief" holds no port line.
+// session, or ESshError when "show interfaces brief" holds no port line. P.Steps hears five
+// steps: connecting, port status, MAC, ARP, LLDP.
 TStatusRead QueryStackStatus(const TSshParams &P, const TLogProc &Log);
 
 } // namespace Kelmar

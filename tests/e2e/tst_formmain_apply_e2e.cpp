@@ -11,6 +11,7 @@
 #include "sites/sitefile.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
+#include "ui/widgets/busystatus.h"
 #include "windowplanning.h"
 
 #include <QCheckBox>
@@ -238,6 +239,8 @@ private Q_SLOTS:
         const int storedBefore = kit.StoredBackups();
         QVERIFY(sim.ClearLog());
         kit.User.ConfirmAnswers = {true, true}; // the apply, then its warning (no uplink carries VLAN 40)
+        QStringList steps; // the busy indicator's texts: the title, then each step of the apply
+        connect(w.findChild<TBusyStatus *>(), &TBusyStatus::Shown, &w, [&steps](const QString &Text) { steps << Text; });
         w.btnApply->click();
         QVERIFY(w.Busy());
         QVERIFY(!w.btnApply->isEnabled());
@@ -247,6 +250,14 @@ private Q_SLOTS:
                                                     .arg(commands.size())));
         QCOMPARE(kit.Count(u"FEHLER"_s), 0);
         QVERIFY(w.btnApply->isEnabled());
+        const QString of = writeMem ? u"7"_s : u"6"_s;
+        QStringList expectedSteps{u"Anwenden auf 127.0.0.1 …"_s, u"Verbinde mit 127.0.0.1 … 1/"_s + of,
+                                  u"Lese aktuelle Konfiguration … 2/"_s + of, u"Schreibe Backup … 3/"_s + of,
+                                  u"Sende %1 Befehle … 4/"_s.arg(commands.size()) + of, u"Kontrolle … 5/"_s + of};
+        if (writeMem)
+            expectedSteps << u"Speichere (write memory) … 6/7"_s;
+        expectedSteps << u"Lese Port-Status … "_s + of + u'/' + of;
+        QCOMPARE(steps, expectedSteps);
 
         // The switch holds the plan, exactly the previewed lines were sent.
         const auto model = ParseRunningConfig(sim.DumpConfig());

@@ -13,6 +13,7 @@
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/start/demostack.h"
+#include "ui/widgets/busystatus.h"
 #include "ui/userinteraction.h"
 #include "windowplanning.h"
 
@@ -118,10 +119,16 @@ private Q_SLOTS:
         TReadKit kit;
         TFormMain &w = kit.Open(sim, true, sim.Options().Password);
         QVERIFY(!w.State());
+        QStringList steps; // the busy indicator's texts: the title, then each step of the read
+        connect(w.findChild<TBusyStatus *>(), &TBusyStatus::Shown, &w, [&steps](const QString &Text) { steps << Text; });
         QTest::mouseClick(w.btnReadSwitch, Qt::LeftButton);
         QVERIFY(w.Busy());
         QVERIFY(!w.btnReadSwitch->isEnabled());
         WAIT_IDLE(kit);
+        QCOMPARE(steps, (QStringList{u"Konfiguration lesen von 127.0.0.1 …"_s, u"Verbinde mit 127.0.0.1 … 1/6"_s,
+                                     u"Lese Konfiguration … 2/6"_s, u"Lese Port-Status … 3/6"_s,
+                                     u"Lese MAC-Tabelle … 4/6"_s, u"Lese ARP-Tabelle … 5/6"_s,
+                                     u"Lese LLDP-Nachbarn … 6/6"_s}));
         QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
         QCOMPARE(kit.Count(u"FEHLER"_s), 0);
         QVERIFY(w.btnReadSwitch->isEnabled());
@@ -220,10 +227,15 @@ private Q_SLOTS:
         QVERIFY(sim.ConfigLine(u"disable"_s));
         QVERIFY(sim.ConfigLine(u"end"_s));
 
+        QStringList steps; // the busy indicator's texts: the title, then each step of the query
+        connect(w.findChild<TBusyStatus *>(), &TBusyStatus::Shown, &w, [&steps](const QString &Text) { steps << Text; });
         w.miRefreshStatus->trigger();
         WAIT_IDLE(kit);
         QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
         QVERIFY(kit.Log().contains(u"=== Port-Status abfragen von 127.0.0.1 ==="_s));
+        QCOMPARE(steps, (QStringList{u"Port-Status abfragen von 127.0.0.1 …"_s, u"Verbinde mit 127.0.0.1 … 1/5"_s,
+                                     u"Lese Port-Status … 2/5"_s, u"Lese MAC-Tabelle … 3/5"_s,
+                                     u"Lese ARP-Tabelle … 4/5"_s, u"Lese LLDP-Nachbarn … 5/5"_s}));
         QVERIFY(w.State()->PortStatus.value(upPort).IsDisabled());
         QCOMPARE(w.Stack()->ConfigText, configBefore);                     // only the status changed
         QCOMPARE(w.Plan().Rows()[w.FindOrAddRow(upPort)].SollName, u"geplant"_s); // plans stay

@@ -20,6 +20,9 @@ private Q_SLOTS:
         QTest::newRow("commands left")
             << QStringList{u"vlan 20 name Voice"_s, u"exit"_s} << QStringList()
             << u"Nach dem Anwenden weichen noch 2 Befehle ab - NICHT gespeichert. Bitte prüfen."_s;
+        QTest::newRow("one command left")
+            << QStringList{u"vlan 20 name Voice"_s} << QStringList()
+            << u"Nach dem Anwenden weicht noch 1 Befehl ab - NICHT gespeichert. Bitte prüfen."_s;
         QTest::newRow("only errors")
             << QStringList()
             << QStringList{u"VLAN(s) existieren nicht: 30 - bitte in der VLAN-Verwaltung anlegen"_s,

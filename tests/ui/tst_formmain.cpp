@@ -152,9 +152,10 @@ private Q_SLOTS:
         // Start-up opened the first site of the empty site folder, without a configuration.
         QCOMPARE(w.lblSource->text(),
                  u"Stack Stack 1  |  Noch keine Konfiguration – \"Vom Switch lesen\" oder \"Config-Datei laden\"."_s);
-        QCOMPARE(w.Tabs->count(), 3);
+        QCOMPARE(w.Tabs->count(), 4);
         QCOMPARE(w.Tabs->tabText(1), u"VLAN-Verwaltung"_s);
         QCOMPARE(w.Tabs->tabText(2), u"Gruppen (0)"_s);
+        QCOMPARE(w.Tabs->tabText(3), u"Vorschau"_s);
         QCOMPARE(w.Tabs->tabText(0), u"Ports"_s);
         QCOMPARE(w.cbBulkMode->count(), 4);
         QCOMPARE(w.cbBulkMode->itemText(1), u"ersetzen durch"_s);

@@ -97,7 +97,7 @@ private Q_SLOTS:
         w.btnPreview->click();
         QCOMPARE(w.PendingWarnings(), (QStringList{ManagementWarning, StillUsedWarning}));
         const QStringList log = kit.LogLines();
-        const qsizetype summary = log.indexOf(u"0 VLAN-Änderungen, 1 Ports, 3 Befehle. Mit \"Anwenden\" ausführen."_s);
+        const qsizetype summary = log.indexOf(u"0 VLAN-Änderungen, 1 Port, 3 Befehle. Mit \"Anwenden\" ausführen."_s);
         QVERIFY2(summary > 2, qPrintable(w.LogView->toPlainText()));
         QCOMPARE(log.mid(summary - 2, 2), (QStringList{ManagementWarning, StillUsedWarning}));
         QVERIFY(kit.User.Messages.isEmpty());
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(shot.size(), w.size());
         const QString file = KelmarTest::ScreenshotFolder() + u"/apply-warnings-dark.png"_s;
         QVERIFY2(shot.save(file), qPrintable(file));
-        QCOMPARE(kit.LogLines().last(), u"0 VLAN-Änderungen, 1 Ports, 3 Befehle. Mit \"Anwenden\" ausführen."_s);
+        QCOMPARE(kit.LogLines().last(), u"0 VLAN-Änderungen, 1 Port, 3 Befehle. Mit \"Anwenden\" ausführen."_s);
     }
 
     void allStacksPreviewWarnsAndAsksTwice()

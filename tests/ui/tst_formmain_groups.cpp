@@ -386,7 +386,7 @@ private Q_SLOTS:
         c.Kit.User.DialogScripts << [&](QDialog &Dialog) {
             auto &d = dynamic_cast<TAssignDialog &>(Dialog);
             preset = d.SpecEdit()->text();
-            QCOMPARE(d.GroupList()->item(2)->text(), u"Kameras   (untagged 30, tagged 99, 1 Ports)"_s);
+            QCOMPARE(d.GroupList()->item(2)->text(), u"Kameras   (untagged 30, tagged 99, 1 Port)"_s);
             Assign(d.SpecEdit()->text(), 2)(Dialog);
         };
         c.W().btnAssignGroup->click();

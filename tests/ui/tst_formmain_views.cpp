@@ -92,7 +92,7 @@ private Q_SLOTS:
             texts << e.Caption + u" / "_s + e.Detail;
         QCOMPARE(texts, (QStringList{u"Alle Switche / 41 Ports, 10 up"_s, u"Switch 1  ICX7150-24P / 26 Ports, 6 up"_s,
                                      u"Switch 2  ICX7150-C12P / 14 Ports, 4 up"_s, u"Switch 3 / 0 Ports, nicht erreichbar"_s,
-                                     u"LAGs / 1 Ports, 0 up"_s}));
+                                     u"LAGs / 1 Port, 0 up"_s}));
         QCOMPARE(w.lbUnits->currentIndex().row(), 0);
         QCOMPARE(w.UnitModel()->index(1).data(Qt::SizeHintRole).toSize().height(), 40);
 

@@ -3,6 +3,7 @@
 
 #include "core/csvtext.h"
 #include "core/errors.h"
+#include "core/textutil.h"
 #include "ui/dialogs/textdialog.h"
 #include "ui/models/changerecordtablemodel.h"
 #include "ui/userinteraction.h"
@@ -93,7 +94,7 @@ void THistoryDialog::Refilter()
 {
     FModel->Reset(FilterChangeRecords(FRecords, FStack->currentData().toString(), FText->text()));
     QString count = FModel->rowCount() == FRecords.size()
-                        ? u"%1 Einträge"_s.arg(FRecords.size())
+                        ? CountText(FRecords.size(), u"Eintrag"_s, u"Einträge"_s)
                         : u"%1 von %2 Einträgen"_s.arg(FModel->rowCount()).arg(FRecords.size());
     if (FDamaged > 0)
         count += u" – %1 unlesbare Zeile(n) der Datei übersprungen"_s.arg(FDamaged);
@@ -122,8 +123,8 @@ void THistoryDialog::ExportCsv()
     if (QFileInfo(file).suffix().isEmpty())
         file += u".csv"_s;
     WriteCsvFile(file, ChangeRecordCsvLines(FModel->Records()));
-    User().ShowMessage(u"%1 Einträge gespeichert:\r\n%2"_s.arg(FModel->rowCount())
-                           .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
+    User().ShowMessage(u"%1 gespeichert:\r\n%2"_s.arg(CountText(FModel->rowCount(), u"Eintrag"_s, u"Einträge"_s),
+                                                    QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
 }
 
 } // namespace Kelmar

@@ -1,5 +1,6 @@
 // The device search over the site: field, results table and the summary line.
 #include "ui/dialogs/sitedevicesearchdialog.h"
+#include "core/textutil.h"
 
 #include "ui/models/sitedevicetablemodel.h"
 #include "ui/widgets/recordtable.h"
@@ -57,10 +58,9 @@ TSiteDeviceSearchDialog::TSiteDeviceSearchDialog(IUserInteraction &User, const T
     });
 
     if (FEdit->text().isEmpty())
-        FSummary->setText(u"Geräte-Tabellen von %1 Stack(s), %2 Einträge.%3"_s
+        FSummary->setText(u"Geräte-Tabellen von %1 Stack(s), %2.%3"_s
                               .arg(FIndex.StackCount() - FIndex.StacksWithoutTables().size())
-                              .arg(FIndex.EntryCount())
-                              .arg(TablesNote()));
+                              .arg(CountText(FIndex.EntryCount(), u"Eintrag"_s, u"Einträge"_s), TablesNote()));
     else
         Search();
     FEdit->setFocus();

@@ -30,6 +30,9 @@
 //                           view and the selection kept in step between table and front view
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
 //                           DoApply
+//   formmain_preview.cpp    the preview pane: showing a preview (one stack or all stacks),
+//                           copying it and saving it as a change ticket
+//   formmain_progress.cpp   the steps of a running switch action in the busy indicator
 //   formmain_applyrun.cpp   the apply job both "Anwenden" and "Anwenden – alle Stacks" run
 //                           (ApplyRunner) and its completion ApplyDone
 //   formmain_checks.cpp     checks before an apply: what the window knows of a stack for them
@@ -104,6 +107,8 @@ namespace Kelmar {
 
 class IUserInteraction;
 class TMakerLogo;
+class TPreviewPane;
+struct TPreviewTicket;
 class TPortTableModel;
 class TUnitListModel;
 class TVlanTableModel;
@@ -252,6 +257,7 @@ public:
     QLineEdit *edDevSearch = nullptr;
     QLabel *lblVlanInfo = nullptr;
     QLabel *lblGroupInfo = nullptr;
+    TPreviewPane *PreviewPane = nullptr; // the "Vorschau" tab page
 
     // Buttons and menu items whose commands are connected by the flows that own them.
     QPushButton *btnSettings = nullptr, *btnReadSwitch = nullptr, *btnReadAll = nullptr, *btnLoadFile = nullptr,
@@ -342,6 +348,24 @@ public:
     // The warnings of the last preview (listed again before "Anwenden").
     const QStringList &PendingWarnings() const { return FPlan.PendingWarnings(); }
     // ==== end of preview and apply ====
+
+    // ==== the preview pane (formmain_preview.cpp) ====
+    // Fills the "Vorschau" tab page with the preview and brings it to the front.
+    void ShowPreview(const TPreviewTicket &Ticket);
+    // How a preview of the selected stack names it: "Name (address)".
+    QString PreviewTarget() const;
+    // "Kopieren": the change ticket of the shown preview to the clipboard.
+    void CopyPreview();
+    // "Speichern …": the change ticket of the shown preview into a text file the user picks.
+    void SavePreview();
+    // ==== end of the preview pane ====
+
+    // ==== progress of switch actions (formmain_progress.cpp) ====
+    // The step callback for a worker: each step is queued to the busy indicator.
+    TStepProc WorkerSteps();
+    // The busy indicator shows step Index of Count of the running action (window thread).
+    void ShowStep(const QString &What, int Index, int Count);
+    // ==== end of progress ====
 
     // ==== checks before an apply (formmain_checks.cpp) ====
     // Address, device-table hints and uplink threshold of a stack (null: the shown one).
@@ -638,6 +662,7 @@ private:
 
     // ==== preview and apply ====
     void ConnectApplyControls();
+    void ConnectPreviewPane();
     // ==== end of preview and apply ====
     QMap<TPortKey, QString> FUplinks; // of the shown stack (formmain_checks.cpp)
 

@@ -1,13 +1,17 @@
 // Preview and apply for the selected stack: "Vorschau" plans offline against the shown
-// configuration and logs the command lines; "Anwenden" sends exactly those lines through the
-// checked apply sequence on a worker and shows the configuration read afterwards.
+// configuration, logs the command lines and shows them in the preview pane; "Anwenden" sends
+// exactly those lines through the checked apply sequence on a worker and shows the
+// configuration read afterwards.
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "core/textutil.h"
+#include "plan/previewticket.h"
 #include "ssh/applytoswitch.h"
 #include "ui/userinteraction.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +36,8 @@ void TFormMain::DoPreview()
     const TPreview preview = FPlan.Preview(CheckOptionsOf(FStack));
     for (const QString &line : preview.Lines)
         Log(line);
+    ShowPreview(StackPreviewTicket(preview, FSite ? FSite->Name : QString(), PreviewTarget(),
+                                   QDateTime::currentDateTime()));
     if (!preview.Errors.isEmpty())
         FUser.ShowError(u"Die Vorschau enthält Fehler - siehe Protokoll."_s);
 }
@@ -44,7 +50,8 @@ void TFormMain::DoApply()
         FUser.ShowMessage(NoPreviewMessage);
         return;
     }
-    const TSshParams p = CurrentSshParams();
+    TSshParams p = CurrentSshParams();
+    p.Steps = WorkerSteps();
     SaveBeforeConnecting();
     TApplyJob job;
     job.StackId = FStack->Id; // the stack of this click; the completion stores into it
@@ -57,8 +64,8 @@ void TFormMain::DoApply()
     job.ShowStatusError = true;
     job.Via = u"Fenster"_s;
     job.BackupDir = BackupDirName(FSettingsFile.Settings().BackupDir);
-    QString question = u"%1 Befehle auf %2 ausführen?%3%4"_s.arg(pending.size())
-                           .arg(p.Host, u"\r\n"_s,
+    QString question = u"%1 auf %2 ausführen?%3%4"_s.arg(CountText(pending.size(), u"Befehl"_s, u"Befehle"_s),
+                                                           p.Host, u"\r\n"_s,
                                 job.WriteMem ? u"Anschließend wird gespeichert (write memory)."_s
                                              : u"Es wird NICHT gespeichert."_s);
     const QStringList warnings = FPlan.PendingWarnings();

@@ -71,6 +71,7 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
     ConnectSettingsControls();
     ConnectSiteCommandControls();
     ConnectApplyControls();
+    ConnectPreviewPane();
     ConnectVlanControls();
     ConnectPortControls();
     ConnectDevicesViewControls();
@@ -145,8 +146,8 @@ void TFormMain::LoadConfigFile(const QString &FileName, bool Offline)
     LoadDeviceTables();
     ShowState(std::move(state), source, true);
     SaveSiteNow();
-    Log(u"Config-Datei geladen: %1 (%2, %3 VLANs)"_s.arg(FileName, CountText(FPlan.Rows().size(), u"Port"_s, u"Ports"_s))
-            .arg(FPlan.Vlans().size()));
+    Log(u"Config-Datei geladen: %1 (%2, %3)"_s.arg(FileName, CountText(FPlan.Rows().size(), u"Port"_s, u"Ports"_s),
+                                                    CountText(FPlan.Vlans().size(), u"VLAN"_s, u"VLANs"_s)));
 }
 
 } // namespace Kelmar

@@ -4,6 +4,7 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "core/textutil.h"
 #include "ui/dialogs/assigndialog.h"
 #include "ui/dialogs/groupdialog.h"
 #include "ui/userinteraction.h"
@@ -326,7 +327,7 @@ void TFormMain::DoAssignGroup()
     const std::vector<TSiteGroup *> groups = GroupsByName(*FSite);
     QStringList captions;
     for (const TSiteGroup *g : groups)
-        captions << g->Name + u"   ("_s + g->VlanText() + u", "_s + QString::number(g->Members.size()) + u" Ports)"_s;
+        captions << g->Name + u"   ("_s + g->VlanText() + u", "_s + CountText(g->Members.size(), u"Port"_s, u"Ports"_s) + u")"_s;
     QString portList;
     int preselected = -1;
     const TPortKey selectedPort = SelectedPort();

@@ -11,6 +11,7 @@
 #include "ui/widgets/elidedlabel.h"
 #include "ui/widgets/hintlabel.h"
 #include "ui/widgets/makerlogo.h"
+#include "ui/widgets/previewpane.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -231,6 +232,9 @@ void TFormMain::BuildControls()
     Tabs->addTab(TabPorts, u"Ports"_s);
     Tabs->addTab(TabVlans, u"VLAN-Verwaltung"_s);
     Tabs->addTab(TabGroups, u"Gruppen"_s);
+    // The last preview, readable at the size of a tab page while the action row stays in view.
+    PreviewPane = new TPreviewPane;
+    Tabs->addTab(PreviewPane, u"Vorschau"_s);
     rightBox->addWidget(Tabs, 1);
 
     auto *sides = new QSplitter(Qt::Horizontal);

@@ -6,7 +6,9 @@
 
 #include "core/errors.h"
 #include "core/namerules.h"
+#include "core/textutil.h"
 #include "plan/grouprule.h"
+#include "plan/previewticket.h"
 #include "sites/datetime.h"
 #include "ssh/applytoswitch.h"
 #include "ssh/canceltoken.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -27,6 +30,12 @@ namespace {
 
 const QString NoMultiPreviewMessage =
     u"Bitte zuerst \"Vorschau – alle Stacks\" ausführen (nach jeder Änderung erneut)."_s;
+
+// The busy indicator's step while stacks are applied: "Wende Änderungen an … 2/5" (2 stacks done).
+const QString ApplyAllStep = u"Wende Änderungen an"_s;
+
+// How the preview pane names a preview of all stacks.
+const QString AllStacksTarget = u"alle Stacks"_s;
 
 int LineCount(const QString &Text)
 {
@@ -119,9 +128,14 @@ void TFormMain::DoMultiPreview()
     FMultiWarnings.clear();
     const QHash<int, QString> names = CollectVlanNames();
     int ready = 0, skipped = 0, failed = 0;
+    // Every line goes to the log and to the preview pane.
+    TPreviewTicket ticket = NewPreviewTicket(FSite->Name, AllStacksTarget, QDateTime::currentDateTime());
+    const auto log = [this, &ticket](const QString &Line) {
+        Log(Line);
+        ticket.Lines << Line;
+    };
     Log(QString());
-    Log(u"=== Vorschau – alle Stacks des Standorts „%1“ ==="_s.arg(FSite->Name));
-    const auto log = [this](const QString &Line) { Log(Line); };
+    log(u"=== Vorschau – alle Stacks des Standorts „%1“ ==="_s.arg(FSite->Name));
     for (const auto &stackPtr : FSite->Stacks) {
         const TSiteStack &stack = *stackPtr;
         const QString name = stack.DisplayName();
@@ -133,7 +147,7 @@ void TFormMain::DoMultiPreview()
                     planned = true;
             }
             if (planned) {
-                Log(u"Stack \"%1\": noch keine Konfiguration gelesen – übersprungen (Stack wählen, \"Vom Switch lesen\")."_s
+                log(u"Stack \"%1\": noch keine Konfiguration gelesen – übersprungen (Stack wählen, \"Vom Switch lesen\")."_s
                         .arg(name));
                 ++skipped;
             }
@@ -145,28 +159,31 @@ void TFormMain::DoMultiPreview()
         const QStringList &commands = preview.Commands;
         const QStringList &errors = preview.Errors;
         if (!errors.isEmpty()) {
-            Log(u"Stack \"%1\": FEHLER"_s.arg(name));
+            log(u"Stack \"%1\": FEHLER"_s.arg(name));
             for (const QString &e : std::as_const(errors))
-                Log(u"  FEHLER: "_s + e);
+                log(u"  FEHLER: "_s + e);
+            ticket.Errors += errors.size();
             ++failed;
         } else if (!commands.isEmpty()) {
-            Log(QString());
-            Log(u"--- Stack \"%1\" (%2): %3 Port(s), %4 Befehl(e)"_s.arg(name, stack.Host)
+            log(QString());
+            log(u"--- Stack \"%1\" (%2): %3 Port(s), %4 Befehl(e)"_s.arg(name, stack.Host)
                     .arg(changes.size())
                     .arg(commands.size()));
             for (const TVlanSpec &spec : desired.Specs) {
                 const QString action = VlanAction(spec, *state);
                 if (!action.isEmpty())
-                    Log(u"  VLAN "_s + QString::number(spec.Vid).leftJustified(5) + u' ' + action.leftJustified(11)
+                    log(u"  VLAN "_s + QString::number(spec.Vid).leftJustified(5) + u' ' + action.leftJustified(11)
                         + u' ' + spec.Name);
             }
-            Log(u"  Login: "_s + LoginOf(stack).Description());
+            log(u"  Login: "_s + LoginOf(stack).Description());
             LogChangeList(changes, state, log);
-            Log(u"  Befehle (configure terminal):"_s);
+            log(u"  Befehle (configure terminal):"_s);
             for (const QString &c : std::as_const(commands))
-                Log(u"    "_s + c);
+                log(u"    "_s + c);
             for (const QString &w : preview.Warnings)
-                Log(u"  "_s + w);
+                log(u"  "_s + w);
+            ticket.Commands += commands.size();
+            ticket.Warnings += preview.Warnings.size();
             QString reason;
             if (StackReadiness(stack, reason)) {
                 FMultiPending.insert(stack.Id, commands.join(u"\r\n"_s) + u"\r\n"_s);
@@ -174,19 +191,21 @@ void TFormMain::DoMultiPreview()
                     FMultiWarnings.insert(stack.Id, preview.Warnings);
                 ++ready;
             } else {
-                Log(u"  ACHTUNG: "_s + reason + u" – wird bei \"Anwenden – alle Stacks\" übersprungen."_s);
+                log(u"  ACHTUNG: "_s + reason + u" – wird bei \"Anwenden – alle Stacks\" übersprungen."_s);
+                ++ticket.Warnings;
                 ++skipped;
             }
         } else {
-            Log(u"Stack \"%1\": keine Änderungen."_s.arg(name));
+            log(u"Stack \"%1\": keine Änderungen."_s.arg(name));
         }
     }
-    Log(QString());
-    Log(u"Zusammenfassung: %1 Stack(s) bereit zum Anwenden, %2 übersprungen, %3 mit Fehlern."_s.arg(ready)
+    log(QString());
+    log(u"Zusammenfassung: %1 Stack(s) bereit zum Anwenden, %2 übersprungen, %3 mit Fehlern."_s.arg(ready)
             .arg(skipped)
             .arg(failed));
     if (ready > 0)
-        Log(u"Mit \"Anwenden – alle Stacks\" ausführen (Stand der Switche wird vorher je Stack erneut geprüft)."_s);
+        log(u"Mit \"Anwenden – alle Stacks\" ausführen (Stand der Switche wird vorher je Stack erneut geprüft)."_s);
+    ShowPreview(ticket);
     if (failed > 0)
         FUser.ShowError(u"Die Vorschau enthält Fehler - siehe Protokoll."_s);
 }
@@ -227,7 +246,8 @@ void TFormMain::DoMultiApply()
         job.Via = u"Alle Stacks"_s;
         job.BackupDir = backupDir;
         jobs.append(job);
-        list += u"  • %1 (%2): %3 Befehle\r\n"_s.arg(stack.DisplayName(), stack.Host).arg(LineCount(*pending));
+        list += u"  • %1 (%2): %3\r\n"_s.arg(stack.DisplayName(), stack.Host,
+                                             CountText(LineCount(*pending), u"Befehl"_s, u"Befehle"_s));
         for (const QString &w : FMultiWarnings.value(stack.Id)) {
             list += u"      "_s + w + u"\r\n"_s;
             warnings.append(u"Stack \"%1\": %2"_s.arg(stack.DisplayName(), w));
@@ -266,6 +286,7 @@ void TFormMain::DoMultiApply()
                     if (failed)
                         ++progress->second;
                     StackProgress(progress->first, progress->second, total);
+                    ShowStep(ApplyAllStep, progress->first, total);
                 },
                 Qt::QueuedConnection);
         };
@@ -296,6 +317,7 @@ void TFormMain::DoMultiApply()
         if (failedCount > 0)
             throw ESshError(u"%1 von %2 Stack(s) wurden nicht angewendet:%3"_s.arg(failedCount).arg(total).arg(failures));
     }, cancel, true);
+    ShowStep(ApplyAllStep, 0, total);
 }
 
 } // namespace Kelmar

@@ -6,6 +6,7 @@
 #include "core/csvimportcheck.h"
 #include "core/csvtext.h"
 #include "core/errors.h"
+#include "core/textutil.h"
 #include "ui/dialogs/portdialog.h"
 #include "ui/dialogs/taggedvlansdialog.h"
 #include "ui/models/porttablemodel.h"
@@ -154,7 +155,7 @@ void TFormMain::DoBulkApply()
 
     const TBulkResult result = FPlan.BulkEdit(edBulkPorts->text(), u, m, FBulkTagged, n);
     RefreshAll();
-    Log(u"Massenbearbeitung: %1 Ports geändert."_s.arg(result.Ports));
+    Log(u"Massenbearbeitung: %1 geändert."_s.arg(CountText(result.Ports, u"Port"_s, u"Ports"_s)));
     if (result.GroupPorts > 0)
         Log(u"Hinweis: %1 dieser Port(s) gehören zu einer Gruppe – ihre VLANs legt die Gruppe fest, die "
             u"VLAN-Änderung wurde dort nicht übernommen."_s.arg(result.GroupPorts));

@@ -4,6 +4,7 @@
 #include "ui/main/formmain.h"
 
 #include "core/namerules.h"
+#include "core/textutil.h"
 #include "sites/datetime.h"
 #include "ui/models/porttablemodel.h"
 #include "ui/models/unitlistmodel.h"
@@ -83,9 +84,9 @@ void TFormMain::RefreshStatusLine()
     }
     if (FStack && FStack->DevicesTime > 0)
         status += u"  |  Geräte %1: %2 MAC(s)"_s.arg(ShortTime(FStack->DevicesTime)).arg(DeviceCount());
-    lblSource->setText(u"%1Quelle: %2  |  %3 Ports, %4 VLANs, Default-VLAN %5  |  %6"_s.arg(prefix, FSource)
-                           .arg(FPlan.Rows().size())
-                           .arg(FPlan.Vlans().size())
+    lblSource->setText(u"%1Quelle: %2  |  %3, %4, Default-VLAN %5  |  %6"_s.arg(prefix, FSource)
+                           .arg(CountText(FPlan.Rows().size(), u"Port"_s, u"Ports"_s),
+                                CountText(FPlan.Vlans().size(), u"VLAN"_s, u"VLANs"_s))
                            .arg(FPlan.State()->DefaultVlan)
                            .arg(status));
     lblSource->setToolTip(lblSource->text());
@@ -157,9 +158,9 @@ void TFormMain::RefreshUnitList()
         e.Unit = unit;
         e.Caption = UnitCaption(unit);
         if (unreachable.contains(unit))
-            e.Detail = u"%1 Ports, nicht erreichbar"_s.arg(c.Ports);
+            e.Detail = CountText(c.Ports, u"Port"_s, u"Ports"_s) + u", nicht erreichbar"_s;
         else
-            e.Detail = hasStatus ? u"%1 Ports, %2 up"_s.arg(c.Ports).arg(c.Up) : u"%1 Ports"_s.arg(c.Ports);
+            e.Detail = CountText(c.Ports, u"Port"_s, u"Ports"_s) + (hasStatus ? u", %1 up"_s.arg(c.Up) : QString());
         if (c.Chg > 0)
             e.Detail += u", %1 geändert"_s.arg(c.Chg);
         e.Changed = c.Chg > 0;
@@ -487,7 +488,7 @@ void TFormMain::RefreshFrontView()
         const bool hasStatus = !FPlan.State()->PortStatus.isEmpty();
         if (FUnitFilter == -1) {
             const auto units = std::count_if(FUnitIds.cbegin(), FUnitIds.cend(), [](int u) { return u >= 1; });
-            FFace->ShowSwitch(u"Stack"_s, u"%1 Switche"_s.arg(units), QString(), hasStatus, {},
+            FFace->ShowSwitch(u"Stack"_s, CountText(units, u"Switch"_s, u"Switche"_s), QString(), hasStatus, {},
                               u"Links einen Switch wählen, um seine Ports mit Status zu sehen."_s);
         } else if (FUnitFilter == 0) {
             FFace->ShowSwitch(u"LAGs"_s, QString(), QString(), hasStatus, {}, u"LAGs haben keine Frontansicht."_s);

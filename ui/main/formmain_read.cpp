@@ -4,6 +4,7 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "core/textutil.h"
 #include "sites/datetime.h"
 #include "sites/stackreading.h"
 #include "ssh/stackread.h"
@@ -36,7 +37,8 @@ void PutDevices(TStackReading &Reading, const TDeviceTexts &Texts)
 void TFormMain::DoReadSwitch()
 {
     CheckNotBusy();
-    const TSshParams p = CurrentSshParams();
+    TSshParams p = CurrentSshParams();
+    p.Steps = WorkerSteps();
     SaveBeforeConnecting();
     RunAsync(u"Konfiguration lesen von "_s + p.Host, [this, p, log = WorkerLog()] {
         auto result = std::make_shared<TStackRead>(ReadStack(p, log));
@@ -69,8 +71,8 @@ void TFormMain::ReadSwitchDone(const QString &Host, TStackRead &Result)
     LoadDeviceTables();
     ShowState(std::move(Result.State), source, true);
     SaveSiteNow();
-    Log(u"%1 Ports, %2 VLANs gelesen, %3 MAC-Adresse(n) an %4 Port(s)."_s.arg(FPlan.Rows().size())
-            .arg(FPlan.Vlans().size())
+    Log(u"%1, %2 gelesen, %3 MAC-Adresse(n) an %4 Port(s)."_s.arg(CountText(FPlan.Rows().size(), u"Port"_s, u"Ports"_s),
+                                                             CountText(FPlan.Vlans().size(), u"VLAN"_s, u"VLANs"_s))
             .arg(DeviceCount())
             .arg(FDevices.size()));
 }
@@ -79,7 +81,8 @@ void TFormMain::DoRefreshStatus()
 {
     CheckNotBusy();
     RequireState();
-    const TSshParams p = CurrentSshParams();
+    TSshParams p = CurrentSshParams();
+    p.Steps = WorkerSteps();
     SaveBeforeConnecting();
     RunAsync(u"Port-Status abfragen von "_s + p.Host, [this, p, log = WorkerLog()] {
         auto result = std::make_shared<TStatusRead>(QueryStackStatus(p, log));
@@ -114,7 +117,7 @@ void TFormMain::RefreshStatusDone(const TStatusRead &Result)
     RefreshPortGrid();
     RefreshFrontView();
     SaveSiteNow();
-    Log(u"Status von %1 Ports aktualisiert, %2 MAC-Adresse(n) an %3 Port(s)."_s.arg(Result.Status.size())
+    Log(u"Status von %1 aktualisiert, %2 MAC-Adresse(n) an %3 Port(s)."_s.arg(CountText(Result.Status.size(), u"Port"_s, u"Ports"_s))
             .arg(DeviceCount())
             .arg(FDevices.size()));
 }

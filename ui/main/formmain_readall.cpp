@@ -30,6 +30,9 @@ struct TReadTarget {
     TSshParams P;
 };
 
+// The busy indicator's step while stacks are read: "Lese Stacks … 3/20" (3 stacks done).
+const QString ReadAllStep = u"Lese Stacks"_s;
+
 // Progress of a run, touched only on the window's thread.
 struct TRunProgress {
     int Done = 0;
@@ -114,6 +117,7 @@ void TFormMain::DoReadAllStacks()
                         if (failed)
                             ++progress->Failed;
                         StackProgress(progress->Done, progress->Failed, progress->Total);
+                        ShowStep(ReadAllStep, progress->Done, progress->Total);
                     },
                     Qt::QueuedConnection);
                 results[size_t(Index)].reset(); // handed to the window
@@ -154,6 +158,7 @@ void TFormMain::DoReadAllStacks()
     for (const QString &line : std::as_const(notReady))
         Log(line);
     StackProgress(0, 0, progress->Total);
+    ShowStep(ReadAllStep, 0, progress->Total);
 }
 
 void TFormMain::ReadAllStackDone(const QString &StackId, const QString &Host, TStackRead &Result)

@@ -3,6 +3,7 @@
 #include "ui/main/formmain.h"
 
 #include "sites/datetime.h"
+#include "ui/widgets/previewpane.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +39,7 @@ void TFormMain::RefreshAll()
     ApplyGroupsToRows(); // group VLANs over their ports' own plans
     FPlan.VoidPreview(); // the last previews are void
     FMultiPending.clear();
+    PreviewPane->Outdate();
     RefreshUnitList();
     RefreshPortGrid();
     RefreshVlanGrid();

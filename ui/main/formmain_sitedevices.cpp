@@ -4,6 +4,7 @@
 
 #include "core/csvtext.h"
 #include "core/errors.h"
+#include "core/textutil.h"
 #include "sites/datetime.h"
 #include "ui/dialogs/sitedevicesearchdialog.h"
 #include "ui/userinteraction.h"
@@ -91,8 +92,8 @@ void TFormMain::DoExportSiteDevices()
         fileName += u".csv"_s;
     const QStringList lines = SiteDeviceListLines(index);
     WriteCsvFile(fileName, lines);
-    Log(u"Geräteliste des Standorts exportiert: %1 (%2 Einträge aus %3 Stack(s))."_s.arg(fileName)
-            .arg(lines.size() - 1)
+    Log(u"Geräteliste des Standorts exportiert: %1 (%2 aus %3 Stack(s))."_s.arg(fileName)
+            .arg(CountText(lines.size() - 1, u"Eintrag"_s, u"Einträge"_s))
             .arg(index.StackCount() - index.StacksWithoutTables().size()));
 }
 

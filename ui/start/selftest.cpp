@@ -1,5 +1,6 @@
 // The installation check: one read of the demo stack through the window, result on stdout.
 #include "ui/start/selftest.h"
+#include "core/textutil.h"
 
 #include "ui/main/formmain.h"
 
@@ -150,10 +151,9 @@ void TSelfTest::Check()
         Finish(false, u"Selbsttest fehlgeschlagen: der Demo-Stack wurde gelesen, aber die Installation ist "
                       u"unvollständig (siehe die FEHLER-Zeilen oben)."_s);
     else if (state && stored)
-        Finish(true, u"Selbsttest bestanden: %1 Ports, %2 VLANs vom Demo-Stack gelesen (Simulator: %3)."_s
-                         .arg(FWindow.Plan().Rows().size())
-                         .arg(FWindow.Plan().Vlans().size())
-                         .arg(FSimDir));
+        Finish(true, u"Selbsttest bestanden: %1, %2 vom Demo-Stack gelesen (Simulator: %3)."_s
+                         .arg(CountText(FWindow.Plan().Rows().size(), u"Port"_s, u"Ports"_s),
+                              CountText(FWindow.Plan().Vlans().size(), u"VLAN"_s, u"VLANs"_s), FSimDir));
     else
         Finish(false, u"Selbsttest fehlgeschlagen: der Demo-Stack wurde nicht gelesen."_s);
 }

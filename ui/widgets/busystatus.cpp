@@ -44,6 +44,7 @@ void TBusyStatus::Start(const QString &Title)
     FBar->setRange(0, 0); // no end known: the bar runs
     FLabel->setText(BusyStepText(Title));
     show();
+    Q_EMIT Shown(FLabel->text());
 }
 
 void TBusyStatus::Step(const QString &What, int Index, int Count)
@@ -57,6 +58,7 @@ void TBusyStatus::Step(const QString &What, int Index, int Count)
         FBar->setRange(0, 0);
     }
     FLabel->setText(BusyStepText(What, Index, Count));
+    Q_EMIT Shown(FLabel->text());
 }
 
 void TBusyStatus::Finish()

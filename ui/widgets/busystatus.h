@@ -33,6 +33,10 @@ public Q_SLOTS:
     // The action ended: hidden.
     void Finish();
 
+Q_SIGNALS:
+    // A title or step is shown (its text as Text() gives it).
+    void Shown(const QString &Text);
+
 private:
     QProgressBar *FBar = nullptr;
     QLabel *FLabel = nullptr;
