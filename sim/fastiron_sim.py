@@ -208,6 +208,10 @@ class Stack:
             if name == "banner-line":
                 st.banner_line = value.strip()
                 return ["OK"]
+            if name == "hold-at":
+                st.faults.hold_at = value.strip()
+                st.released.clear()
+                return ["OK"]
             if name == "write-memory-answer":
                 st.faults.write_memory_answer = value.strip()
                 return ["OK"]
@@ -237,6 +241,9 @@ class Stack:
             self.key = asyncssh.generate_private_key("ssh-ed25519")
             self.acceptor.update(server_host_keys=[self.key])
             return ["KEY " + key_description(self.key), "OK"]
+        if cmd == "release":
+            st.released.set()
+            return ["OK"]
         if cmd == "writes":
             return [str(st.writes), "OK"]
         return None
