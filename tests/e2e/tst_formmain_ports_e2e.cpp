@@ -6,7 +6,7 @@
 #include "settings/inifile.h"
 #include "sites/sitefile.h"
 #include "ui/main/formmain.h"
-#include "simsitekit.h"
+#include "windowkit.h"
 #include "testregistry.h"
 
 #include <QCheckBox>
@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using TPortsKit = TSimSiteKit;
+using TPortsKit = TWindowKit;
 
 int ChangedRows(const TFormMain &W)
 {

@@ -25,21 +25,13 @@ QByteArray Bytes(const QString &File)
 }
 
 // One user's window with a settings file of its own over the shared site folder Sites.
-struct TDesk {
-    TTempFolder Folder;
-    TScriptedUser User;
-    std::unique_ptr<TFormMain> Window;
-
-    explicit TDesk(const QString &Sites)
+struct TDesk : TWindowKit {
+    explicit TDesk(const QString &Sites) : TWindowKit(OpenLater)
     {
-        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
-        ini.WriteString(u"sites"_s, u"dir"_s, Sites);
-        ini.Save();
-        Window = std::make_unique<TFormMain>(User, QStringList(), Folder.FilePath(u"settings.ini"_s));
+        WriteSettings({}, Sites);
+        Open();
     }
     TFormMain &W() { return *Window; }
-    bool PlanUntagged(TPortKey Port, int Vid) { return TWindowPlanning{*Window, User, QString()}.Untagged(Port, Vid); }
-    QString Log() const { return Window->Memo->toPlainText(); }
 };
 
 // The shared folder with the site "Zentrale": stack "X" holding the fixture configuration.

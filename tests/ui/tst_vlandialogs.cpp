@@ -4,6 +4,7 @@
 // locks of the default VLAN and of group ports, the toggle rules, its name check and result;
 // and a screenshot of the members dialog in the dark skin.
 #include "runfolder.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/checklist.h"
@@ -61,16 +62,6 @@ bool RunMembers(TScriptedUser &User, int Vid, int DefaultVlan, bool Required, QS
     return ShowVlanMembersDialog(User, Vid, DefaultVlan, Required, Name, Items);
 }
 
-double MeanLightness(const QImage &Image)
-{
-    double sum = 0;
-    int n = 0;
-    for (int y = 0; y < Image.height(); y += 4) {
-        for (int x = 0; x < Image.width(); x += 4, ++n)
-            sum += QColor(Image.pixel(x, y)).lightnessF();
-    }
-    return n ? sum / n : 0;
-}
 
 } // namespace
 
