@@ -467,6 +467,7 @@ private Q_SLOTS:
         p.User = u"admin"_s;
         p.Password = u"x"_s;
         p.HostKey = u"SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
+        p.Timeouts.LoginMs = 1000; // the host never says a word: a short wait proves the same
         TCaught c;
         if (listening) {
             TPlinkSession session(p, {});

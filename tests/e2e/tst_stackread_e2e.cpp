@@ -119,7 +119,7 @@ private Q_SLOTS:
         TSshParams p = ParamsFor(sim);
         const int defaultMs = p.Timeouts.*fields.value(field);
         QVERIFY(defaultMs >= 60000);
-        p.Timeouts.*fields.value(field) = 1500;
+        p.Timeouts.*fields.value(field) = 500; // the stalled command never answers
         QStringList log;
         const TLogProc logProc = [&log](const QString &l) { log << l; };
         TDeviceTexts devices;

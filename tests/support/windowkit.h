@@ -93,11 +93,17 @@ struct TWindowKit {
         Window->SetLoginSettleMs(TestSettleMs);
         // The site is saved at the next turn of the event loop instead of after the pause that
         // gathers a user's typing: tests wait for the save itself, not for the pause.
+        SetSaveDelay(0);
+        return *Window;
+    }
+    // The pause between a change and the site's save; a pause already running starts anew
+    // with it.
+    void SetSaveDelay(int Ms)
+    {
         if (auto *saveTimer = Window->findChild<QTimer *>(QStringLiteral("siteSaveTimer")))
-            saveTimer->setInterval(0);
+            saveTimer->setInterval(Ms);
         else
             QTest::qFail("the window has no timer \"siteSaveTimer\"", __FILE__, __LINE__);
-        return *Window;
     }
     // Site as the only site of the site folder, the window over it.
     Kelmar::TFormMain &OpenSite(Kelmar::TSite &Site)

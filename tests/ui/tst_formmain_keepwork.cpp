@@ -239,8 +239,6 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        kit.User.ConfirmAnswers = {true};
-        kit.User.Files = {FixturePath(u"two-unit-config.txt"_s)};
         const QModelIndex vlan20 = w.VlanModel()->index(w.VlanModel()->TableRowOf(20), vcName);
         SelectTableRow(w.VlanGrid, vlan20.row());
         w.SelectPort(P(1, 1, 5));

@@ -199,7 +199,9 @@ private Q_SLOTS:
     {
         TSharedFolder shared;
         TDesk a(shared.Sites());
+        a.SetSaveDelay(3600000); // the plan stays unsaved until the colleague's save is noticed
         QVERIFY(a.PlanUntagged(P(1, 1, 5), 20));
+        QVERIFY(a.W().SaveScheduled());
         {
             auto theirs = TSite::LoadFromFile(shared.File());
             StackNamed(*theirs, u"X"_s)->PendingPorts.append(TPendingPort{P(1, 1, 8), true, 30, {}, false, {}});
@@ -211,6 +213,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(a.Log().contains(noticed), 10000);
         QCOMPARE(PlannedUntagged(a.W(), u"1/1/5"_s), 20);
         // The window's save timer merges both sides.
+        QVERIFY(a.W().SaveScheduled());
+        a.SetSaveDelay(0);
         QTRY_VERIFY_WITH_TIMEOUT(StoredUntagged(*TSite::LoadFromFile(shared.File()), u"X"_s, P(1, 1, 5)) == 20, 10000);
         const auto onDisk = TSite::LoadFromFile(shared.File());
         QCOMPARE(StoredUntagged(*onDisk, u"X"_s, P(1, 1, 8)), 30);

@@ -466,7 +466,7 @@ private Q_SLOTS:
         QTest::newRow("new key, refused") << false << fp << QString() << false
                                           << u"confirm: Fehler\r\n\r\nFingerprint: "_s + fp << u"unchanged"_s
                                           << QString();
-        QTest::newRow("new key without fingerprint") << false << QString() << QString() << true
+        QTest::newRow("new key without fingerprint") << false << QString() << QString() << false
                                                      << u"error: Fehler"_s << u"unchanged"_s << QString();
         QTest::newRow("changed key, taken")
             << true << fp << u"SHA256:alt"_s << true
@@ -495,7 +495,8 @@ private Q_SLOTS:
         w.Stack()->HostKey = u"SHA256:gespeichert"_s;
         w.Stack()->HostKeyHost = u"10.0.0.1"_s;
         w.edHost->setText(u" 10.5.5.5 "_s);
-        kit.User.ConfirmAnswers = {yes};
+        if (box.startsWith(u"confirm: "_s))
+            kit.User.ConfirmAnswers = {yes};
         w.RunAsync(u"Hostkey"_s, [changed, fp, expected] { throw EHostKeyUnknown(u"Fehler"_s, fp, changed, expected); });
         kit.WaitIdle();
 

@@ -108,14 +108,14 @@ private Q_SLOTS:
         QTest::newRow("plain") << u"Server LAN-2_(alt)~"_s << QList<bool>{} << true << QStringList{};
         QTest::newRow("empty") << u""_s << QList<bool>{} << true << QStringList{};
         QTest::newRow("quote refused without question")
-            << u"Büro \"A\""_s << QList<bool>{true} << false << QStringList{QuoteRefused};
+            << u"Büro \"A\""_s << QList<bool>{} << false << QStringList{QuoteRefused};
         QTest::newRow("umlaut, yes") << u"Büro"_s << QList<bool>{true} << true << QStringList{UmlautQuestion};
         QTest::newRow("umlaut, no") << u"Büro"_s << QList<bool>{false} << false << QStringList{UmlautQuestion};
         // A character the switch's line editor acts on is refused before any question.
-        QTest::newRow("DEL refused") << u"A\u007F"_s << QList<bool>{true} << false
+        QTest::newRow("DEL refused") << u"A\u007F"_s << QList<bool>{} << false
                                      << QStringList{u"info: Der VLAN-Name enthält das Steuerzeichen DEL (U+007F) an "
                                                     u"Stelle 2 – erlaubt sind nur druckbare Zeichen ohne „?“."_s};
-        QTest::newRow("question mark refused") << u"Gäste?"_s << QList<bool>{true} << false
+        QTest::newRow("question mark refused") << u"Gäste?"_s << QList<bool>{} << false
                                                << QStringList{u"info: Der VLAN-Name enthält ein „?“ (ruft am Switch die "
                                                               u"Hilfe auf) an Stelle 6 – erlaubt sind nur druckbare "
                                                               u"Zeichen ohne „?“."_s};
@@ -161,7 +161,8 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(QStringList, boxes);
         TScriptedUser user;
-        user.ConfirmAnswers = {false};
+        if (boxes.contains(UmlautQuestion))
+            user.ConfirmAnswers = {false};
         bool idEnabled = false;
         QString shownId, typedAfter;
         bool visibleAfter = false;
