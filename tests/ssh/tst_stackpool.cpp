@@ -28,7 +28,7 @@ private Q_SLOTS:
         QTest::newRow("three at once") << 3 << 3;
         QTest::newRow("more workers than stacks") << 16 << 7;
     }
-    // With room for more than one, stack 0 ends only after stack 1 has ended, so stacks end
+    // With room for more than one, stack 0 ends only after stack 1 has finished, so stacks end
     // out of list order; stack 2 fails. Every stack still runs, each block holds only its own lines, blocks come in list
     // order and after the stack's Finished.
     void blocksInListOrder()
@@ -53,8 +53,6 @@ private Q_SLOTS:
                 oneEnded.tryAcquire(1, 30000);
             Log(u"end %1"_s.arg(Index));
             --running;
-            if (Index == 1)
-                oneEnded.release();
             if (Index == 2)
                 throw EKelmarError(u"Verbindung verloren"_s);
         };
@@ -63,6 +61,8 @@ private Q_SLOTS:
             finished << Index;
             if (!Outcome.Ok)
                 failures << Outcome.Error;
+            if (Index == 1)
+                oneEnded.release();
         };
         procs.Block = [&](int Index, const TStackOutcome &Outcome) {
             std::lock_guard guard(lock);
