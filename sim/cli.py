@@ -34,6 +34,7 @@ FAULTS = {
     "flood-output": (bool, "show commands write without end and never prompt"),
     "refuse-write-memory": (bool, '"write memory" fails and saves nothing'),
     "write-memory-answer": (str, '"write memory" answers exactly this text and saves nothing'),
+    "hold-at": (str, 'the first line typed that equals this text waits unanswered until "release"'),
 }
 
 
@@ -65,6 +66,7 @@ class SimState:
         # A banner line after which the banner pauses (see CliSession.banner_pause); "" = none.
         self.banner_line = ""
         self.faults = Faults()
+        self.released = asyncio.Event()     # set by "release": a held line is answered
         self.texts = {}             # "status"/"mac"/"arp"/"lldp" -> fixed output text
         # Units still in the configuration whose ports the port status leaves out, as when a
         # unit has dropped out of the stack.
@@ -102,6 +104,7 @@ class CliSession:
         self.fail_password = f.fail_password
         self.stall_on = f.stall_on_line
         self.hold_output = f.hold_output
+        self.hold_at = f.hold_at
 
     # ------------------------------------------------------------ output
 
@@ -277,6 +280,12 @@ class CliSession:
                     await self.flush()
                     while True:
                         await self._next_byte()
+                if self.hold_at and line.strip() == self.hold_at:
+                    # A switch busy with a line: it waits unanswered, with the rest of the
+                    # input, until the control channel says "release"; once a session.
+                    self.hold_at = ""
+                    await self.flush()
+                    await self.st.released.wait()
                 if not await self.command(line.strip()):
                     await self.flush()
                     self.proc.exit(0)

@@ -203,6 +203,8 @@ class Stack:
             kind = FAULTS.get(name, (None,))[0]
             if kind is str:
                 setattr(st.faults, fault_attribute(name), value.strip())
+                if name == "hold-at":
+                    st.released.clear()
                 return ["OK"]
             try:
                 number = int(value.strip())
@@ -224,6 +226,9 @@ class Stack:
             self.key = asyncssh.generate_private_key("ssh-ed25519")
             self.acceptor.update(server_host_keys=[self.key])
             return ["KEY " + key_description(self.key), "OK"]
+        if cmd == "release":
+            st.released.set()
+            return ["OK"]
         if cmd == "writes":
             return [str(st.writes), "OK"]
         return None

@@ -457,6 +457,30 @@ class Session(unittest.TestCase):
         self.assertTrue(out.endswith("#show version\r\n"))  # no answer, no prompt after it
         self.assertEqual(state.log, ["skip-page-display", "show version"])
 
+    def test_hold_at_until_released(self):
+        async def run():
+            state = make_state()
+            state.faults.hold_at = "show version"
+            proc = FakeProcess()
+            task = asyncio.ensure_future(CliSession(state, proc).run())
+            for chunk in (b"skip-page-display\r", b"show version\r", b"show arp\r"):
+                await asyncio.sleep(0.01)
+                proc.stdin.queue.put_nowait(chunk)
+            await asyncio.sleep(0.05)
+            held = proc.stdout.data.decode(), list(state.log)
+            state.released.set()
+            await asyncio.sleep(0.05)
+            proc.stdin.queue.put_nowait(b"")
+            await asyncio.wait_for(task, 5)
+            return state, held, proc.stdout.data.decode()
+
+        state, (held, held_log), out = asyncio.run(run())
+        self.assertTrue(held.endswith("#show version\r\n"))  # logged, not answered yet
+        self.assertEqual(held_log, ["skip-page-display", "show version"])
+        self.assertIn("Version 08", out[len(held):])
+        self.assertIn("#show arp\r\n", out[len(held):])   # the input after it went on
+        self.assertEqual(state.log, ["skip-page-display", "show version", "show arp"])
+
     def test_write_memory_saves_or_is_refused(self):
         for refuse in (False, True):
             state = make_state()
@@ -483,7 +507,7 @@ class Control(unittest.TestCase):
         start = sim.state.model.dump()
         run = lambda line: asyncio.run(sim.control(line))  # noqa: E731
         self.assertEqual(run("config-line vlan 3999 name Rest by port"), ["OK"])
-        for line in ("set drop-after-lines 3", "set hold-output 10", "set split-more 1",
+        for line in ("set drop-after-lines 3", "set hold-output 10", "set split-more 1", "set hold-at end",
                      "set start-privileged 1", "set enable-password X", "set page-lines 2"):
             self.assertEqual(run(line), ["OK"], line)
         sim.state.log.append("show arp")
@@ -497,7 +521,8 @@ class Control(unittest.TestCase):
         self.assertEqual((st.log, st.writes, st.split_more, st.start_privileged, st.enable_password,
                           st.page_lines), ([], 0, False, False, "", 40))
         f = st.faults
-        self.assertEqual((f.error_on_line, f.drop_after_lines, f.hold_output, f.fail_password), (0, 0, 0, False))
+        self.assertEqual((f.error_on_line, f.drop_after_lines, f.hold_output, f.fail_password, f.hold_at),
+                         (0, 0, 0, False, ""))
         # The configuration mode of the control channel starts afresh too.
         self.assertEqual(run("config-line untagged ethe 1/1/7"), ["ERR Invalid input -> untagged ethe 1/1/7 / Type ? for a list"])
 

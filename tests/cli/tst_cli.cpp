@@ -7,6 +7,7 @@
 #include "core/portkeys.h"
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
+#include "simsite.h"
 #include "simssh.h"
 #include "testregistry.h"
 
@@ -69,21 +70,22 @@ public:
         Settings->Save({});
     }
 
-    // Address, port, user and confirmed host key of the sim.
-    static void PointAt(TSiteStack &Stack, const TSimSwitch &Sim)
-    {
-        Stack.Host = u"127.0.0.1"_s;
-        Stack.User = Sim.Options().User;
-        Stack.SshPort = Sim.Port();
-        Stack.HostKey = Sim.Fingerprint();
-        Stack.HostKeyHost = u"127.0.0.1"_s;
-    }
-
     // Saves the site into the site folder.
     void SaveSite(TSite &Site)
     {
         SiteFile = SiteFileName(Sites, Site.Name, SiteFile);
         Site.SaveToFile(SiteFile);
+    }
+    // Site "Labor" with the one stack "Core" on the sim, saved into the site folder; the
+    // stack's id is returned.
+    QString SaveLaborOn(const TSimSwitch &Sim)
+    {
+        TSite site;
+        site.Name = u"Labor"_s;
+        TSiteStack *core = site.AddStack(u"Core"_s);
+        PointAt(*core, Sim);
+        SaveSite(site);
+        return core->Id;
     }
     std::unique_ptr<TSite> LoadSite() const { return TSite::LoadFromFile(SiteFile); }
 
@@ -97,10 +99,7 @@ public:
     TRun Run(const QStringList &Args, const QByteArray &Stdin = {}, const QByteArray &Secret = {})
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"TALMERO_CONFIG_DIR"_s, Folder.Path());
-        env.insert(u"TALMERO_BACKUP_DIR"_s, Folder.FilePath(u"backups"_s));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(Environment());
         p.start(QStringLiteral(TALMERO_CLI_PROGRAM), Args);
         TRun r;
         if (!p.waitForStarted())
@@ -122,6 +121,25 @@ public:
         r.Out = QString::fromUtf8(p.readAllStandardOutput());
         r.Err = QString::fromUtf8(p.readAllStandardError());
         return r;
+    }
+
+    // A file of the temporary folder that holds Secret (none: empty).
+    QString FileHolding(const QByteArray &Secret) const
+    {
+        const QMap<QString, QByteArray> files = Files();
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            if (it.value().contains(Secret))
+                return it.key();
+        return QString();
+    }
+
+    // The program's environment: settings and backups in the temporary folder.
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TALMERO_CONFIG_DIR"_s, Folder.Path());
+        env.insert(u"TALMERO_BACKUP_DIR"_s, Folder.FilePath(u"backups"_s));
+        return env;
     }
 
     // Every file of the temporary folder (besides the settings file) with its bytes.
@@ -238,7 +256,7 @@ private Q_SLOTS:
         TSite site;
         site.Name = u"Labor"_s;
         TSiteStack *core = site.AddStack(u"Core"_s);
-        TCliKit::PointAt(*core, sim);
+        PointAt(*core, sim);
         TSiteGroup *servers = site.AddGroup(u"Server"_s); // what the switch holds already
         servers->Untagged = 30;
         site.SetPortGroup(core->Id, ParsePort(u"1/1/37"_s), servers);
@@ -319,9 +337,7 @@ private Q_SLOTS:
         QCOMPARE(drift.at(0).toObject().value(u"untagged"_s).toInt(), 1);
         QCOMPARE(drift.at(0).toObject().value(u"plannedUntagged"_s).toInt(), 30);
 
-        const QMap<QString, QByteArray> files = kit.Files();
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            QVERIFY2(!it.value().contains(password.toUtf8()), qPrintable(it.key()));
+        QCOMPARE(kit.FileHolding(password.toUtf8()), QString());
     }
 
     // The switch changed between preview and apply: refused, nothing sent, the plans kept.
@@ -330,10 +346,7 @@ private Q_SLOTS:
         const QString password = RandomPassword(u"Cli-"_s);
         START_SIM(sim, SimOptions(password));
         TCliKit kit;
-        TSite site;
-        site.Name = u"Labor"_s;
-        TCliKit::PointAt(*site.AddStack(u"Core"_s), sim);
-        kit.SaveSite(site);
+        kit.SaveLaborOn(sim);
         const QByteArray pw = password.toUtf8() + '\n';
         const QStringList at{u"--site"_s, u"Labor"_s, u"--stack"_s, u"Core"_s, u"--password-stdin"_s};
         QCOMPARE(kit.Run(QStringList{u"read"_s} + at, pw).Exit, 0);
@@ -360,10 +373,7 @@ private Q_SLOTS:
         const QString password = RandomPassword(u"Cli-"_s);
         START_SIM(sim, SimOptions(password));
         TCliKit kit;
-        TSite site;
-        site.Name = u"Labor"_s;
-        TCliKit::PointAt(*site.AddStack(u"Core"_s), sim);
-        kit.SaveSite(site);
+        kit.SaveLaborOn(sim);
         const QByteArray pw = password.toUtf8() + '\n';
         const QStringList at{u"--site"_s, u"Labor"_s, u"--stack"_s, u"Core"_s};
         QCOMPARE(kit.Run(QStringList{u"read"_s, u"--password-stdin"_s} + at, pw).Exit, 0);
@@ -394,9 +404,9 @@ private Q_SLOTS:
         TCliKit kit;
         TSite site;
         site.Name = u"Labor"_s;
-        TCliKit::PointAt(*site.AddStack(u"A"_s), a);
-        TCliKit::PointAt(*site.AddStack(u"B"_s), b);
-        TCliKit::PointAt(*site.AddStack(u"C"_s), c);
+        PointAt(*site.AddStack(u"A"_s), a);
+        PointAt(*site.AddStack(u"B"_s), b);
+        PointAt(*site.AddStack(u"C"_s), c);
         // B holds a reading and a plan (from an earlier session) but no password.
         site.Stacks[1]->ConfigText = ReadText(ConfigFile);
         site.Stacks[1]->ConfigTime = 46000.5;
@@ -430,9 +440,7 @@ private Q_SLOTS:
             QVERIFY(sim->DumpConfig().contains(u"untagged ethe 1/1/2 ethe 1/1/37 to 1/1/40"_s)
                     || sim->DumpConfig().contains(u"untagged ethe 1/1/2 "_s));
         QVERIFY(!b.DumpConfig().contains(u"untagged ethe 1/1/2 "_s));
-        const QMap<QString, QByteArray> files = kit.Files();
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            QVERIFY2(!it.value().contains(password.toUtf8()), qPrintable(it.key()));
+        QCOMPARE(kit.FileHolding(password.toUtf8()), QString());
     }
 
     // A stack without a confirmed host key: refused with the fingerprint, nothing stored; with
@@ -445,9 +453,7 @@ private Q_SLOTS:
         TSite site;
         site.Name = u"Labor"_s;
         TSiteStack *stack = site.AddStack(u"Core"_s);
-        TCliKit::PointAt(*stack, sim);
-        stack->HostKey.clear();
-        stack->HostKeyHost.clear();
+        PointAt(*stack, sim, false);
         kit.SaveSite(site);
         const QByteArray pw = password.toUtf8() + '\n';
         const QStringList read{u"read"_s, u"--site"_s, u"Labor"_s, u"--password-stdin"_s, u"--json"_s};
@@ -475,11 +481,7 @@ private Q_SLOTS:
         const QString password = RandomPassword(u"Cli-"_s);
         START_SIM(sim, SimOptions(password));
         TCliKit kit;
-        TSite site;
-        site.Name = u"Labor"_s;
-        TCliKit::PointAt(*site.AddStack(u"Core"_s), sim);
-        kit.SaveSite(site);
-        kit.StorePassword(site.Stacks.front()->Id, password);
+        kit.StorePassword(kit.SaveLaborOn(sim), password);
 
         const auto play = [&] {
             QProcess p;
@@ -581,15 +583,10 @@ private Q_SLOTS:
         const QString password = RandomPassword(u"Cli-"_s);
         START_SIM(sim, SimOptions(password));
         TCliKit kit;
-        TSite site;
-        site.Name = u"Labor"_s;
-        TCliKit::PointAt(*site.AddStack(u"Core"_s), sim);
-        kit.SaveSite(site);
+        kit.SaveLaborOn(sim);
 
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"TALMERO_CONFIG_DIR"_s, kit.Folder.Path());
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(kit.Environment());
         p.setProcessChannelMode(QProcess::MergedChannels);
         const QString command = QStringLiteral("'" TALMERO_CLI_PROGRAM "' read --site Labor --stack Core");
         p.start(scriptTool, {u"-qec"_s, command, u"/dev/null"_s});

@@ -1,7 +1,9 @@
-// What the two plink-session e2e classes share: the simulated stack they talk to, its
-// login password and the way they open a session.
+// What the e2e classes that drive plink sessions directly share: the simulated stacks they
+// talk to (the small one, and the demo stack with its device tables), the login password,
+// the way they open a session, and how many lines a session sends while it opens.
 #pragma once
 
+#include "core/textcodec.h"
 #include "simssh.h"
 
 #include <QTest>
@@ -26,6 +28,40 @@ inline KelmarTest::TSimOptions BaseOptions()
     o.Password = LoginPassword();
     o.StartPrivileged = true;
     return o;
+}
+
+inline const QString DemoDir = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
+
+inline QString DemoText(const QString &Name)
+{
+    return Kelmar::ReadTextFile(DemoDir + Name);
+}
+
+// The demo stack with its MAC, ARP and LLDP tables, privileged at once.
+inline KelmarTest::TSimOptions DemoOptions(const QString &Password)
+{
+    KelmarTest::TSimOptions o;
+    o.ConfigFile = DemoDir + u"running-config.txt"_s;
+    o.MacFile = DemoDir + u"mac.txt"_s;
+    o.ArpFile = DemoDir + u"arp.txt"_s;
+    o.LldpFile = DemoDir + u"lldp.txt"_s;
+    o.Password = Password;
+    o.StartPrivileged = true;
+    return o;
+}
+
+// The lines a freshly opened session sends before its first command, learnt from the sim;
+// -1 with *Error filled when the session cannot be opened.
+inline int LinesOfOpen(KelmarTest::TSimSwitch &Sim, QString *Error)
+{
+    Sim.ClearLog();
+    Kelmar::TPlinkSession session(KelmarTest::ParamsFor(Sim), {});
+    const KelmarTest::TCaught c = KelmarTest::CatchSsh([&] { session.Open(); });
+    if (c.Raised) {
+        *Error = c.Message;
+        return -1;
+    }
+    return int(Sim.DumpLog().size());
 }
 
 } // namespace PlinkE2E

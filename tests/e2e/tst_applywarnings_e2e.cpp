@@ -4,7 +4,9 @@
 #include "core/portkeys.h"
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
-#include "simsitekit.h"
+#include "ui/main/formmain.h"
+#include "ui/models/unitlistmodel.h"
+#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/models/unitlistmodel.h"
@@ -37,12 +39,6 @@ TSimOptions WithoutUnit3()
     return o;
 }
 
-#define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
-
-QStringList LogLines(const TFormMain &W)
-{
-    return W.LogView->toPlainText().split(u'\n');
-}
 
 TPortKey Port(const char *Text)
 {
@@ -73,7 +69,7 @@ private Q_SLOTS:
     void managementVlanOffTheUplink()
     {
         USE_SHARED_SIM(sim, FSim);
-        TSimSiteKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
@@ -84,7 +80,7 @@ private Q_SLOTS:
         w.RefreshAll();
         w.btnPreview->click();
         QCOMPARE(w.PendingWarnings(), (QStringList{ManagementWarning, StillUsedWarning}));
-        QVERIFY(LogLines(w).contains(ManagementWarning));
+        QVERIFY(kit.LogLines().contains(ManagementWarning));
         const QStringList commands = w.Plan().PendingCommands();
         QCOMPARE(commands, (QStringList{u"vlan 99"_s, u"no tagged lag 1"_s, Cli::Exit}));
         const QString before = sim.DumpConfig();
@@ -101,14 +97,14 @@ private Q_SLOTS:
             QCOMPARE(sim.DumpConfig(), before);
         }
         QVERIFY(kit.User.Messages[1].startsWith(u"confirm: Die Vorschau hat 2 Warnung(en) ergeben:"_s));
-        QCOMPARE(LogLines(w).last(), u"Anwenden abgebrochen: Warnungen nicht bestätigt."_s);
+        QCOMPARE(kit.LogLines().last(), u"Anwenden abgebrochen: Warnungen nicht bestätigt."_s);
 
         kit.User.Messages.clear();
         kit.User.ConfirmAnswers = {true, true};
         w.btnApply->click();
         WAIT_IDLE(kit);
         QCOMPARE(kit.User.Messages.size(), 2);
-        const QStringList log = LogLines(w);
+        const QStringList log = kit.LogLines();
         QVERIFY(log.contains(u"Warnung bestätigt: "_s + ManagementWarning));
         QVERIFY(log.contains(u"Warnung bestätigt: "_s + StillUsedWarning));
         QCOMPARE(log.filter(u"FEHLER"_s), QStringList());
@@ -123,7 +119,7 @@ private Q_SLOTS:
     void unitMissingFromTheStatus()
     {
         USE_SHARED_SIM(sim, FSimWithoutUnit3);
-        TSimSiteKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
@@ -142,7 +138,7 @@ private Q_SLOTS:
         w.btnPreview->click();
         QCOMPARE(w.Plan().PendingCommands(), QStringList());
         QCOMPARE(kit.User.Messages, QStringList{u"error: Die Vorschau enthält Fehler - siehe Protokoll."_s});
-        QVERIFY(LogLines(w).contains(u"FEHLER: Switch 3 ist nicht erreichbar (keine Ports im Port-Status) – Änderungen "
+        QVERIFY(kit.LogLines().contains(u"FEHLER: Switch 3 ist nicht erreichbar (keine Ports im Port-Status) – Änderungen "
                                      u"an 3/1/2 werden nicht geplant"_s));
     }
 
@@ -169,7 +165,7 @@ private Q_SLOTS:
         TSimSwitch sim(options);
         QString error;
         QVERIFY2(sim.Start(&error), qPrintable(error));
-        TSimSiteKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
@@ -184,7 +180,7 @@ private Q_SLOTS:
         w.btnPreview->click();
         QVERIFY(!w.Plan().PendingCommands().isEmpty());
         QCOMPARE(w.PendingWarnings(), QStringList());
-        QCOMPARE(LogLines(w).filter(u"ACHTUNG"_s), QStringList());
+        QCOMPARE(kit.LogLines().filter(u"ACHTUNG"_s), QStringList());
         QCOMPARE(kit.User.Messages, QStringList());
     }
 };

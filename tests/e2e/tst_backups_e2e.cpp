@@ -10,6 +10,8 @@
 #include "testregistry.h"
 #include "ui/dialogs/backupsdialog.h"
 #include "ui/main/formmain.h"
+#include "windowkit.h"
+#include "testregistry.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -34,7 +36,6 @@ TSimOptions SimOptions()
     return o;
 }
 
-#define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
 
 // The VLAN blocks of a running configuration ("vlan ..." up to its "!"), and every
 // "interface" header with its "port-name" line.
@@ -79,7 +80,7 @@ QStringList PreviewCommands(const TFormMain &W)
 }
 
 // Reads, imports the CSV files given (VLAN list first, then ports), previews and applies.
-void PlanAndApply(TSimSiteKit &Kit, const QString &VlanCsv, const QString &PortCsv)
+void PlanAndApply(TWindowKit &Kit, const QString &VlanCsv, const QString &PortCsv)
 {
     TFormMain &w = *Kit.Window;
     if (!VlanCsv.isEmpty()) {
@@ -96,9 +97,9 @@ void PlanAndApply(TSimSiteKit &Kit, const QString &VlanCsv, const QString &PortC
 }
 
 // Whether a file of that name lies in the kit's backup folder (or one of its subfolders).
-bool BackupFileExists(const TSimSiteKit &Kit, const QString &Name)
+bool BackupFileExists(const TWindowKit &Kit, const QString &Name)
 {
-    QDirIterator it(Kit.Folder.FilePath(u"backups"_s), {Name}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(Kit.BackupDir(), {Name}, QDir::Files, QDirIterator::Subdirectories);
     return !Name.isEmpty() && it.hasNext();
 }
 
@@ -125,7 +126,7 @@ private Q_SLOTS:
     {
         USE_SHARED_SIM(sim, FSim);
         const QString before = sim.DumpConfig();
-        TSimSiteKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.cbWriteMem->setChecked(false);
         w.btnReadSwitch->click();
@@ -204,7 +205,7 @@ private Q_SLOTS:
     void failedAndRefusedApplies()
     {
         USE_SHARED_SIM(sim, FSim);
-        TSimSiteKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.cbWriteMem->setChecked(true);
         w.btnReadSwitch->click();

@@ -5,7 +5,7 @@
 #include "ssh/plinksession.h"
 #include "ssh/stackread.h"
 #include "core/textcodec.h"
-#include "simssh.h"
+#include "plinke2ekit.h"
 #include "testregistry.h"
 
 #include <QTest>
@@ -13,55 +13,20 @@
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
+using namespace PlinkE2E;
 
 namespace {
-
-const QString DemoDir = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
-
-TSimOptions DemoOptions()
-{
-    TSimOptions o;
-    o.ConfigFile = DemoDir + u"running-config.txt"_s;
-    o.MacFile = DemoDir + u"mac.txt"_s;
-    o.ArpFile = DemoDir + u"arp.txt"_s;
-    o.LldpFile = DemoDir + u"lldp.txt"_s;
-    o.Password = u"Tab-Pw 3"_s;
-    o.StartPrivileged = true;
-    return o;
-}
 
 const QStringList &Commands()
 {
     static const QStringList commands{Cli::ShowMacAddress, Cli::ShowArp, Cli::ShowLldpNeighborsDetail};
     return commands;
 }
-
-// The lines a freshly opened session sends before its first command, learnt from the sim;
-// -1 with *Error filled when the session cannot be opened.
-int LinesOfOpen(TSimSwitch &Sim, QString *Error)
-{
-    Sim.ClearLog();
-    TPlinkSession session(ParamsFor(Sim), {});
-    const TCaught c = CatchSsh([&] { session.Open(); });
-    if (c.Raised) {
-        *Error = c.Message;
-        return -1;
-    }
-    return int(Sim.DumpLog().size());
-}
-
 } // namespace
-
-// Opens the session; a failure fails the test with the session's own message.
-#define OPEN_SESSION(session)                                                                      \
-    do {                                                                                           \
-        const TCaught opened_ = CatchSsh([&] { (session).Open(); });                               \
-        QVERIFY2(!opened_.Raised, qPrintable(opened_.Message));                                    \
-    } while (false)
 
 class TDeviceTablesE2E : public QObject {
     Q_OBJECT
-    TSharedSim FSim{DemoOptions};
+    TSharedSim FSim{[] { return DemoOptions(u"Tab-Pw 3"_s); }};
 
 private Q_SLOTS:
     void initTestCase()
@@ -88,8 +53,8 @@ private Q_SLOTS:
         QVERIFY(texts.Lldp.contains(u"Local port:"_s));
 
         const TDeviceMap got = ParseDevices(texts.Mac, texts.Arp, texts.Lldp);
-        const TDeviceMap want = ParseDevices(ReadTextFile(DemoDir + u"mac.txt"_s), ReadTextFile(DemoDir + u"arp.txt"_s),
-                                             ReadTextFile(DemoDir + u"lldp.txt"_s));
+        const TDeviceMap want = ParseDevices(DemoText(u"mac.txt"_s), DemoText(u"arp.txt"_s),
+                                             DemoText(u"lldp.txt"_s));
         QVERIFY(!want.isEmpty());
         QVERIFY(got == want);
     }
@@ -147,7 +112,7 @@ private Q_SLOTS:
         const QStringList files{u"mac.txt"_s, u"arp.txt"_s, u"lldp.txt"_s};
         QStringList expected;
         for (int i = 0; i < files.size(); ++i)
-            expected << (i < FailingIndex ? ReadTextFile(DemoDir + files.at(i)) : QString());
+            expected << (i < FailingIndex ? DemoText(files.at(i)) : QString());
         const TDeviceMap want = ParseDevices(expected.at(0), expected.at(1), expected.at(2));
         QVERIFY(ParseDevices(texts.Mac, texts.Arp, texts.Lldp) == want);
         QCOMPARE(want.isEmpty(), FailingIndex == 0);

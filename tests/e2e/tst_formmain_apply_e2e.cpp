@@ -5,10 +5,10 @@
 #include "core/portstatus.h"
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
-#include "scripteduser.h"
 #include "settings/inifile.h"
-#include "simssh.h"
 #include "sites/sitefile.h"
+#include "ui/main/formmain.h"
+#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/widgets/busystatus.h"
@@ -60,72 +60,15 @@ QString SavedConfig(TSimSwitch &Sim)
     return ok ? lines.join(u'\n') : u"(dump-saved-config failed)"_s;
 }
 
-// The site folder with one stack pointing at the sim, the backups in a folder of the test,
-// and the window over them.
-struct TApplyKit {
-    TTempFolder Folder;
-    TScriptedUser User;
-    QString SiteFile;
-    bool HadBackupDir = qEnvironmentVariableIsSet("TALMERO_BACKUP_DIR");
-    QByteArray OldBackupDir = qgetenv("TALMERO_BACKUP_DIR");
-    std::unique_ptr<TFormMain> Window; // last: goes before the folders it uses
-
-    TApplyKit() { qputenv("TALMERO_BACKUP_DIR", QFile::encodeName(BackupDir())); }
-    ~TApplyKit()
-    {
-        Window.reset();
-        if (HadBackupDir)
-            qputenv("TALMERO_BACKUP_DIR", OldBackupDir);
-        else
-            qunsetenv("TALMERO_BACKUP_DIR");
-    }
-
-    QString BackupDir() const { return Folder.FilePath(u"backups"_s); }
-    QStringList BackupFiles() const { return QDir(BackupDir()).entryList(QDir::Files); }
-
-    TFormMain &Open(const TSimSwitch &Sim)
-    {
-        const QString sites = Folder.FilePath(u"Standorte"_s);
-        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
-        ini.WriteString(u"sites"_s, u"dir"_s, sites);
-        ini.Save();
-        TSite site;
-        site.Name = u"Labor"_s;
-        TSiteStack *stack = site.AddStack(u"Sim"_s);
-        stack->Host = u"127.0.0.1"_s;
-        stack->User = Sim.Options().User;
-        stack->SshPort = Sim.Port();
-        stack->HostKey = Sim.Fingerprint();
-        stack->HostKeyHost = u"127.0.0.1"_s;
-        QDir().mkpath(sites);
-        SiteFile = SiteFileName(sites, site.Name, QString());
-        site.SaveToFile(SiteFile);
-        Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
-        Window->SetLoginSettleMs(TestSettleMs);
-        Window->edPassword->setText(Sim.Options().Password);
-        return *Window;
-    }
-
-    bool Idle() const { return !Window->Busy(); }
-    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
-    int Count(const QString &Prefix) const
-    {
-        int n = 0;
-        for (const QString &l : Log())
-            n += l.startsWith(Prefix) ? 1 : 0;
-        return n;
-    }
-    std::unique_ptr<TSite> StoredSite() const { return TSite::LoadFromFile(SiteFile); }
-    int StoredBackups() const { return int(StoredSite()->Stacks.front()->Backups.size()); }
-    const TPortRow &Row(const QString &Port) { return Window->Plan().Rows()[Window->FindOrAddRow(ParsePort(Port))]; }
-    TWindowPlanning Plans() { return TWindowPlanning{*Window, User, Folder.FilePath(u"Standorte"_s)}; }
-};
-
-#define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
+// Backups of the stack the window stored in the site file.
+int StoredBackups(const TWindowKit &Kit)
+{
+    return int(Kit.StoredSite()->Stacks.front()->Backups.size());
+}
 
 // A renamed, a new and a deleted VLAN, ports moved, tagging dropped, a port named. The
 // deletion comes from the site's stored plans, which leave the VLAN's ports where they are.
-bool PlanChange(TApplyKit &Kit)
+bool PlanChange(TWindowKit &Kit)
 {
     TWindowPlanning plans = Kit.Plans();
     plans.Stored({}, {TPendingVlan{50, QString(), true}});
@@ -213,7 +156,7 @@ private Q_SLOTS:
         QFETCH(bool, writeMem);
         USE_SHARED_SIM(sim, FSim);
         const QString startup = SavedConfig(sim);
-        TApplyKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.cbWriteMem->setChecked(writeMem);
         w.btnReadSwitch->click();
@@ -236,7 +179,7 @@ private Q_SLOTS:
         const QStringList commands = w.Plan().PendingCommands();
         QVERIFY(commands.size() > 10);
         const QString before = RunningConfig(sim);
-        const int storedBefore = kit.StoredBackups();
+        const int storedBefore = StoredBackups(kit);
         QVERIFY(sim.ClearLog());
         kit.User.ConfirmAnswers = {true, true}; // the apply, then its warning (no uplink carries VLAN 40)
         QStringList steps; // the busy indicator's texts: the title, then each step of the apply
@@ -269,11 +212,11 @@ private Q_SLOTS:
         QCOMPARE(sim.Writes(), writeMem ? 1 : 0);
         if (writeMem) {
             QCOMPARE(SavedConfig(sim), RunningConfig(sim));
-            QVERIFY(kit.Log().contains(SavedLine));
+            QVERIFY(kit.LogLines().contains(SavedLine));
         } else {
             QCOMPARE(SavedConfig(sim), startup);
             QVERIFY(SavedConfig(sim) != RunningConfig(sim));
-            QCOMPARE(kit.Log().last(), NotSavedHint);
+            QCOMPARE(kit.LogLines().last(), NotSavedHint);
         }
 
         // The window shows the state read after the change, without plans and preview.
@@ -318,7 +261,7 @@ private Q_SLOTS:
         QFETCH(QStringList, changeLines);
         QFETCH(bool, refused);
         USE_SHARED_SIM(sim, FSim);
-        TApplyKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
@@ -338,7 +281,7 @@ private Q_SLOTS:
         if (refused) {
             QCOMPARE(kit.User.Messages.size(), 3);
             QCOMPARE(kit.User.Messages[2], u"error: "_s + DiffersMessage);
-            QCOMPARE(kit.Log().last(), u"FEHLER: "_s + DiffersMessage);
+            QCOMPARE(kit.LogLines().last(), u"FEHLER: "_s + DiffersMessage);
             // The switch is untouched, nothing was backed up, the window is as it was.
             QCOMPARE(RunningConfig(sim), changed);
             QVERIFY(!sim.DumpLog().contains(Cli::ConfigureTerminal));
@@ -379,7 +322,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         USE_SHARED_SIM(sim, FSim);
         const QString startup = SavedConfig(sim);
-        TApplyKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.cbWriteMem->setChecked(true);
         w.btnReadSwitch->click();
@@ -404,9 +347,9 @@ private Q_SLOTS:
         // The log holds the same message, its lines as lines of the log.
         QString logged = u"FEHLER: "_s + box.mid(9);
         logged.remove(u'\r');
-        QVERIFY2(kit.Log().join(u'\n').remove(u'\r').endsWith(logged), qPrintable(kit.Log().join(u'\n')));
+        QVERIFY2(kit.LogLines().join(u'\n').remove(u'\r').endsWith(logged), qPrintable(kit.LogLines().join(u'\n')));
         QCOMPARE(kit.User.Messages[3], u"dialog: Backup"_s);
-        QVERIFY(!kit.Log().contains(SavedLine));
+        QVERIFY(!kit.LogLines().contains(SavedLine));
         QCOMPARE(SavedConfig(sim), startup);
         QCOMPARE(Snapshot(w), shown);
 
@@ -418,12 +361,12 @@ private Q_SLOTS:
                  qPrintable(box));
         QCOMPARE(int(w.Stack()->Backups.size()), 1);
         QCOMPARE(w.Stack()->Backups.front().Text, before);
-        QTRY_COMPARE_WITH_TIMEOUT(kit.StoredBackups(), 1, 15000); // the site is saved shortly after
+        QTRY_COMPARE_WITH_TIMEOUT(StoredBackups(kit), 1, 15000); // the site is saved shortly after
 
         if (fault == u"refuse-write-memory"_s) {
             // Active but not saved: the switch's answer is in the log.
             VerifyPlanIn(*ParseRunningConfig(sim.DumpConfig()));
-            QVERIFY(kit.Log().contains(u"Error - Write to flash failed, startup-config not saved."_s));
+            QVERIFY(kit.LogLines().contains(u"Error - Write to flash failed, startup-config not saved."_s));
             QCOMPARE(sim.Writes(), 1);
         } else {
             QCOMPARE(sim.Writes(), 0);
@@ -435,7 +378,7 @@ private Q_SLOTS:
     void statusReadAfterApplyDrops()
     {
         USE_SHARED_SIM(sim, FSim);
-        TApplyKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.cbWriteMem->setChecked(true);
         w.btnReadSwitch->click();
@@ -460,7 +403,7 @@ private Q_SLOTS:
                                                  u"Port-Status konnte danach nicht gelesen werden: Verbindung beendet: "_s),
                  qPrintable(kit.User.Messages[2]));
         QCOMPARE(kit.Count(u"Warnung: Port-Status nach dem Anwenden nicht lesbar: "_s), 1);
-        QVERIFY(kit.Log().contains(SavedLine));
+        QVERIFY(kit.LogLines().contains(SavedLine));
         QCOMPARE(SavedConfig(sim), RunningConfig(sim));
 
         VerifyPlanIn(*w.State());

@@ -1,13 +1,13 @@
-// Cancelling a switch action from the window: real plink against a slow simulated stack (and
-// against a loopback port that never answers), real site files, real widgets offscreen. A
+// Cancelling a switch action from the window: real plink against a simulated stack that stalls
+// at a known step (and against a loopback port that never answers), real site files, real widgets offscreen. A
 // cancelled read or status query ends plink, logs "Abgebrochen" and stores nothing; an apply
 // can be cancelled until its first configuration command and not after.
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
-#include "scripteduser.h"
 #include "settings/inifile.h"
-#include "simssh.h"
 #include "sites/sitefile.h"
+#include "ui/main/formmain.h"
+#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "windowplanning.h"
@@ -84,68 +84,6 @@ private:
     int FPort = 0;
 };
 
-struct TCancelKit {
-    TTempFolder Folder;
-    TScriptedUser User;
-    QString SiteFile;
-    bool HadBackupDir = qEnvironmentVariableIsSet("TALMERO_BACKUP_DIR");
-    QByteArray OldBackupDir = qgetenv("TALMERO_BACKUP_DIR");
-    std::unique_ptr<TFormMain> Window;
-
-    TCancelKit() { qputenv("TALMERO_BACKUP_DIR", QFile::encodeName(Folder.FilePath(u"backups"_s))); }
-    ~TCancelKit()
-    {
-        Window.reset();
-        if (HadBackupDir)
-            qputenv("TALMERO_BACKUP_DIR", OldBackupDir);
-        else
-            qunsetenv("TALMERO_BACKUP_DIR");
-    }
-
-    TFormMain &Open(int Port, const QString &User, const QString &Password, const QString &HostKey)
-    {
-        const QString sites = Folder.FilePath(u"Standorte"_s);
-        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
-        ini.WriteString(u"sites"_s, u"dir"_s, sites);
-        ini.Save();
-        TSite site;
-        site.Name = u"Labor"_s;
-        TSiteStack *stack = site.AddStack(u"Sim"_s);
-        stack->Host = u"127.0.0.1"_s;
-        stack->User = User;
-        stack->SshPort = Port;
-        stack->HostKey = HostKey;
-        stack->HostKeyHost = u"127.0.0.1"_s;
-        QDir().mkpath(sites);
-        SiteFile = SiteFileName(sites, site.Name, QString());
-        site.SaveToFile(SiteFile);
-        Window = std::make_unique<TFormMain>(this->User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
-        Window->edPassword->setText(Password);
-        return *Window;
-    }
-    TFormMain &Open(const TSimSwitch &Sim)
-    {
-        return Open(Sim.Port(), Sim.Options().User, Sim.Options().Password, Sim.Fingerprint());
-    }
-
-    bool Idle() const { return !Window->Busy(); }
-    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
-    bool Logged(const QString &Line) const { return Log().contains(Line); }
-    int Count(const QString &Prefix) const
-    {
-        int n = 0;
-        for (const QString &l : Log())
-            n += l.startsWith(Prefix) ? 1 : 0;
-        return n;
-    }
-    std::unique_ptr<TSite> StoredSite() const { return TSite::LoadFromFile(SiteFile); }
-    const TPortRow &Row(const QString &Port) { return Window->Plan().Rows()[Window->FindOrAddRow(ParsePort(Port))]; }
-    TWindowPlanning Plans() { return TWindowPlanning{*Window, User, Folder.FilePath(u"Standorte"_s)}; }
-};
-
-#define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
-#define WAIT_LOGGED(kit, line) QTRY_VERIFY_WITH_TIMEOUT((kit).Logged(line), 120000)
-
 // The window is idle, usable, and the cancel button back at rest.
 void VerifyUsable(TFormMain &W)
 {
@@ -162,8 +100,8 @@ class TestFormMainCancelE2E : public QObject {
 private Q_SLOTS:
     void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
 
-    // A read and a status query of a slow stack, cancelled while the output trickles in: the
-    // state read before, the stored site and the status stay as they were.
+    // A read and a status query of a stack that stalls in the middle of its output, cancelled
+    // while it waits: the state read before, the stored site and the status stay as they were.
     void cancelSlowRead_data()
     {
         QTest::addColumn<bool>("statusOnly");
@@ -174,7 +112,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, statusOnly);
         START_SIM(sim, SimOptions());
-        TCancelKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         QVERIFY(!w.btnCancel->isEnabled());
         w.btnReadSwitch->click();
@@ -186,13 +124,13 @@ private Q_SLOTS:
         const QString statusBefore = storedBefore->Stacks.front()->StatusText;
         const TDateTime statusTimeBefore = storedBefore->Stacks.front()->StatusTime;
 
-        // The switch changes, and it answers slowly from now on.
+        // The switch changes, and from now on it stalls after the first bytes of every output.
         for (const QString &line : {u"config-line vlan 77 name Neu by port"_s, u"config-line exit"_s}) {
             bool ok = false;
             sim.Command(line, &ok);
             QVERIFY2(ok, qPrintable(line));
         }
-        QVERIFY(sim.SetFault(u"slow-ms"_s, u"400"_s));
+        QVERIFY(sim.SetFault(u"hold-output"_s, u"200"_s));
         (statusOnly ? w.btnRefreshStatus : w.btnReadSwitch)->click();
         QVERIFY(w.Busy());
         QVERIFY(w.btnCancel->isEnabled());
@@ -215,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(storedAfter->Stacks.front()->StatusTime, statusTimeBefore);
 
         // The next read works at once and sees the change.
-        QVERIFY(sim.SetFault(u"slow-ms"_s, u"0"_s));
+        QVERIFY(sim.SetFault(u"hold-output"_s, u"0"_s));
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
         QVERIFY(w.State()->VlanIds().contains(77));
@@ -226,8 +164,8 @@ private Q_SLOTS:
     {
         TSilentPort silent;
         QVERIFY(silent.Port() > 0);
-        TCancelKit kit;
-        TFormMain &w = kit.Open(silent.Port(), u"super"_s, u"pw"_s,
+        TWindowKit kit(OpenLater);
+        TFormMain &w = kit.OpenServer(silent.Port(), u"super"_s, u"pw"_s,
                                 u"SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s);
         w.btnReadSwitch->click();
         QVERIFY(w.Busy());
@@ -247,7 +185,7 @@ private Q_SLOTS:
     void cancelApplyBeforeConfigure()
     {
         START_SIM(sim, SimOptions());
-        TCancelKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
@@ -257,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(!preview.isEmpty());
         const QString before = sim.DumpConfig();
         QVERIFY(sim.ClearLog());
-        QVERIFY(sim.SetFault(u"slow-ms"_s, u"400"_s));
+        QVERIFY(sim.SetFault(u"hold-output"_s, u"200"_s)); // the re-read stalls
 
         kit.User.ConfirmAnswers = {true};
         w.btnApply->click();
@@ -280,18 +218,19 @@ private Q_SLOTS:
     }
 
     // Once the configuration commands go out, the button is disabled and says why; a cancel
-    // that still gets through is refused and the apply runs to its end.
+    // that still gets through is refused and the apply runs to its end. The switch holds
+    // "configure terminal" unanswered until the cancel has been tried.
     void cancelRefusedWhileSending()
     {
         START_SIM(sim, SimOptions());
-        TCancelKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
         QVERIFY(kit.Plans().Name(ParsePort(u"1/1/2"_s), u"Drucker 1"_s));
         w.btnPreview->click();
         QVERIFY(!w.Plan().PendingCommands().isEmpty());
-        QVERIFY(sim.SetFault(u"slow-ms"_s, u"150"_s));
+        QVERIFY(sim.SetFault(u"hold-at"_s, Cli::ConfigureTerminal));
 
         kit.User.ConfirmAnswers = {true};
         w.btnApply->click();
@@ -300,6 +239,9 @@ private Q_SLOTS:
         QVERIFY(!w.btnCancel->isEnabled());
         QVERIFY(w.btnCancel->toolTip().contains(u"halb geändert"_s));
         w.CancelAction(); // as if a click slipped through
+        bool released = false;
+        sim.Command(u"release"_s, &released);
+        QVERIFY(released);
         WAIT_IDLE(kit);
 
         QVERIFY(!kit.Logged(CancelledLine));

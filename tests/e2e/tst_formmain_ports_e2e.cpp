@@ -6,7 +6,7 @@
 #include "settings/inifile.h"
 #include "sites/sitefile.h"
 #include "ui/main/formmain.h"
-#include "simsitekit.h"
+#include "windowkit.h"
 #include "testregistry.h"
 
 #include <QCheckBox>
@@ -23,8 +23,6 @@ using namespace KelmarTest;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using TPortsKit = TSimSiteKit;
 
 int ChangedRows(const TFormMain &W)
 {
@@ -48,7 +46,7 @@ private Q_SLOTS:
         options.User = u"super"_s;
         options.Password = u"Ports-Pw1"_s;
         START_SIM(sim, options);
-        TPortsKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.cbWriteMem->setChecked(false);
         w.btnReadSwitch->click();
@@ -111,7 +109,7 @@ private Q_SLOTS:
         options.User = u"super"_s;
         options.Password = u"Ports-Pw1"_s;
         START_SIM(sim, options);
-        TPortsKit kit;
+        TWindowKit kit(OpenLater);
         TFormMain &w = kit.Open(sim);
         w.cbWriteMem->setChecked(true);
         w.btnReadSwitch->click();
@@ -145,7 +143,6 @@ private Q_SLOTS:
         QCOMPARE(ChangedRows(w), 3);
         w.btnPreview->click();
         QCOMPARE(w.Plan().PendingCommands(), QStringList());
-        kit.User.ConfirmAnswers = {true};
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(kit.Idle(), 120000);
         QCOMPARE(kit.User.Messages.last(), u"info: Bitte zuerst \"Vorschau\" ausführen (nach jeder Änderung erneut)."_s);

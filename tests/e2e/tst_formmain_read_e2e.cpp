@@ -5,11 +5,7 @@
 #include "core/textcodec.h"
 #include "devices/devicereaders.h"
 #include "runfolder.h"
-#include "scripteduser.h"
-#include "settings/appsettings.h"
-#include "settings/inifile.h"
-#include "simssh.h"
-#include "sites/sitefile.h"
+#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/start/demostack.h"
@@ -51,50 +47,11 @@ TSimOptions DemoOptions(bool FixedStatus = true)
     return o;
 }
 
-// A site folder with one stack pointing at the sim, and the window over it.
-struct TReadKit {
-    TTempFolder Folder;
-    TScriptedUser User;
-    std::unique_ptr<TFormMain> Window;
-    QString SiteFile;
-
-    QString Sites() const { return Folder.FilePath(u"Standorte"_s); }
-
-    TFormMain &Open(const TSimSwitch &Sim, bool WithKey, const QString &Password)
-    {
-        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
-        ini.WriteString(u"sites"_s, u"dir"_s, Sites());
-        ini.Save();
-        TSite site;
-        site.Name = u"Labor"_s;
-        TSiteStack *stack = site.AddStack(u"Sim"_s);
-        stack->Host = u"127.0.0.1"_s;
-        stack->User = Sim.Options().User;
-        stack->SshPort = Sim.Port();
-        if (WithKey) {
-            stack->HostKey = Sim.Fingerprint();
-            stack->HostKeyHost = u"127.0.0.1"_s;
-        }
-        QDir().mkpath(Sites());
-        SiteFile = SiteFileName(Sites(), site.Name, QString());
-        site.SaveToFile(SiteFile);
-        Window = std::make_unique<TFormMain>(User, QStringList{}, Folder.FilePath(u"settings.ini"_s));
-        Window->SetLoginSettleMs(TestSettleMs);
-        Window->edPassword->setText(Password);
-        return *Window;
-    }
-    bool Idle() const { return !Window->Busy(); }
-    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
-    int Count(const QString &Prefix) const
-    {
-        int n = 0;
-        for (const QString &l : Log())
-            n += l.startsWith(Prefix) ? 1 : 0;
-        return n;
-    }
-};
-
-#define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
+// The window over a site with one stack on the sim, its host key confirmed or not yet known.
+TFormMain &OpenOn(TWindowKit &Kit, const TSimSwitch &Sim, bool WithKey, const QString &Password)
+{
+    return Kit.OpenServer(Sim.Port(), Sim.Options().User, Password, WithKey ? Sim.Fingerprint() : QString());
+}
 
 QString DemoText(const QString &Name)
 {
@@ -116,8 +73,8 @@ private Q_SLOTS:
     void readShowsAndStoresTheStack()
     {
         USE_SHARED_SIM(sim, FSim);
-        TReadKit kit;
-        TFormMain &w = kit.Open(sim, true, sim.Options().Password);
+        TWindowKit kit(OpenLater);
+        TFormMain &w = OpenOn(kit, sim, true, sim.Options().Password);
         QVERIFY(!w.State());
         QStringList steps; // the busy indicator's texts: the title, then each step of the read
         connect(w.findChild<TBusyStatus *>(), &TBusyStatus::Shown, &w, [&steps](const QString &Text) { steps << Text; });
@@ -154,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(w.Source().startsWith(u"Switch 127.0.0.1, "_s));
         QVERIFY(w.lblSource->text().contains(u"Switch 127.0.0.1, "_s));
 
-        const QStringList log = kit.Log();
+        const QStringList log = kit.LogLines();
         const int title = int(log.indexOf(u"=== Konfiguration lesen von 127.0.0.1 ==="_s));
         QVERIFY(title > 0);
         QCOMPARE(log[title - 1], QString());
@@ -197,8 +154,8 @@ private Q_SLOTS:
     void refreshStatusOnly()
     {
         START_SIM(sim, DemoOptions(false)); // status generated from the model
-        TReadKit kit;
-        TFormMain &w = kit.Open(sim, true, sim.Options().Password);
+        TWindowKit kit(OpenLater);
+        TFormMain &w = OpenOn(kit, sim, true, sim.Options().Password);
 
         // refused without a configuration, and nothing connects
         QVERIFY(sim.ClearLog());
@@ -220,7 +177,7 @@ private Q_SLOTS:
         }
         QVERIFY(upPort > 0);
         const QString configBefore = w.Stack()->ConfigText;
-        QVERIFY((TWindowPlanning{w, kit.User, kit.Sites()}.Name(upPort, u"geplant"_s)));
+        QVERIFY((TWindowPlanning{w, kit.User, kit.SitesDir()}.Name(upPort, u"geplant"_s)));
 
         const QString portText = PortToStr(upPort);
         QVERIFY(sim.ConfigLine(u"interface ethernet "_s + portText));
@@ -232,7 +189,7 @@ private Q_SLOTS:
         w.miRefreshStatus->trigger();
         WAIT_IDLE(kit);
         QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
-        QVERIFY(kit.Log().contains(u"=== Port-Status abfragen von 127.0.0.1 ==="_s));
+        QVERIFY(kit.LogLines().contains(u"=== Port-Status abfragen von 127.0.0.1 ==="_s));
         QCOMPARE(steps, (QStringList{u"Port-Status abfragen von 127.0.0.1 …"_s, u"Verbinde mit 127.0.0.1 … 1/5"_s,
                                      u"Lese Port-Status … 2/5"_s, u"Lese MAC-Tabelle … 3/5"_s,
                                      u"Lese ARP-Tabelle … 4/5"_s, u"Lese LLDP-Nachbarn … 5/5"_s}));
@@ -260,8 +217,8 @@ private Q_SLOTS:
     {
         USE_SHARED_SIM(sim, FSim);
         QVERIFY(sim.SetFault(u"drop-after-lines"_s, u"5"_s)); // enable, skip-page-display, two shows, then "show mac-address"
-        TReadKit kit;
-        TFormMain &w = kit.Open(sim, true, sim.Options().Password);
+        TWindowKit kit(OpenLater);
+        TFormMain &w = OpenOn(kit, sim, true, sim.Options().Password);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
         QVERIFY2(kit.User.Messages.isEmpty(), qPrintable(kit.User.Messages.join(u'\n')));
@@ -282,8 +239,8 @@ private Q_SLOTS:
     void unknownHostKeyConfirmedThenRead()
     {
         USE_SHARED_SIM(sim, FSim);
-        TReadKit kit;
-        TFormMain &w = kit.Open(sim, false, sim.Options().Password);
+        TWindowKit kit(OpenLater);
+        TFormMain &w = OpenOn(kit, sim, false, sim.Options().Password);
         kit.User.ConfirmAnswers = {true};
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
@@ -292,7 +249,7 @@ private Q_SLOTS:
         QVERIFY(kit.User.Messages[0].contains(u"\r\n\r\nFingerprint: "_s + sim.Fingerprint() + u"\r\n\r\n"_s));
         QVERIFY(!w.State());
         QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
-        QCOMPARE(kit.Log().last(), u"Hostkey übernommen - Aktion bitte erneut ausführen."_s);
+        QCOMPARE(kit.LogLines().last(), u"Hostkey übernommen - Aktion bitte erneut ausführen."_s);
         QCOMPARE(w.Stack()->HostKey, sim.Fingerprint());
         QCOMPARE(TSite::LoadFromFile(kit.SiteFile)->Stacks.front()->HostKey, sim.Fingerprint());
 
@@ -307,8 +264,8 @@ private Q_SLOTS:
     void changedHostKeyWarns()
     {
         USE_SHARED_SIM(sim, FSim);
-        TReadKit kit;
-        TFormMain &w = kit.Open(sim, true, sim.Options().Password);
+        TWindowKit kit(OpenLater);
+        TFormMain &w = OpenOn(kit, sim, true, sim.Options().Password);
         const QString oldKey = sim.Fingerprint();
         const QString newKey = sim.RotateHostKey();
         QVERIFY(!newKey.isEmpty());
@@ -332,7 +289,7 @@ private Q_SLOTS:
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
         QCOMPARE(w.Stack()->HostKey, newKey);
-        QCOMPARE(kit.Log().last(), u"Neuer Hostkey übernommen - Aktion bitte erneut ausführen."_s);
+        QCOMPARE(kit.LogLines().last(), u"Neuer Hostkey übernommen - Aktion bitte erneut ausführen."_s);
         kit.User.Messages.clear();
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
@@ -343,15 +300,15 @@ private Q_SLOTS:
     void wrongPasswordOneLineOneBox()
     {
         USE_SHARED_SIM(sim, FSim);
-        TReadKit kit;
-        TFormMain &w = kit.Open(sim, true, u"falsch"_s);
+        TWindowKit kit(OpenLater);
+        TFormMain &w = OpenOn(kit, sim, true, u"falsch"_s);
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);
         QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
         QCOMPARE(kit.User.Messages.size(), 1);
         QVERIFY(kit.User.Messages[0].startsWith(u"error: "_s));
         const QString message = kit.User.Messages[0].mid(7);
-        QVERIFY(kit.Log().contains(u"FEHLER: "_s + message));
+        QVERIFY(kit.LogLines().contains(u"FEHLER: "_s + message));
         QVERIFY(!w.State());
         QVERIFY(w.btnReadSwitch->isEnabled());
         QVERIFY(w.btnLoadFile->isEnabled());

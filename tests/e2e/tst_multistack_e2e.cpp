@@ -7,6 +7,8 @@
 #include "simsitekit.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
+#include "ui/main/formmain.h"
+#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 
@@ -37,20 +39,14 @@ TSimOptions SimOptions(const QString &Password)
 // Untagged VLAN of a port in a configuration text (0 when it is in no "untagged" line).
 bool UntaggedIn(const QString &Config, int Vid, const QString &Port)
 {
-    bool inVlan = false;
-    for (const QString &line : Config.split(u'\n')) {
-        if (line.startsWith(u"vlan "_s))
-            inVlan = line.startsWith(u"vlan %1 "_s.arg(Vid));
-        else if (inVlan && line.trimmed().startsWith(u"untagged"_s) && line.contains(u"ethe "_s + Port))
-            return true;
-    }
-    return false;
+    return ParseRunningConfig(Config)->UntaggedOf(ParsePort(Port)) == Vid;
 }
 
 // A site "Campus" with the three stacks A, B, C on the sims, each with its configuration read
 // before, and the group "Drucker" over port 1/1/20 of every stack (untagged VLAN 30); the
 // window opens it with stack A selected.
-struct TMultiKit : TSimSiteKit {
+struct TMultiKit : TWindowKit {
+    TMultiKit() : TWindowKit(OpenLater) {}
     QStringList Ids;
 
     TFormMain &Open(const std::array<TSimSwitch *, 3> &Sims)
@@ -82,12 +78,9 @@ struct TMultiKit : TSimSiteKit {
         return *Window;
     }
 
-    QString LogText() const { return Window->LogView->toPlainText(); }
-    std::unique_ptr<TSite> StoredSite() const { return TSite::LoadFromFile(SiteFile); }
     TSiteStack *Stored(TSite &Site, int I) const { return Site.StackById(Ids[I]); }
 };
 
-#define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
 
 } // namespace
 
@@ -112,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(simB.SetFault(u"error-on-line"_s, u"2"_s));
 
         w.btnMultiPreview->click();
-        const QString preview = kit.LogText();
+        const QString preview = kit.Log();
         QVERIFY2(preview.contains(u"=== Vorschau – alle Stacks des Standorts „Campus“ ==="_s), qPrintable(preview));
         QVERIFY2(preview.contains(u"--- Stack \"B\" (127.0.0.1): 1 Port(s), "_s), qPrintable(preview));
         QVERIFY2(preview.contains(u"--- Stack \"C\" (127.0.0.1): 2 Port(s), "_s), qPrintable(preview));
@@ -124,7 +117,7 @@ private Q_SLOTS:
         QVERIFY2(kit.User.Messages.size() >= 1 && kit.User.Messages.last().startsWith(u"confirm: Änderungen auf 3 Stack(s) ausführen?"_s),
                  qPrintable(kit.User.Messages.join(u'\n')));
         WAIT_IDLE(kit);
-        const QString log = kit.LogText();
+        const QString log = kit.Log();
         QVERIFY2(log.contains(u"Fertig: 2 Stack(s) angewendet, 1 mit Fehler."_s), qPrintable(log));
         QVERIFY(!kit.User.Messages.isEmpty());
         QVERIFY2(kit.User.Messages.last().startsWith(u"error: 1 von 3 Stack(s) wurden nicht angewendet:\r\nB: "_s),
@@ -148,14 +141,14 @@ private Q_SLOTS:
         QVERIFY(simB.SetFault(u"error-on-line"_s, u"0"_s));
         QVERIFY(simA.ClearLog() && simC.ClearLog());
         w.btnMultiPreview->click();
-        const QString second = kit.LogText().mid(log.size());
+        const QString second = kit.Log().mid(log.size());
         QVERIFY2(second.contains(u"Stack \"A\": keine Änderungen."_s), qPrintable(second));
         QVERIFY(second.contains(u"Stack \"C\": keine Änderungen."_s));
         QVERIFY(second.contains(u"Zusammenfassung: 1 Stack(s) bereit zum Anwenden, 0 übersprungen, 0 mit Fehlern."_s));
         kit.User.ConfirmAnswers << true;
         w.btnMultiApply->click();
         WAIT_IDLE(kit);
-        QVERIFY2(kit.LogText().contains(u"Fertig: 1 Stack(s) angewendet, 0 mit Fehler."_s), qPrintable(kit.LogText()));
+        QVERIFY2(kit.Log().contains(u"Fertig: 1 Stack(s) angewendet, 0 mit Fehler."_s), qPrintable(kit.Log()));
         QVERIFY(UntaggedIn(simB.DumpConfig(), 30, u"1/1/20"_s));
         QVERIFY(simA.DumpLog().isEmpty());
         QVERIFY(simC.DumpLog().isEmpty());
@@ -171,7 +164,7 @@ private Q_SLOTS:
         w.SettingsFile().SetPassword(kit.Ids[2], QString()); // C: no password known
 
         w.btnMultiPreview->click();
-        const QString preview = kit.LogText();
+        const QString preview = kit.Log();
         QVERIFY2(preview.contains(u"  ACHTUNG: kein Passwort gespeichert – den Stack einmal auswählen und das Passwort "
                                   u"eingeben – wird bei \"Anwenden – alle Stacks\" übersprungen."_s),
                  qPrintable(preview));
@@ -192,7 +185,7 @@ private Q_SLOTS:
                                             u"Es wird NICHT gespeichert (write memory ist aus)."_s),
                  qPrintable(kit.User.Messages.join(u'\n')));
         WAIT_IDLE(kit);
-        QVERIFY(kit.LogText().contains(u"Fertig: 1 Stack(s) angewendet, 1 mit Fehler."_s));
+        QVERIFY(kit.Log().contains(u"Fertig: 1 Stack(s) angewendet, 1 mit Fehler."_s));
         QVERIFY(UntaggedIn(simA.DumpConfig(), 30, u"1/1/20"_s));
         QCOMPARE(simB.DumpConfig(), bBefore);
         QCOMPARE(simC.DumpConfig(), cBefore);

@@ -221,13 +221,13 @@ private Q_SLOTS:
         QCOMPARE(session.Execute(Cli::End, Cli::ConfigCommandTimeoutMs), QString());
     }
 
-    // A timed-out command ends the connection: the late rest of its output never becomes
-    // the answer of the next command, and each later command fails with its own log line.
+    // A timed-out command ends the connection: the rest of its output, should it still come,
+    // never becomes the answer of the next command, and each later command fails with its own
+    // log line. The stack stalls after the first bytes of the output.
     void timeoutEndsSession()
     {
-        TSimOptions o = BaseOptions();
-        o.Faults = {{u"slow-ms"_s, u"150"_s}};
-        START_SIM(sim, o);
+        USE_SHARED_SIM(sim, FSim);
+        QVERIFY(sim.SetFault(u"hold-output"_s, u"300"_s));
         QStringList log;
         TPlinkSession session(ParamsFor(sim), [&log](const QString &line) { log << line; });
         OPEN_SESSION(session);
@@ -467,6 +467,7 @@ private Q_SLOTS:
         p.User = u"admin"_s;
         p.Password = u"x"_s;
         p.HostKey = u"SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
+        p.Timeouts.LoginMs = 1000; // the host never says a word: a short wait proves the same
         TCaught c;
         if (listening) {
             TPlinkSession session(p, {});

@@ -4,8 +4,10 @@
 // through "Anwenden" and verifies.
 #include "core/runningconfig.h"
 #include "settings/inifile.h"
-#include "simsitekit.h"
 #include "sites/sitefile.h"
+#include "ui/main/formmain.h"
+#include "ui/models/porttablemodel.h"
+#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/models/porttablemodel.h"
@@ -29,8 +31,9 @@ const QString LegacyConfig = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/lega
 TPortKey P(int Unit, int Module, int Port) { return Unit * 1000000LL + Module * 1000LL + Port; }
 
 // The older-style stack's site, and the window over it.
-struct TLegacyKit : TSimSiteKit {
-    TFormMain &Open(const TSimSwitch &Sim) { return TSimSiteKit::Open(Sim, u"Altbau"_s, u"Etage 2"_s); }
+struct TLegacyKit : TWindowKit {
+    TLegacyKit() : TWindowKit(OpenLater) {}
+    TFormMain &Open(const TSimSwitch &Sim) { return TWindowKit::Open(Sim, u"Altbau"_s, u"Etage 2"_s); }
 
     void Read()
     {
@@ -43,7 +46,6 @@ struct TLegacyKit : TSimSiteKit {
         const int row = Window->PortModel()->TableRowOf(Window->FindOrAddRow(Port));
         return Window->PortModel()->index(row, Column).data().toString();
     }
-    const TPortRow &Row(TPortKey Port) { return Window->Plan().Rows()[Window->FindOrAddRow(Port)]; }
     const TFacePort *Face(TPortKey Port) const
     {
         for (const TFacePort &p : Window->FFace->Ports())

@@ -6,6 +6,8 @@
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
 #include "sites/workstation.h"
+#include "ui/main/formmain.h"
+#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 
@@ -50,7 +52,7 @@ private Q_SLOTS:
     {
         USE_SHARED_SIM(simA, FSimA);
         USE_SHARED_SIM(simB, FSimB);
-        TSimSiteKit kit;
+        TWindowKit kit(OpenLater);
         TSite site;
         site.Name = u"Campus"_s;
         TSiteGroup *group = site.AddGroup(u"Drucker"_s);
@@ -58,7 +60,7 @@ private Q_SLOTS:
         QStringList ids;
         for (TSimSwitch *sim : {&simA, &simB}) {
             TSiteStack *stack = site.AddStack(sim == &simA ? u"A"_s : u"B"_s);
-            TSimSiteKit::PointAt(*stack, *sim);
+            PointAt(*stack, *sim);
             stack->ConfigText = sim->DumpConfig();
             stack->ConfigTime = NowDateTime();
             stack->ConfigSource = u"Switch 127.0.0.1"_s;

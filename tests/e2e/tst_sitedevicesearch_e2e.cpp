@@ -10,6 +10,8 @@
 #include "ui/dialogs/sitedevicesearchdialog.h"
 #include "ui/main/formmain.h"
 #include "ui/models/sitedevicetablemodel.h"
+#include "windowkit.h"
+#include "testregistry.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,7 +43,6 @@ TSimOptions StackOptions(const QString &Password, const QString &MacFile, const 
     return o;
 }
 
-#define WAIT_IDLE(kit) QTRY_VERIFY_WITH_TIMEOUT((kit).Idle(), 120000)
 
 } // namespace
 
@@ -66,13 +67,13 @@ private Q_SLOTS:
         START_SIM(simA, StackOptions(u"Pw-A 1"_s, QString(), arpA));
         START_SIM(simB, StackOptions(u"Pw-B 2"_s, macB, QString()));
 
-        TSimSiteKit kit;
+        TWindowKit kit(OpenLater);
         TSite site;
         site.Name = u"Campus"_s;
         TSiteStack *a = site.AddStack(u"A"_s);
         TSiteStack *b = site.AddStack(u"B"_s);
-        TSimSiteKit::PointAt(*a, simA);
-        TSimSiteKit::PointAt(*b, simB);
+        PointAt(*a, simA);
+        PointAt(*b, simB);
         const QString idA = a->Id, idB = b->Id;
         TFormMain &w = kit.OpenSite(site);
         w.SettingsFile().SetPassword(idA, simA.Options().Password);

@@ -7,7 +7,7 @@
 #include "core/textcodec.h"
 #include "devices/devicereaders.h"
 #include "ssh/stackread.h"
-#include "simssh.h"
+#include "plinke2ekit.h"
 #include "testregistry.h"
 
 #include <QElapsedTimer>
@@ -16,22 +16,9 @@
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
+using namespace PlinkE2E;
 
 namespace {
-
-const QString DemoDir = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
-
-TSimOptions DemoOptions()
-{
-    TSimOptions o;
-    o.ConfigFile = DemoDir + u"running-config.txt"_s;
-    o.MacFile = DemoDir + u"mac.txt"_s;
-    o.ArpFile = DemoDir + u"arp.txt"_s;
-    o.LldpFile = DemoDir + u"lldp.txt"_s;
-    o.Password = u"Read-Pw 4"_s;
-    o.StartPrivileged = true;
-    return o;
-}
 
 // The "show ..." commands the sim received, in order.
 QStringList ShowCommands(TSimSwitch &Sim)
@@ -45,28 +32,13 @@ QStringList ShowCommands(TSimSwitch &Sim)
 
 TDeviceMap DemoDevices()
 {
-    return ParseDevices(ReadTextFile(DemoDir + u"mac.txt"_s), ReadTextFile(DemoDir + u"arp.txt"_s),
-                        ReadTextFile(DemoDir + u"lldp.txt"_s));
+    return ParseDevices(DemoText(u"mac.txt"_s), DemoText(u"arp.txt"_s), DemoText(u"lldp.txt"_s));
 }
-
-// The lines a freshly opened session sends before its first command, learnt from the sim.
-int LinesOfOpen(TSimSwitch &Sim, QString *Error)
-{
-    Sim.ClearLog();
-    TPlinkSession session(ParamsFor(Sim), {});
-    const TCaught c = CatchSsh([&] { session.Open(); });
-    if (c.Raised) {
-        *Error = c.Message;
-        return -1;
-    }
-    return int(Sim.DumpLog().size());
-}
-
 } // namespace
 
 class TestStackReadE2E : public QObject {
     Q_OBJECT
-    TSharedSim FSim{DemoOptions};
+    TSharedSim FSim{[] { return DemoOptions(u"Read-Pw 4"_s); }};
 
 private Q_SLOTS:
     void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
@@ -147,7 +119,7 @@ private Q_SLOTS:
         TSshParams p = ParamsFor(sim);
         const int defaultMs = p.Timeouts.*fields.value(field);
         QVERIFY(defaultMs >= 60000);
-        p.Timeouts.*fields.value(field) = 1500;
+        p.Timeouts.*fields.value(field) = 500; // the stalled command never answers
         QStringList log;
         const TLogProc logProc = [&log](const QString &l) { log << l; };
         TDeviceTexts devices;

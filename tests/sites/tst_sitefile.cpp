@@ -678,20 +678,24 @@ private Q_SLOTS:
     void listSitesShowsASiteOnce()
     {
         QTemporaryDir dir;
+        // Each file with the "saved" time given.
+        const auto save = [&dir](const TSite &Site, const QString &Name, int Minute) {
+            QFile f(dir.filePath(Name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(SiteToJson(Site, EncodeDateTime(2026, 3, 1, 8, Minute))) > 0);
+        };
         TSite site;
         site.Name = u"Alt"_s;
-        site.SaveToFile(dir.filePath(u"z-alt.kmsite"_s));
-        QTest::qWait(5); // a later "saved" time
+        save(site, u"z-alt.kmsite"_s, 0);
         site.Name = u"Neu"_s;
-        site.SaveToFile(dir.filePath(u"a-neu.kmsite"_s));
+        save(site, u"a-neu.kmsite"_s, 1);
         TSite other;
         other.Name = u"Anderer"_s;
-        other.SaveToFile(dir.filePath(u"m.kmsite"_s));
+        save(other, u"m.kmsite"_s, 1);
         QCOMPARE(ListSites(dir.path()), (QList<TSiteEntry>{{other.Id, u"Anderer"_s, dir.filePath(u"m.kmsite"_s)},
                                                            {site.Id, u"Neu"_s, dir.filePath(u"a-neu.kmsite"_s)}}));
         site.Name = u"Wieder alt"_s;
-        QTest::qWait(5);
-        site.SaveToFile(dir.filePath(u"z-alt.kmsite"_s));
+        save(site, u"z-alt.kmsite"_s, 2);
         QCOMPARE(ListSites(dir.path()).last(), (TSiteEntry{site.Id, u"Wieder alt"_s, dir.filePath(u"z-alt.kmsite"_s)}));
     }
 

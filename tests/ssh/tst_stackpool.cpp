@@ -7,12 +7,11 @@
 #include "ssh/stackpool.h"
 #include "testregistry.h"
 
+#include <QSemaphore>
 #include <QTest>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 using namespace Kelmar;
 using namespace Qt::StringLiterals;
@@ -29,8 +28,8 @@ private Q_SLOTS:
         QTest::newRow("three at once") << 3 << 3;
         QTest::newRow("more workers than stacks") << 16 << 7;
     }
-    // Stack i sleeps longer the earlier it is in the list, so later stacks end first; stack 2
-    // fails. Every stack still runs, each block holds only its own lines, blocks come in list
+    // With room for more than one, stack 0 ends only after stack 1 has finished, so stacks end
+    // out of list order; stack 2 fails. Every stack still runs, each block holds only its own lines, blocks come in list
     // order and after the stack's Finished.
     void blocksInListOrder()
     {
@@ -42,6 +41,7 @@ private Q_SLOTS:
         QList<int> finished, blocks;
         QStringList failures;
         bool linesOwn = true;
+        QSemaphore oneEnded;
         TStackPoolProcs procs;
         procs.Work = [&](int Index, const TLogProc &Log) {
             const int now = ++running;
@@ -49,7 +49,8 @@ private Q_SLOTS:
             while (now > seen && !peak.compare_exchange_weak(seen, now)) {
             }
             Log(u"start %1"_s.arg(Index));
-            std::this_thread::sleep_for(std::chrono::milliseconds(30 * (count - Index)));
+            if (Index == 0 && workers > 1)
+                oneEnded.tryAcquire(1, 30000);
             Log(u"end %1"_s.arg(Index));
             --running;
             if (Index == 2)
@@ -60,6 +61,8 @@ private Q_SLOTS:
             finished << Index;
             if (!Outcome.Ok)
                 failures << Outcome.Error;
+            if (Index == 1)
+                oneEnded.release();
         };
         procs.Block = [&](int Index, const TStackOutcome &Outcome) {
             std::lock_guard guard(lock);
@@ -90,6 +93,7 @@ private Q_SLOTS:
         QList<int> started;
         std::mutex lock;
         QList<TStackOutcome> outcomes(6);
+        QSemaphore cancelled;
         TStackPoolProcs procs;
         procs.Cancelled = [&] { return cancel->IsCancelled(); };
         procs.Work = [&](int Index, const TLogProc &) {
@@ -97,9 +101,13 @@ private Q_SLOTS:
                 std::lock_guard guard(lock);
                 started << Index;
             }
-            if (Index == 1)
+            // Stack 0 is still running when stack 1 cancels the run.
+            if (Index == 1) {
                 cancel->Cancel();
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                cancelled.release();
+            } else if (Index == 0) {
+                cancelled.tryAcquire(1, 30000);
+            }
         };
         procs.Block = [&](int Index, const TStackOutcome &Outcome) { outcomes[Index] = Outcome; };
         RunStackPool(6, 2, procs);

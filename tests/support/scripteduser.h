@@ -1,5 +1,7 @@
 // A scripted user for window tests: records every box, answers questions and file choosers
-// from queues, and runs one script per dialog against the real dialog object.
+// from queues, and runs one script per dialog against the real dialog object. An answer or
+// script still queued when the user goes fails the running test: the window did not ask what
+// the test expected it to ask.
 #pragma once
 
 #include "ui/userinteraction.h"
@@ -7,6 +9,7 @@
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+#include <QTest>
 #include <functional>
 
 namespace KelmarTest {
@@ -19,6 +22,34 @@ public:
     QList<bool> ConfirmAnswers;
     QList<Kelmar::TAnswer> AskAnswers;
     QStringList Files;
+
+    TScriptedUser() = default;
+    TScriptedUser(const TScriptedUser &) = delete;
+    TScriptedUser &operator=(const TScriptedUser &) = delete;
+    ~TScriptedUser() override
+    {
+        const QString unused = Unused();
+        // A test that failed already left its answers for that reason; only a test function
+        // can be failed.
+        if (!unused.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable(u"The scripted user was never asked for: "_s + unused), __FILE__, __LINE__);
+    }
+    // What is queued and was not asked for, in words (empty when every answer was used).
+    QString Unused() const
+    {
+        QStringList left;
+        if (!ConfirmAnswers.isEmpty())
+            left << u"%1 confirmation(s)"_s.arg(ConfirmAnswers.size());
+        if (!AskAnswers.isEmpty())
+            left << u"%1 yes/no/cancel answer(s)"_s.arg(AskAnswers.size());
+        if (!ChoiceAnswers.isEmpty())
+            left << u"%1 choice(s)"_s.arg(ChoiceAnswers.size());
+        if (!Files.isEmpty())
+            left << u"file or folder choice(s) "_s + Files.join(u", "_s);
+        if (!DialogScripts.isEmpty())
+            left << u"%1 dialog script(s)"_s.arg(DialogScripts.size());
+        return left.join(u"; "_s);
+    }
 
     void ShowMessage(const QString &Text) override { Messages << u"info: "_s + Text; }
     void ShowError(const QString &Text) override { Messages << u"error: "_s + Text; }

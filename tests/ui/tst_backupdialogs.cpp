@@ -7,6 +7,7 @@
 #include "runfolder.h"
 #include "scripteduser.h"
 #include "simswitch.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 #include "ui/dialogs/backupsdialog.h"
 #include "ui/dialogs/configcomparedialog.h"
@@ -296,6 +297,8 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&W));
             const QPixmap shot = W.grab();
             QCOMPARE(shot.size(), W.size());
+            // The dark skin reaches the dialog.
+            QVERIFY2(MeanLightness(shot.toImage()) < 0.4, qPrintable(Name));
             QVERIFY(shot.save(folder + u'/' + Name));
         };
         TScriptedUser user;

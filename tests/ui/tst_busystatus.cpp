@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace Kelmar;
@@ -74,14 +75,11 @@ private Q_SLOTS:
         QVERIFY(w.btnCancel->parentWidget()->isAncestorOf(busy)); // in the action row, beside "Abbrechen"
         QVERIFY(!busy->isVisible());
 
-        std::atomic<bool> release = false;
-        w.RunAsync(u"Vom Switch lesen"_s, [&release] {
-            while (!release)
-                QThread::msleep(5);
-        }, nullptr);
+        QSemaphore release;
+        w.RunAsync(u"Vom Switch lesen"_s, [&release] { release.tryAcquire(1, 60000); }, nullptr);
         QVERIFY(busy->isVisible());
         QCOMPARE(busy->Text(), u"Vom Switch lesen …"_s);
-        release = true;
+        release.release();
         QTRY_VERIFY(!w.Busy());
         QVERIFY(!busy->isVisible());
     }

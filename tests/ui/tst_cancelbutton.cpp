@@ -7,12 +7,11 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace Kelmar;
 using namespace KelmarTest;
@@ -39,7 +38,7 @@ private Q_SLOTS:
         QCOMPARE(w.btnCancel->text(), u"Abbrechen"_s);
 
         std::atomic<bool> locked{false};
-        std::atomic<bool> release{false};
+        QSemaphore release;
         // The token's lock report reaches the window as the real one does (queued).
         const std::shared_ptr<TCancelToken> token =
             withToken ? std::make_shared<TCancelToken>([&w] {
@@ -49,8 +48,7 @@ private Q_SLOTS:
         w.RunAsync(u"Test"_s, [&, token] {
             if (lockFirst)
                 locked = token->Lock();
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            release.tryAcquire(1, 60000);
         }, token);
         QVERIFY(w.Busy());
         if (lockFirst) {
@@ -67,7 +65,7 @@ private Q_SLOTS:
                 QVERIFY(!w.btnCancel->isEnabled());
             }
         }
-        release = true;
+        release.release();
         QTRY_VERIFY(!w.Busy());
         const bool cancelled = withToken && !lockFirst;
         QCOMPARE(kit.LogLines().contains(u"Abgebrochen - Verbindung beendet, nichts gespeichert."_s), cancelled);

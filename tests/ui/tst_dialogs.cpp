@@ -4,6 +4,7 @@
 // list's selection and disabled VLAN, the text viewer (also opened through the window), and
 // screenshots of a check-list dialog in a dark and the light skin.
 #include "runfolder.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/basedialog.h"
@@ -123,16 +124,6 @@ void TypeText(QWidget *Widget, const QString &Text)
         QTest::sendKeyEvent(QTest::Click, Widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-double MeanLightness(const QImage &Image)
-{
-    double sum = 0;
-    int n = 0;
-    for (int y = 0; y < Image.height(); y += 4) {
-        for (int x = 0; x < Image.width(); x += 4, ++n)
-            sum += QColor(Image.pixel(x, y)).lightnessF();
-    }
-    return n ? sum / n : 0;
-}
 
 } // namespace
 

@@ -51,8 +51,7 @@ private Q_SLOTS:
         label->setToolTip(u"Eigener Hinweis"_s);
         label->setText(text + u" (neu)"_s);
         window.resize(120, 40);
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
+        QTRY_VERIFY(label->width() <= 120 && label->IsElided()); // the resize reached the label
         QCOMPARE(label->toolTip(), u"Eigener Hinweis"_s);
     }
 

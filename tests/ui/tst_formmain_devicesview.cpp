@@ -205,10 +205,8 @@ private Q_SLOTS:
         // Nothing known: refused before any file is asked for.
         TWindowKit bare;
         bare.ShowFixture(true, false);
-        bare.User.Files << file + u"-2.csv"_s;
         bare.Window->miDeviceExport->trigger();
-        QCOMPARE(bare.User.Messages.last(), u"error: Keine Geräte-Daten – zuerst \"Status + Geräte abfragen\"."_s);
-        QCOMPARE(bare.User.Files.size(), 1);
+        QCOMPARE(bare.User.Messages, QStringList{u"error: Keine Geräte-Daten – zuerst \"Status + Geräte abfragen\"."_s});
     }
 
     // A write that fails half-way (here the process's file size limit, as a full disk would)

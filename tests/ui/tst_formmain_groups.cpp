@@ -4,6 +4,7 @@
 // group and assignment commands driven through scripted dialogs, and a screenshot of the tab.
 #include "plan/grouprule.h"
 #include "runfolder.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/assigndialog.h"
@@ -534,6 +535,16 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         const QPixmap shot = c.W().grab();
         QCOMPARE(shot.size(), c.W().size());
+        // The selected group's row is drawn in the selection colour, the window in the dark skin.
+        QTableView *grid = c.W().GroupGrid;
+        const QModelIndex selected = grid->selectionModel()->selectedRows().value(0);
+        QCOMPARE(selected.row(), 2);
+        const QRect cell = grid->visualRect(selected).translated(RectIn(grid->viewport(), &c.W()).topLeft());
+        const QPalette palette = grid->palette();
+        const int selectedPixels = PixelsOf(shot.toImage(), cell, palette.color(QPalette::Active, QPalette::Highlight))
+            + PixelsOf(shot.toImage(), cell, palette.color(QPalette::Inactive, QPalette::Highlight));
+        QVERIFY2(selectedPixels > cell.width() * cell.height() / 3, qPrintable(QString::number(selectedPixels)));
+        QVERIFY(MeanLightness(shot.toImage()) < 0.4);
         QVERIFY(shot.save(folder + u"/groups-tab-dark.png"_s));
     }
 };

@@ -39,20 +39,9 @@ QByteArray Bytes(const QString &File)
 }
 
 // Sites written before the window starts, in a site folder of a temporary settings file.
-struct TKeepKit {
-    TTempFolder Folder;
-    TScriptedUser User;
-    std::unique_ptr<TFormMain> Window;
+struct TKeepKit : TWindowKit {
+    TKeepKit() : TWindowKit(OpenLater) {}
 
-    QString Sites() const { return Folder.FilePath(u"Standorte"_s); }
-    TFormMain &Open()
-    {
-        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
-        ini.WriteString(u"sites"_s, u"dir"_s, Sites());
-        ini.Save();
-        Window = std::make_unique<TFormMain>(User, QStringList(), Folder.FilePath(u"settings.ini"_s));
-        return *Window;
-    }
     // A site whose stacks all hold the fixture configuration; Edit changes it before it is written.
     QString MakeSite(const QString &Name, const QStringList &Stacks, const std::function<void(TSite &)> &Edit = {})
     {
@@ -66,12 +55,8 @@ struct TKeepKit {
         }
         if (Edit)
             Edit(site);
-        QDir().mkpath(Sites());
-        const QString file = SiteFileName(Sites(), Name, QString());
-        site.SaveToFile(file);
-        return file;
+        return SaveSite(site);
     }
-    QString Log() const { return Window->LogView->toPlainText(); }
 };
 
 // Every later save of File fails after its temporary file is written, as on a lost share.
@@ -205,7 +190,7 @@ private Q_SLOTS:
         {
             std::unique_ptr<TSaveBreaker> breaker;
             if (shareGone) {
-                QVERIFY(QDir().rename(kit.Sites(), kit.Sites() + u".weg"_s));
+                QVERIFY(QDir().rename(kit.SitesDir(), kit.SitesDir() + u".weg"_s));
                 QVERIFY(!kit.Folder.WriteFile(u"Standorte"_s, u"kein Ordner"_s).isEmpty());
             } else {
                 breaker = std::make_unique<TSaveBreaker>(alpha);
@@ -220,8 +205,8 @@ private Q_SLOTS:
                 QCOMPARE(w.cbSite->count(), 2);
             }
             if (shareGone) {
-                QVERIFY(QFile::remove(kit.Sites()));
-                QVERIFY(QDir().rename(kit.Sites() + u".weg"_s, kit.Sites()));
+                QVERIFY(QFile::remove(kit.SitesDir()));
+                QVERIFY(QDir().rename(kit.SitesDir() + u".weg"_s, kit.SitesDir()));
             }
         }
         QCOMPARE(kit.User.Messages,
@@ -254,8 +239,6 @@ private Q_SLOTS:
         TWindowKit kit;
         kit.ShowFixture();
         TFormMain &w = *kit.Window;
-        kit.User.ConfirmAnswers = {true};
-        kit.User.Files = {FixturePath(u"two-unit-config.txt"_s)};
         const QModelIndex vlan20 = w.VlanModel()->index(w.VlanModel()->TableRowOf(20), vcName);
         SelectTableRow(w.VlanGrid, vlan20.row());
         w.SelectPort(P(1, 1, 5));

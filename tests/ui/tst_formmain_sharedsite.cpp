@@ -25,21 +25,13 @@ QByteArray Bytes(const QString &File)
 }
 
 // One user's window with a settings file of its own over the shared site folder Sites.
-struct TDesk {
-    TTempFolder Folder;
-    TScriptedUser User;
-    std::unique_ptr<TFormMain> Window;
-
-    explicit TDesk(const QString &Sites)
+struct TDesk : TWindowKit {
+    explicit TDesk(const QString &Sites) : TWindowKit(OpenLater)
     {
-        TIniFile ini(Folder.FilePath(u"settings.ini"_s));
-        ini.WriteString(u"sites"_s, u"dir"_s, Sites);
-        ini.Save();
-        Window = std::make_unique<TFormMain>(User, QStringList(), Folder.FilePath(u"settings.ini"_s));
+        WriteSettings({}, Sites);
+        Open();
     }
     TFormMain &W() { return *Window; }
-    bool PlanUntagged(TPortKey Port, int Vid) { return TWindowPlanning{*Window, User, QString()}.Untagged(Port, Vid); }
-    QString Log() const { return Window->LogView->toPlainText(); }
 };
 
 // The shared folder with the site "Zentrale": stack "X" holding the fixture configuration.
@@ -207,7 +199,9 @@ private Q_SLOTS:
     {
         TSharedFolder shared;
         TDesk a(shared.Sites());
+        a.SetSaveDelay(3600000); // the plan stays unsaved until the colleague's save is noticed
         QVERIFY(a.PlanUntagged(P(1, 1, 5), 20));
+        QVERIFY(a.W().SaveScheduled());
         {
             auto theirs = TSite::LoadFromFile(shared.File());
             StackNamed(*theirs, u"X"_s)->PendingPorts.append(TPendingPort{P(1, 1, 8), true, 30, {}, false, {}});
@@ -219,6 +213,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(a.Log().contains(noticed), 10000);
         QCOMPARE(PlannedUntagged(a.W(), u"1/1/5"_s), 20);
         // The window's save timer merges both sides.
+        QVERIFY(a.W().SaveScheduled());
+        a.SetSaveDelay(0);
         QTRY_VERIFY_WITH_TIMEOUT(StoredUntagged(*TSite::LoadFromFile(shared.File()), u"X"_s, P(1, 1, 5)) == 20, 10000);
         const auto onDisk = TSite::LoadFromFile(shared.File());
         QCOMPARE(StoredUntagged(*onDisk, u"X"_s, P(1, 1, 8)), 30);

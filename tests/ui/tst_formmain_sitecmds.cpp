@@ -12,7 +12,8 @@
 #include "ui/dialogs/stackdialog.h"
 #include "ui/main/formmain.h"
 #include "ui/main/windowhelpers.h"
-#include "ui/start/demostack.h"
+#include "windowkit.h"
+#include "testregistry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -40,13 +41,8 @@ QByteArray Bytes(const QString &File)
 }
 
 // A settings file whose site folder lies in the temporary folder, and the window over it.
-struct TKit {
-    TTempFolder Folder;
-    TScriptedUser User;
-    std::unique_ptr<TFormMain> Window;
-
-    QString Ini() const { return Folder.FilePath(u"settings.ini"_s); }
-    QString Sites() const { return Folder.FilePath(u"Standorte"_s); }
+struct TKit : TWindowKit {
+    TKit() : TWindowKit(OpenLater) {}
 
     // A site file in the site folder with stacks of the given names.
     QString MakeSite(const QString &Name, const QStringList &Stacks = {u"Stack 1"_s}, QString *Id = nullptr)
@@ -55,33 +51,15 @@ struct TKit {
         site.Name = Name;
         for (const QString &s : Stacks)
             site.AddStack(s)->Host = u"10.0.0.%1"_s.arg(site.Stacks.size());
-        QDir().mkpath(Sites());
-        const QString file = SiteFileName(Sites(), Name, QString());
-        site.SaveToFile(file);
         if (Id)
             *Id = site.Id;
-        return file;
+        return SaveSite(site);
     }
-    TFormMain &Open(const QString &SitesDir = {})
+    // The window over the site folder given (none: the kit's own).
+    TFormMain &Open(const QString &Sites = {})
     {
-        TIniFile ini(Ini());
-        ini.WriteString(u"sites"_s, u"dir"_s, SitesDir.isEmpty() ? Sites() : SitesDir);
-        ini.Save();
-        Window = std::make_unique<TFormMain>(User, QStringList{}, Ini());
-        return *Window;
-    }
-    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
-    bool Logged(const QString &Line) const { return Log().contains(Line); }
-    int Count(const QString &Prefix) const
-    {
-        int n = 0;
-        for (const QString &l : Log())
-            n += l.startsWith(Prefix) ? 1 : 0;
-        return n;
-    }
-    QStringList SiteFiles() const
-    {
-        return QDir(Sites()).entryList({u"*.kmsite"_s}, QDir::Files, QDir::Name);
+        WriteSettings({}, Sites);
+        return TWindowKit::Open();
     }
     // Scripted dialogs: change the real dialog, then "OK" (its checks run) or "Abbrechen".
     void NameScript(const QString &Name, const QString &Notes, bool Ok = true)
@@ -147,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(w.Site());
         QCOMPARE(w.Site()->Name, u"Lager Süd"_s);
         QCOMPARE(w.Site()->Notes, u"Tor 2\nFrau Ko"_s);
-        const QString file = QDir(kit.Sites()).filePath(u"Lager Süd.kmsite"_s);
+        const QString file = QDir(kit.SitesDir()).filePath(u"Lager Süd.kmsite"_s);
         QCOMPARE(QFileInfo(w.Site()->FileName).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
         const auto stored = TSite::LoadFromFile(file);
         QCOMPARE(stored->Name, u"Lager Süd"_s);
@@ -158,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(w.cbSite->count(), 2);
         QCOMPARE(w.cbSite->currentText(), u"Lager Süd"_s);
         QVERIFY(kit.Logged(u"Standort \"Lager Süd\" angelegt. Jetzt die Verbindungsdaten des Stacks eintragen."_s));
-        QCOMPARE(TIniFile(kit.Ini()).ReadString(u"sites"_s, u"last"_s), w.Site()->Id);
+        QCOMPARE(TIniFile(kit.SettingsFile()).ReadString(u"sites"_s, u"last"_s), w.Site()->Id);
     }
 
     void newSiteCancelled()
@@ -199,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(stored->Notes, u"umbenannt"_s);
         QCOMPARE(kit.SiteFiles().size(), 2);
         QCOMPARE(w.cbSite->count(), 2);
-        QCOMPARE(ListSites(kit.Sites())[w.cbSite->currentIndex()].Id, id);
+        QCOMPARE(ListSites(kit.SitesDir())[w.cbSite->currentIndex()].Id, id);
 
         // only the notes: the same file
         const QString file = w.Site()->FileName;
@@ -218,14 +196,14 @@ private Q_SLOTS:
         const QByteArray before = Bytes(alpha);
         TFormMain &w = kit.Open();
         {
-            TSaveBreaker breaker(QDir(kit.Sites()).filePath(u"Gamma"_s));
+            TSaveBreaker breaker(QDir(kit.SitesDir()).filePath(u"Gamma"_s));
             kit.NameScript(u"Gamma"_s, QString());
             w.btnSiteEdit->click();
         }
         QCOMPARE(w.Site()->FileName, alpha);
         QCOMPARE(Bytes(alpha), before);
-        QVERIFY(!QFile::exists(QDir(kit.Sites()).filePath(u"Gamma.kmsite"_s))); // no empty file left
-        QCOMPARE(ListSites(kit.Sites()).size(), 1);
+        QVERIFY(!QFile::exists(QDir(kit.SitesDir()).filePath(u"Gamma.kmsite"_s))); // no empty file left
+        QCOMPARE(ListSites(kit.SitesDir()).size(), 1);
         QCOMPARE(kit.Count(u"FEHLER beim Speichern des Standorts: "_s), 1);
         // the next save writes the new name into the old file
         w.SaveSiteNow();
@@ -253,11 +231,11 @@ private Q_SLOTS:
                  u"confirm: Standort \"Alpha\" löschen?\r\n\r\nDie Datei wird in den Unterordner \"Gelöscht\" des "
                  u"Standort-Ordners verschoben und kann von dort wieder importiert werden."_s);
         QVERIFY(!QFile::exists(alpha));
-        const QStringList moved = QDir(kit.Sites() + u"/Gelöscht"_s).entryList(QDir::Files);
+        const QStringList moved = QDir(kit.SitesDir() + u"/Gelöscht"_s).entryList(QDir::Files);
         QCOMPARE(moved.size(), 1);
         static const QRegularExpression pattern(u"^\\d{8}-\\d{6}_Alpha\\.kmsite$"_s);
         QVERIFY2(pattern.match(moved[0]).hasMatch(), qPrintable(moved[0]));
-        const QString movedFile = kit.Sites() + u"/Gelöscht/"_s + moved[0];
+        const QString movedFile = kit.SitesDir() + u"/Gelöscht/"_s + moved[0];
         QCOMPARE(TSite::LoadFromFile(movedFile)->Stacks.front()->Host, u"10.7.7.7"_s); // saved before the move
         QVERIFY(kit.Logged(u"Standort \"Alpha\" gelöscht (verschoben nach %1)."_s.arg(QDir::toNativeSeparators(movedFile))));
         QCOMPARE(w.Site()->Name, u"Beta"_s);
@@ -346,7 +324,7 @@ private Q_SLOTS:
         w.miSiteExport->trigger();
         w.miSiteExport->trigger();
         QVERIFY(kit.User.Messages.isEmpty());
-        for (const QString &l : kit.Log())
+        for (const QString &l : kit.LogLines())
             QVERIFY(!l.startsWith(u"Standort exportiert"_s));
         QCOMPARE(TSite::LoadFromFile(alpha)->Name, u"Alpha"_s);
         QCOMPARE(kit.SiteFiles(), QStringList{u"Alpha.kmsite"_s});
@@ -382,14 +360,14 @@ private Q_SLOTS:
         QDesktopServices::setUrlHandler(u"file"_s, &catcher, "Open");
         auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
         w.miSiteFolder->trigger();
-        QCOMPARE(catcher.Urls, QList<QUrl>{QUrl::fromLocalFile(QDir(kit.Sites()).absolutePath())});
+        QCOMPARE(catcher.Urls, QList<QUrl>{QUrl::fromLocalFile(QDir(kit.SitesDir()).absolutePath())});
 
         kit.MakeSite(u"Beta"_s);
         QCOMPARE(w.cbSite->count(), 1);
         w.miSiteReload->trigger();
         QCOMPARE(w.cbSite->count(), 2);
         QCOMPARE(w.cbSite->currentText(), u"Alpha"_s);
-        QCOMPARE(kit.Log().last(), u"2 Standort(e) in "_s + kit.Sites());
+        QCOMPARE(kit.LogLines().last(), u"2 Standort(e) in "_s + kit.SitesDir());
     }
 
     // ---------------------------------------------------------------- stacks
@@ -426,14 +404,14 @@ private Q_SLOTS:
         QCOMPARE(w.cbStack->currentText(), u"Halle 2"_s);
         QCOMPARE(w.edHost->text(), u"10.2.0.1"_s);
         QCOMPARE(w.edUser->text(), u"admin"_s);
-        QCOMPARE(kit.Log().last(), u"Stack \"Halle 2\" angelegt."_s);
+        QCOMPARE(kit.LogLines().last(), u"Stack \"Halle 2\" angelegt."_s);
         const auto stored = TSite::LoadFromFile(w.Site()->FileName);
         QCOMPARE(int(stored->Stacks.size()), 2);
         QCOMPARE(stored->Stacks.back()->Host, u"10.2.0.1"_s);
         // the enable password goes to the settings file only
-        QCOMPARE(ReadSecret(TIniFile(kit.Ini()), u"en_"_s + s->Id), u"en 1"_s);
+        QCOMPARE(ReadSecret(TIniFile(kit.SettingsFile()), u"en_"_s + s->Id), u"en 1"_s);
         QVERIFY(!Bytes(w.Site()->FileName).contains("en 1"));
-        QCOMPARE(TIniFile(kit.Ini()).ReadString(u"sites"_s, u"stack_"_s + w.Site()->Id), s->Id);
+        QCOMPARE(TIniFile(kit.SettingsFile()).ReadString(u"sites"_s, u"stack_"_s + w.Site()->Id), s->Id);
 
         kit.StackScript([](TStackDialog &d) { d.FNameEdit->setText(u"Nie"_s); }, false);
         w.miStackNew->trigger();
@@ -484,7 +462,7 @@ private Q_SLOTS:
         const auto stored = TSite::LoadFromFile(w.Site()->FileName);
         QCOMPARE(stored->Stacks.front()->Name, u"Kern"_s);
         QCOMPARE(stored->Stacks.front()->SshPort, 830);
-        QCOMPARE(ReadSecret(TIniFile(kit.Ini()), u"en_"_s + s->Id), u"en neu "_s);
+        QCOMPARE(ReadSecret(TIniFile(kit.SettingsFile()), u"en_"_s + s->Id), u"en neu "_s);
     }
 
     void removeStack()
@@ -507,7 +485,7 @@ private Q_SLOTS:
         w.edPassword->setText(u"pw B"_s);
         w.SettingsFile().SetEnablePassword(bId, u"en B"_s);
         w.SaveSettings();
-        QVERIFY(!ReadSecret(TIniFile(kit.Ini()), u"pw_"_s + bId).isEmpty());
+        QVERIFY(!ReadSecret(TIniFile(kit.SettingsFile()), u"pw_"_s + bId).isEmpty());
 
         kit.User.ConfirmAnswers = {false};
         w.miStackRemove->trigger();
@@ -523,11 +501,11 @@ private Q_SLOTS:
         QCOMPARE(w.cbStack->count(), 1);
         QCOMPARE(g->Members, (QList<TGroupMember>{{aId, 1001006}}));
         QVERIFY(!w.StackStates().Holds(bId));
-        QCOMPARE(kit.Log().last(), u"Stack entfernt."_s);
+        QCOMPARE(kit.LogLines().last(), u"Stack entfernt."_s);
         const auto stored = TSite::LoadFromFile(w.Site()->FileName);
         QCOMPARE(int(stored->Stacks.size()), 1);
         QCOMPARE(stored->Groups.front()->Members.size(), 1);
-        const TIniFile ini(kit.Ini());
+        const TIniFile ini(kit.SettingsFile());
         QVERIFY(!ini.ValueExists(u"secrets"_s, u"pw_"_s + bId));
         QVERIFY(!ini.ValueExists(u"secrets"_s, u"en_"_s + bId));
 
@@ -577,7 +555,7 @@ private Q_SLOTS:
         kit.User.Files = {folder};
         w.miStackBackups->trigger();
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), files);
-        QCOMPARE(kit.Log().last(), u"%1 Konfiguration(en) gespeichert in %2"_s.arg(files.size()).arg(folder));
+        QCOMPARE(kit.LogLines().last(), u"%1 Konfiguration(en) gespeichert in %2"_s.arg(files.size()).arg(folder));
         if (config)
             QCOMPARE(Bytes(folder + u"/Halle_2_zuletzt-gelesen_20250301-081500.cfg"_s),
                      QByteArray("\xEF\xBB\xBFhostname Halle\r\nvlan 10 name B\xC3\xBCro by port\r\n"));
@@ -596,9 +574,9 @@ private Q_SLOTS:
                              u"\"Anwenden\")."_s});
         w.Stack()->ConfigText = u"hostname x\n"_s;
         kit.User.Files = {QString()};
-        const int lines = kit.Log().size();
+        const int lines = kit.LogLines().size();
         w.miStackBackups->trigger(); // folder chooser cancelled
-        QCOMPARE(kit.Log().size(), lines);
+        QCOMPARE(kit.LogLines().size(), lines);
         QCOMPARE(kit.User.Messages.size(), 1);
     }
 
@@ -612,7 +590,7 @@ private Q_SLOTS:
         TKit kit;
         TDemoStack demo;
         QString error;
-        QVERIFY2(demo.PrepareSite(kit.Sites(), &error), qPrintable(error));
+        QVERIFY2(demo.PrepareSite(kit.SitesDir(), &error), qPrintable(error));
         TFormMain &w = kit.Open();
         QVERIFY(TDemoStack::IsDemoSite(*w.Site()));
         QCOMPARE(w.edHost->text(), u"127.0.0.1"_s);
@@ -635,7 +613,7 @@ private Q_SLOTS:
 
         for (int run = 0; run < 2; ++run) { // two more starts
             TDemoStack next;
-            QVERIFY2(next.PrepareSite(kit.Sites(), &error), qPrintable(error));
+            QVERIFY2(next.PrepareSite(kit.SitesDir(), &error), qPrintable(error));
             QCOMPARE(next.SiteFile(), file);
         }
         const auto site = TSite::LoadFromFile(file);
@@ -645,7 +623,7 @@ private Q_SLOTS:
         for (const auto &s : site->Stacks)
             hosts << s->Host;
         QCOMPARE(hosts, (QStringList{u"10.1.1.1"_s, u"10.2.2.2"_s, u"127.0.0.1"_s}));
-        QCOMPARE(ListSites(kit.Sites()).size(), 1);
+        QCOMPARE(ListSites(kit.SitesDir()).size(), 1);
     }
 
     // ---------------------------------------------------------------- guards and wiring

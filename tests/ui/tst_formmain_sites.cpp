@@ -12,6 +12,8 @@
 #include "ui/dialogs/portdialog.h"
 #include "ui/main/formmain.h"
 #include "ui/userinteraction.h"
+#include "windowkit.h"
+#include "testregistry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,43 +40,14 @@ QString Fixture(const QString &Name)
 }
 
 // A settings file whose site folder lies in the temporary folder, and the window over it.
-struct TSitesKit {
-    TTempFolder Folder;
-    TScriptedUser User;
-    std::unique_ptr<TFormMain> Window;
+struct TSitesKit : TWindowKit {
+    TSitesKit() : TWindowKit(OpenLater) {}
 
-    QString SettingsFile() const { return Folder.FilePath(u"settings.ini"_s); }
-    QString Sites() const { return Folder.FilePath(u"Standorte"_s); }
-
-    // Extra settings written before the window starts (section, key, value).
-    void WriteSettings(const QList<std::array<QString, 3>> &Values = {}, const QString &SitesDir = {})
-    {
-        TIniFile ini(SettingsFile());
-        ini.WriteString(u"sites"_s, u"dir"_s, SitesDir.isEmpty() ? Sites() : SitesDir);
-        for (const auto &v : Values)
-            ini.WriteString(v[0], v[1], v[2]);
-        ini.Save();
-    }
     void WriteSecretValue(const QString &Key, const QString &Value)
     {
         TIniFile ini(SettingsFile());
         WriteSecret(ini, Key, Value);
         ini.Save();
-    }
-    TFormMain &Open(const QStringList &Arguments = {})
-    {
-        if (!QFile::exists(SettingsFile()))
-            WriteSettings();
-        Window = std::make_unique<TFormMain>(User, Arguments, SettingsFile());
-        return *Window;
-    }
-    QStringList Log() const { return Window->LogView->toPlainText().split(u'\n'); }
-    int Count(const QString &Prefix) const
-    {
-        int n = 0;
-        for (const QString &l : Log())
-            n += l.startsWith(Prefix) ? 1 : 0;
-        return n;
     }
     // A site file with the given stacks (name, config text) in the site folder.
     QString MakeSite(const QString &Name, const QList<std::pair<QString, QString>> &Stacks,
@@ -90,12 +63,9 @@ struct TSitesKit {
             if (StackIds)
                 *StackIds << s->Id;
         }
-        QDir().mkpath(Sites());
-        const QString file = SiteFileName(Sites(), Name, QString());
-        site.SaveToFile(file);
         if (SiteId)
             *SiteId = site.Id;
-        return file;
+        return SaveSite(site);
     }
     // Runs a worker that blocks until Release; the window is busy meanwhile.
     void WaitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!Window->Busy(), 60000); }
@@ -121,10 +91,10 @@ private Q_SLOTS:
         QCOMPARE(w.Site()->Name, u"Standort 1"_s);
         QCOMPARE(int(w.Site()->Stacks.size()), 1);
         QCOMPARE(w.Stack()->Name, u"Stack 1"_s);
-        const QList<TSiteEntry> entries = ListSites(kit.Sites());
+        const QList<TSiteEntry> entries = ListSites(kit.SitesDir());
         QCOMPARE(entries.size(), 1);
-        QVERIFY(kit.Log().contains(u"Standort \"Standort 1\" angelegt: "_s + entries[0].FileName));
-        QVERIFY(kit.Log().contains(u"Standort \"Standort 1\" geöffnet: 1 Stack(s)."_s));
+        QVERIFY(kit.LogLines().contains(u"Standort \"Standort 1\" angelegt: "_s + entries[0].FileName));
+        QVERIFY(kit.LogLines().contains(u"Standort \"Standort 1\" geöffnet: 1 Stack(s)."_s));
         QCOMPARE(w.cbSite->count(), 1);
         QCOMPARE(w.cbSite->currentText(), u"Standort 1"_s);
         QCOMPARE(w.cbStack->currentText(), u"Stack 1"_s);
@@ -188,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(!w.Stack());
         QCOMPARE(w.cbSite->count(), 0);
         QCOMPARE(w.cbStack->count(), 0);
-        QVERIFY(kit.Log().contains(u"FEHLER: Im Standort-Ordner kann nicht gespeichert werden: "_s + folder
+        QVERIFY(kit.LogLines().contains(u"FEHLER: Im Standort-Ordner kann nicht gespeichert werden: "_s + folder
                                    + u" (Einstellungen → Standorte → Ordner)."_s));
         QCOMPARE(kit.Count(u"Standort-Ordner nicht verfügbar: "_s + folder + u" - "_s), 1);
         // nothing of the old connection is lost while no site could take it
@@ -336,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(kit.User.Messages[0],
                  u"ask: Der Standort \"Labor neu\" ist bereits vorhanden (als \"Labor\").\r\n\r\nJa = vorhandenen "
                  u"Standort durch die importierte Datei ersetzen\r\nNein = als Kopie importieren"_s);
-        const QList<TSiteEntry> entries = ListSites(kit.Sites());
+        const QList<TSiteEntry> entries = ListSites(kit.SitesDir());
         QCOMPARE(entries.size(), files);
         switch (TAnswer(answer)) {
         case TAnswer::Cancel:
@@ -374,15 +344,15 @@ private Q_SLOTS:
         TFormMain &w = kit.Open({outside}); // the program argument imports it
         QVERIFY(kit.User.Messages.isEmpty());
         QCOMPARE(w.Site()->Name, u"Außenstelle"_s);
-        QCOMPARE(QFileInfo(w.Site()->FileName).absolutePath(), QFileInfo(kit.Sites()).absoluteFilePath());
-        QCOMPARE(ListSites(kit.Sites()).size(), 2); // with the first site of the empty folder
+        QCOMPARE(QFileInfo(w.Site()->FileName).absolutePath(), QFileInfo(kit.SitesDir()).absoluteFilePath());
+        QCOMPARE(ListSites(kit.SitesDir()).size(), 2); // with the first site of the empty folder
 
         // a file that already lies in the folder is only opened
-        const QString first = ListSites(kit.Sites())[1].FileName;
-        QCOMPARE(ListSites(kit.Sites())[1].Name, u"Standort 1"_s);
+        const QString first = ListSites(kit.SitesDir())[1].FileName;
+        QCOMPARE(ListSites(kit.SitesDir())[1].Name, u"Standort 1"_s);
         w.ImportSite(first);
         QCOMPARE(w.Site()->Name, u"Standort 1"_s);
-        QCOMPARE(ListSites(kit.Sites()).size(), 2);
+        QCOMPARE(ListSites(kit.SitesDir()).size(), 2);
         QCOMPARE(kit.Count(u"Standort importiert: "_s), 1);
     }
 
@@ -398,9 +368,9 @@ private Q_SLOTS:
         stack->StatusTime = 45000;
 
         // cancelled: nothing changes, nothing is logged
-        const int lines = kit.Log().size();
+        const int lines = kit.LogLines().size();
         w.RunCommand([&] { w.DoLoadConfigFile(); });
-        QCOMPARE(kit.Log().size(), lines);
+        QCOMPARE(kit.LogLines().size(), lines);
         QVERIFY(!w.State());
 
         const QString path = QStringLiteral(TALMERO_TEST_DATA) + u"/two-unit-config.txt"_s;
@@ -424,12 +394,12 @@ private Q_SLOTS:
         // a file that cannot be read changes nothing
         kit.User.Files = {kit.Folder.FilePath(u"fehlt.cfg"_s)};
         const QString source = w.Source();
-        const int linesBefore = kit.Log().size();
+        const int linesBefore = kit.LogLines().size();
         w.RunCommand([&] { w.DoLoadConfigFile(); });
         QCOMPARE(kit.User.Messages.size(), 1);
         QVERIFY(kit.User.Messages[0].startsWith(u"error: "_s));
         QCOMPARE(w.Source(), source);
-        QCOMPARE(kit.Log().size(), linesBefore);
+        QCOMPARE(kit.LogLines().size(), linesBefore);
     }
 
     // ---------------------------------------------------------------- runner
@@ -476,8 +446,8 @@ private Q_SLOTS:
         w.RunAsync(u"Fehlschlag"_s, [] { throw ESshError(u"Verbindung abgelehnt."_s); });
         kit.WaitIdle();
         QCOMPARE(kit.Count(u"FEHLER: "_s), 1);
-        QVERIFY(kit.Log().contains(u"FEHLER: Verbindung abgelehnt."_s));
-        QVERIFY(kit.Log().contains(u"=== Fehlschlag ==="_s));
+        QVERIFY(kit.LogLines().contains(u"FEHLER: Verbindung abgelehnt."_s));
+        QVERIFY(kit.LogLines().contains(u"=== Fehlschlag ==="_s));
         QCOMPARE(kit.User.Messages, QStringList{u"error: Verbindung abgelehnt."_s});
         QVERIFY(w.btnReadSwitch->isEnabled());
         QVERIFY(w.cbStack->isEnabled());
@@ -499,7 +469,7 @@ private Q_SLOTS:
         QTest::newRow("new key, refused") << false << fp << QString() << false
                                           << u"confirm: Fehler\r\n\r\nFingerprint: "_s + fp << u"unchanged"_s
                                           << QString();
-        QTest::newRow("new key without fingerprint") << false << QString() << QString() << true
+        QTest::newRow("new key without fingerprint") << false << QString() << QString() << false
                                                      << u"error: Fehler"_s << u"unchanged"_s << QString();
         QTest::newRow("changed key, taken")
             << true << fp << u"SHA256:alt"_s << true
@@ -528,7 +498,8 @@ private Q_SLOTS:
         w.Stack()->HostKey = u"SHA256:gespeichert"_s;
         w.Stack()->HostKeyHost = u"10.0.0.1"_s;
         w.edHost->setText(u" 10.5.5.5 "_s);
-        kit.User.ConfirmAnswers = {yes};
+        if (box.startsWith(u"confirm: "_s))
+            kit.User.ConfirmAnswers = {yes};
         w.RunAsync(u"Hostkey"_s, [changed, fp, expected] { throw EHostKeyUnknown(u"Fehler"_s, fp, changed, expected); });
         kit.WaitIdle();
 
@@ -545,7 +516,7 @@ private Q_SLOTS:
                 u"Bitte mit dem Fingerprint des Switches vergleichen (show ip ssh / Konsole). Diesem Schlüssel vertrauen?"_s));
         }
         QCOMPARE(kit.Count(u"FEHLER: Fehler"_s), 1);
-        const QStringList log = kit.Log();
+        const QStringList log = kit.LogLines();
         const int at = int(log.indexOf(u"FEHLER: Fehler"_s));
         if (logLine.isEmpty()) {
             QCOMPARE(at, log.size() - 1);

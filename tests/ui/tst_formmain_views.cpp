@@ -2,6 +2,7 @@
 // cells, sort orders and header cycle, tints, column menus, front view and the selection kept
 // in step; and screenshots of the window in a dark and the light skin.
 #include "runfolder.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/models/porttablemodel.h"
@@ -494,6 +495,15 @@ private Q_SLOTS:
             QCOMPARE(CurrentSkin(), skin);
             const QPixmap shot = w.grab();
             QCOMPARE(shot.size(), w.size());
+            // The selected port's row is drawn in the skin's selection colour.
+            const QModelIndex selected = w.PortGrid->selectionModel()->selectedRows().value(0);
+            QVERIFY(selected.isValid());
+            const QRect cell = w.PortGrid->visualRect(selected).translated(RectIn(w.PortGrid->viewport(), &w).topLeft());
+            QVERIFY(RectIn(w.PortGrid->viewport(), &w).contains(cell));
+            const QPalette palette = w.PortGrid->palette();
+            const int selectedPixels = PixelsOf(shot.toImage(), cell, palette.color(QPalette::Active, QPalette::Highlight))
+                + PixelsOf(shot.toImage(), cell, palette.color(QPalette::Inactive, QPalette::Highlight));
+            QVERIFY2(selectedPixels > cell.width() * cell.height() / 3, qPrintable(QString::number(selectedPixels)));
             const QString file = folder + u"/talmero-"_s + SkinName(skin) + u".png"_s;
             QVERIFY2(shot.save(file), qPrintable(file));
         }

@@ -4,6 +4,7 @@
 // tagged list following the untagged choice, its refusals, Cancel leaving the caller's values
 // alone, and screenshots of both dialogs in the dark skin.
 #include "runfolder.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/assigndialog.h"
@@ -232,6 +233,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&k.Dialog));
             const QPixmap shot = k.Dialog.grab();
             QCOMPARE(shot.size(), k.Dialog.size());
+            QVERIFY(MeanLightness(shot.toImage()) < 0.4); // the dark skin reaches the dialog
             QVERIFY(shot.save(folder + u"/dialog-group-dark.png"_s));
         }
         TScriptedUser user;
@@ -241,6 +243,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         const QPixmap shot = d.grab();
         QCOMPARE(shot.size(), d.size());
+        QVERIFY(MeanLightness(shot.toImage()) < 0.4);
         QVERIFY(shot.save(folder + u"/dialog-assign-dark.png"_s));
     }
 };

@@ -2,6 +2,7 @@
 // VLAN taken out of the tagged list as the combo changes, the group lock, results written only
 // on "OK", and screenshots of the port dialog with and without the lock in the dark skin.
 #include "runfolder.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/portdialog.h"
@@ -48,16 +49,6 @@ QPoint CheckBoxOf(QListWidget *List, int Row)
     return QPoint(rect.left() + 10, rect.center().y());
 }
 
-double MeanLightness(const QImage &Image)
-{
-    double sum = 0;
-    int n = 0;
-    for (int y = 0; y < Image.height(); y += 4) {
-        for (int x = 0; x < Image.width(); x += 4, ++n)
-            sum += QColor(Image.pixel(x, y)).lightnessF();
-    }
-    return n ? sum / n : 0;
-}
 
 } // namespace
 

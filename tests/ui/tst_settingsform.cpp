@@ -6,9 +6,11 @@
 #include "ui/theme/appskin.h"
 #include "scripteduser.h"
 #include "runfolder.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 
 #include <QCheckBox>
+#include <QMap>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QSpinBox>
@@ -264,6 +266,7 @@ private Q_SLOTS:
     void screenshots()
     {
         const QString folder = KelmarTest::ScreenshotFolder();
+        QMap<TAppSkin, double> lightness;
         for (TAppSkin skin : {skDark, skLight}) {
             ApplySkin(skin);
             QCOMPARE(CurrentSkin(), skin);
@@ -278,11 +281,15 @@ private Q_SLOTS:
                 form.Tabs->setCurrentIndex(page == spDisplay ? 1 : 0);
                 const QPixmap shot = form.grab();
                 QCOMPARE(shot.size(), QSize(720, 600));
+                lightness[skin] = std::max(lightness.value(skin), MeanLightness(shot.toImage()));
                 const QString file = folder + u"/einstellungen-"_s
                     + (page == spDisplay ? u"darstellung-"_s : u"verbindung-"_s) + SkinName(skin) + u".png"_s;
                 QVERIFY2(shot.save(file), qPrintable(file));
             }
         }
+        // Both pages are dark in the dark skin, and clearly darker than in the light one.
+        QVERIFY2(lightness[skDark] < 0.4 && lightness[skDark] + 0.3 < lightness[skLight],
+                 qPrintable(u"%1 / %2"_s.arg(lightness[skDark]).arg(lightness[skLight])));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/textcodec.h"
 #include "runfolder.h"
 #include "scripteduser.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 #include "ui/dialogs/sitedevicesearchdialog.h"
 #include "ui/models/sitedevicetablemodel.h"
@@ -169,6 +170,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         const QPixmap shot = d.grab();
         QCOMPARE(shot.size(), d.size());
+        // The dark skin reaches the dialog.
+        QVERIFY2(MeanLightness(shot.toImage()) < 0.4, qPrintable(QString::number(MeanLightness(shot.toImage()))));
         QVERIFY(shot.save(folder + u"/dialog-site-device-search-dark.png"_s));
     }
 };

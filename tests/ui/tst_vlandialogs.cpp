@@ -4,6 +4,7 @@
 // locks of the default VLAN and of group ports, the toggle rules, its name check and result;
 // and a screenshot of the members dialog in the dark skin.
 #include "runfolder.h"
+#include "shotchecks.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 #include "ui/dialogs/vlandialog.h"
@@ -61,16 +62,6 @@ bool RunMembers(TScriptedUser &User, int Vid, int DefaultVlan, bool Required, QS
     return ShowVlanMembersDialog(User, Vid, DefaultVlan, Required, Name, Items);
 }
 
-double MeanLightness(const QImage &Image)
-{
-    double sum = 0;
-    int n = 0;
-    for (int y = 0; y < Image.height(); y += 4) {
-        for (int x = 0; x < Image.width(); x += 4, ++n)
-            sum += QColor(Image.pixel(x, y)).lightnessF();
-    }
-    return n ? sum / n : 0;
-}
 
 } // namespace
 
@@ -117,14 +108,14 @@ private Q_SLOTS:
         QTest::newRow("plain") << u"Server LAN-2_(alt)~"_s << QList<bool>{} << true << QStringList{};
         QTest::newRow("empty") << u""_s << QList<bool>{} << true << QStringList{};
         QTest::newRow("quote refused without question")
-            << u"Büro \"A\""_s << QList<bool>{true} << false << QStringList{QuoteRefused};
+            << u"Büro \"A\""_s << QList<bool>{} << false << QStringList{QuoteRefused};
         QTest::newRow("umlaut, yes") << u"Büro"_s << QList<bool>{true} << true << QStringList{UmlautQuestion};
         QTest::newRow("umlaut, no") << u"Büro"_s << QList<bool>{false} << false << QStringList{UmlautQuestion};
         // A character the switch's line editor acts on is refused before any question.
-        QTest::newRow("DEL refused") << u"A\u007F"_s << QList<bool>{true} << false
+        QTest::newRow("DEL refused") << u"A\u007F"_s << QList<bool>{} << false
                                      << QStringList{u"info: Der VLAN-Name enthält das Steuerzeichen DEL (U+007F) an "
                                                     u"Stelle 2 – erlaubt sind nur druckbare Zeichen ohne „?“."_s};
-        QTest::newRow("question mark refused") << u"Gäste?"_s << QList<bool>{true} << false
+        QTest::newRow("question mark refused") << u"Gäste?"_s << QList<bool>{} << false
                                                << QStringList{u"info: Der VLAN-Name enthält ein „?“ (ruft am Switch die "
                                                               u"Hilfe auf) an Stelle 6 – erlaubt sind nur druckbare "
                                                               u"Zeichen ohne „?“."_s};
@@ -170,7 +161,8 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(QStringList, boxes);
         TScriptedUser user;
-        user.ConfirmAnswers = {false};
+        if (boxes.contains(UmlautQuestion))
+            user.ConfirmAnswers = {false};
         bool idEnabled = false;
         QString shownId, typedAfter;
         bool visibleAfter = false;

@@ -54,8 +54,10 @@ TFormMain::TFormMain(IUserInteraction &User, const QStringList &Arguments, const
              free.top() + std::max(0, (free.height() - outer.height()) / 2));
     }
 
-    // 5. The save timer (the site flows connect it to the save of the open site).
+    // 5. The save timer (the site flows connect it to the save of the open site). Named, so
+    // that window tests can shorten the pause instead of waiting it out.
     FSaveTimer = new QTimer(this);
+    FSaveTimer->setObjectName(QStringLiteral("siteSaveTimer"));
     FSaveTimer->setSingleShot(true);
     FSaveTimer->setInterval(1500);
 
