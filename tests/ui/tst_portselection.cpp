@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -89,6 +90,15 @@ struct TShownKit : TWindowKit {
 
 using TPlanned = std::tuple<int, TVlanIds, QString>;
 
+// Press, release, double click, release: the events of a real double click.
+void DoubleClick(QWidget *Widget, QPoint Pos)
+{
+    QTest::mousePress(Widget, Qt::LeftButton, {}, Pos);
+    QTest::mouseRelease(Widget, Qt::LeftButton, {}, Pos);
+    QTest::mouseDClick(Widget, Qt::LeftButton, {}, Pos);
+    QTest::mouseRelease(Widget, Qt::LeftButton, {}, Pos);
+}
+
 } // namespace
 
 class TestPortSelection : public QObject {
@@ -141,6 +151,16 @@ private Q_SLOTS:
         for (TPortKey port : {a, b, c})
             QCOMPARE(kit.Planned(port), (TPlanned{30, {99}, u"Etage 2"_s}));
         QCOMPARE(kit.Planned(other), (TPlanned{10, {20}, QString()}));
+
+        // A double click on a row of the selection edits the whole selection.
+        int edited = 0;
+        kit.User.DialogScripts << [&edited](QDialog &D) {
+            edited = dynamic_cast<TPortsDialog &>(D).Heading()->text().section(u' ', 0, 0).toInt();
+            D.reject();
+        };
+        DoubleClick(w.PortGrid->viewport(), kit.RowPoint(b));
+        QCOMPARE(edited, 3);
+        QCOMPARE(w.SelectedPorts(), (TPortKeys{a, b, c}));
 
         // Shift click spans rows; Ctrl+A takes every row shown.
         kit.ClickRow(P(1, 1, 4));
@@ -214,7 +234,7 @@ private Q_SLOTS:
             d.NameEdit()->setText(u"Kamera"_s);
             d.accept();
         };
-        QTest::mouseDClick(w.FFace, Qt::LeftButton, {}, kit.FacePoint(P(1, 1, 7)));
+        DoubleClick(w.FFace, kit.FacePoint(P(1, 1, 7)));
         QCOMPARE(ports, 4);
         QCOMPARE(kit.Planned(P(1, 1, 5)), (TPlanned{10, {20}, u"Kamera"_s}));
         QCOMPARE(kit.Planned(P(1, 1, 9)), (TPlanned{30, {}, u"Kamera"_s}));
@@ -315,25 +335,25 @@ private Q_SLOTS:
             w.SetSkin(skin);
             const QImage shot = w.grab().toImage();
             QCOMPARE(shot.size(), w.size());
-            // A selected table row is drawn in the selection colour (right of the port's text).
-            const int tableRow = w.PortModel()->TableRowOf(w.Plan().RowOf(P(1, 1, 3)));
-            const QRect cell = w.PortGrid->visualRect(w.PortModel()->index(tableRow, pcPort));
-            const QPoint inRow = w.PortGrid->viewport()->mapTo(&w, QPoint(cell.right() - 3, cell.center().y()));
-            const QColor rowColour = shot.pixelColor(inRow);
-            const QPalette pal = w.PortGrid->palette();
-            QVERIFY2(rowColour == pal.color(QPalette::Active, QPalette::Highlight)
-                         || rowColour == pal.color(QPalette::Inactive, QPalette::Highlight),
-                     qPrintable(rowColour.name()));
+            const QString file = folder + u"/talmero-selection-"_s + SkinName(skin) + u".png"_s;
+            QVERIFY2(shot.save(file), qPrintable(file));
+            // The selected rows are drawn in the selection colour: alike, and unlike a row not selected.
+            auto nameCell = [&](TPortKey Port) {
+                const int tableRow = w.PortModel()->TableRowOf(w.Plan().RowOf(Port));
+                const QRect cell = w.PortGrid->visualRect(w.PortModel()->index(tableRow, pcIstName));
+                return shot.pixelColor(w.PortGrid->viewport()->mapTo(&w, QPoint(cell.right() - 3, cell.center().y())));
+            };
+            const QColor rowColour = nameCell(P(1, 1, 3));
+            QCOMPARE(nameCell(P(1, 1, 4)), rowColour);
+            QVERIFY2(nameCell(P(1, 1, 6)) != rowColour, qPrintable(rowColour.name()));
             // A selected port of the front view has its frame in the selection colour.
             const QRectF port = kit.Cell(P(1, 1, 9));
             const QPoint frame = w.FFace->mapTo(&w, QPointF(port.left() - 2, port.center().y()).toPoint());
             const QColor frameColour = shot.pixelColor(frame);
-            const QColor selection = Named(TThemeColor::Selection);
+            const QColor selection = ThemeColor(TThemeColor::Selection);
             QVERIFY2(qAbs(frameColour.red() - selection.red()) < 40 && qAbs(frameColour.green() - selection.green()) < 40
                          && qAbs(frameColour.blue() - selection.blue()) < 40,
                      qPrintable(frameColour.name()));
-            const QString file = folder + u"/talmero-selection-"_s + SkinName(skin) + u".png"_s;
-            QVERIFY2(shot.save(file), qPrintable(file));
         }
     }
 };

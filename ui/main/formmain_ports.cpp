@@ -31,6 +31,7 @@ const QString BulkTaggedTitle = u"Tagged-VLANs für die Massenbearbeitung"_s;
 
 void TFormMain::ConnectPortControls()
 {
+    ConnectSelectionControls();
     connect(btnEditPort, &QPushButton::clicked, this, [this] { RunCommand([this] { DoEditPort(); }); });
     connect(PortGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &Index) {
         RunCommand([this, Index] { EditPortOrSelection(Index.data(PortKeyRole).toLongLong()); });
@@ -42,7 +43,6 @@ void TFormMain::ConnectPortControls()
     connect(btnCsvImport, &QPushButton::clicked, this, [this] { RunCommand([this] { DoPortCsvImport(); }); });
     connect(btnCsvExport, &QPushButton::clicked, this, [this] { RunCommand([this] { DoPortCsvExport(); }); });
     connect(btnResetAll, &QPushButton::clicked, this, [this] { RunCommand([this] { DoResetAll(); }); });
-    ConnectSelectionControls();
 }
 
 QList<TVlanItem> TFormMain::VlanItems() const

@@ -8,19 +8,66 @@
 #include "ui/dialogs/portsdialog.h"
 #include "ui/models/porttablemodel.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
 namespace Kelmar {
 
+namespace {
+
+// The selection before its last change, and when that change came: the first click of a
+// double click on a port of a selection of many (in the table or the front view) narrows the
+// selection to that port, and the double click edits the selection as it was.
+class TSelectionMemory : public QObject {
+public:
+    TSelectionMemory(QObject *Parent, std::function<TPortKeys()> Selected)
+        : QObject(Parent), FSelected(std::move(Selected))
+    {
+        FChanged.start();
+    }
+    void Changed()
+    {
+        const TPortKeys now = FSelected();
+        if (now == FNow)
+            return;
+        FBefore = FNow;
+        FNow = now;
+        FChanged.restart();
+    }
+    // The selection before the last change, when that change is as recent as a double click's
+    // first click and the selection holds the port and more.
+    TPortKeys Before(TPortKey Port) const
+    {
+        if (FChanged.elapsed() > 2 * QApplication::doubleClickInterval() || FBefore.size() < 2
+            || !FBefore.contains(Port) || FNow != TPortKeys{Port})
+            return {};
+        return FBefore;
+    }
+
+private:
+    std::function<TPortKeys()> FSelected;
+    TPortKeys FBefore;
+    TPortKeys FNow;
+    QElapsedTimer FChanged;
+};
+
+} // namespace
+
 void TFormMain::ConnectSelectionControls()
 {
+    auto *memory = new TSelectionMemory(PortGrid, [this] { return SelectedPorts(); });
+    memory->setObjectName(u"selectionMemory"_s);
+    connect(PortGrid->selectionModel(), &QItemSelectionModel::selectionChanged, memory, [memory] { memory->Changed(); });
+
     connect(FFace, &TSwitchFace::OnSelectionChange, this, [this](TSwitchFace *, const TPortKeys &Ports) {
         RunCommand([this, Ports] { FaceSelectionChanged(Ports); });
     });
@@ -80,6 +127,10 @@ void TFormMain::FaceSelectionChanged(const TPortKeys &Ports)
 void TFormMain::EditPortOrSelection(TPortKey Port)
 {
     CheckNotBusy(); // an apply would drop the edit when it shows the state read after it
+    if (const auto *memory = PortGrid->findChild<const TSelectionMemory *>(u"selectionMemory"_s)) {
+        if (const TPortKeys before = memory->Before(Port); !before.isEmpty())
+            SelectPorts(before);
+    }
     const TPortKeys selected = SelectedPorts();
     if (selected.size() > 1 && selected.contains(Port)) {
         EditPorts(selected);

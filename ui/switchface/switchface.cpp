@@ -356,7 +356,7 @@ void TSwitchFace::PaintLegend(QPainter &P, const QRectF &Strip) const
     }
     P.setPen(hint);
     P.drawText(Ltrb(x, Strip.top(), Strip.right(), Strip.bottom()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               u"Klick: Port wählen · Strg+Klick oder Rahmen: mehrere · Doppelklick: bearbeiten"_s);
+               u"Klick: Port wählen · Doppelklick: bearbeiten"_s);
 }
 
 void TSwitchFace::mouseMoveEvent(QMouseEvent *Event)
