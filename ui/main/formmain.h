@@ -206,6 +206,17 @@ public:
     TPortKey SelectedPort() const;
     // Selects the table row of the port (switching to the "Ports" tab); false when not shown.
     bool SelectPort(TPortKey Port);
+    // ---- many ports (formmain_selection.cpp) ----
+    // The ports of the selected table rows, ascending.
+    TPortKeys SelectedPorts() const;
+    // Selects the table rows of the ports shown (none for an empty list).
+    void SelectPorts(const TPortKeys &Ports);
+    // The port dialog over several ports: only the fields changed in it are planned, on every port.
+    void EditPorts(const TPortKeys &Ports);
+    // A double click on a port: the selection when it holds the port and more, else the port alone.
+    void EditPortOrSelection(TPortKey Port);
+    // Whether the filter above the port table lets the plan's row show.
+    bool PassesPortFilter(int RowIndex) const;
 
     // Read access for the other parts and for tests.
     const TStackPlan &Plan() const { return FPlan; }
@@ -255,6 +266,7 @@ public:
     QComboBox *cbBulkMode = nullptr;
     QPushButton *btnBulkTagged = nullptr;
     QLineEdit *edDevSearch = nullptr;
+    QLineEdit *edPortFilter = nullptr;
     QLabel *lblVlanInfo = nullptr;
     QLabel *lblGroupInfo = nullptr;
     TPreviewPane *PreviewPane = nullptr; // the "Vorschau" tab page
@@ -550,6 +562,11 @@ private:
     void UnitListChanged();
     void GridSelectionChanged();
     void FacePortClicked(TPortKey Port);
+    // many ports (formmain_selection.cpp)
+    void ConnectSelectionControls();
+    void FaceSelectionChanged(const TPortKeys &Ports);
+    // The ports the bulk-edit row was last filled with from the selection.
+    TPortKeys FBulkSelection;
     QList<TFacePort> FacePortsOfUnit(int Unit, QString &Model) const;
     QString FaceInfo(const TPortRow &Row) const;
     const TSiteGroup *GroupOfPort(TPortKey Port) const;

@@ -122,6 +122,8 @@ void TFormMain::ShowPortInTable(TPortKey Port)
     }
     Tabs->setCurrentWidget(TabPorts);
     const int rowIndex = FPlan.RowOf(Port);
+    if (rowIndex >= 0 && !PassesPortFilter(rowIndex))
+        edPortFilter->clear(); // the filter gives way to the port asked for
     const int tableRow = rowIndex < 0 ? -1 : FPortModel->TableRowOf(rowIndex);
     if (tableRow < 0) {
         PortGrid->clearSelection();

@@ -320,10 +320,17 @@ QWidget *TFormMain::BuildPortsTab()
     AddGap(row, 16);
     btnAssignGroup = AddButton(row, u"Gruppe zuordnen ..."_s, 135);
     AddGap(row, 16);
+    edPortFilter = new QLineEdit;
+    edPortFilter->setObjectName(u"edPortFilter"_s);
+    edPortFilter->setPlaceholderText(u"Port, Name, VLAN oder Status"_s);
+    edPortFilter->setClearButtonEnabled(true);
+    AddLabelled(row, u"Filter:"_s, edPortFilter, 170);
+    AddGap(row, 16);
     row->addWidget(NewHintLine(u"Spaltenkopf: sortieren · Rechtsklick: Spalten · Gelb = Änderung vorgemerkt"_s));
     row->addStretch(1);
 
     PortGrid = NewGrid();
+    PortGrid->setSelectionMode(QAbstractItemView::ExtendedSelection); // Shift/Ctrl click, Ctrl+A
     FPortModel = new TPortTableModel(this);
     PortGrid->setModel(FPortModel);
     for (int c = 0; c < PortColumnCount; ++c)

@@ -32,21 +32,13 @@ const QString BulkTaggedTitle = u"Tagged-VLANs für die Massenbearbeitung"_s;
 
 void TFormMain::ConnectPortControls()
 {
+    ConnectSelectionControls();
     connect(btnEditPort, &QPushButton::clicked, this, [this] { RunCommand([this] { DoEditPort(); }); });
     connect(PortGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &Index) {
-        RunCommand([this, Index] {
-            CheckNotBusy(); // an apply would drop the edit when it shows the state read after it
-            EditPort(Index.data(RowIndexRole).toInt());
-        });
+        RunCommand([this, Index] { EditPortOrSelection(Index.data(PortKeyRole).toLongLong()); });
     });
-    connect(FFace, &TSwitchFace::OnPortDblClick, this, [this](TSwitchFace *, TPortKey Port) {
-        RunCommand([this, Port] {
-            CheckNotBusy();
-            const int row = FPlan.RowOf(Port);
-            if (row >= 0)
-                EditPort(row);
-        });
-    });
+    connect(FFace, &TSwitchFace::OnPortDblClick, this,
+            [this](TSwitchFace *, TPortKey Port) { RunCommand([this, Port] { EditPortOrSelection(Port); }); });
     connect(btnBulkTagged, &QPushButton::clicked, this, [this] { RunCommand([this] { DoBulkTagged(); }); });
     connect(btnBulkApply, &QPushButton::clicked, this, [this] { RunCommand([this] { DoBulkApply(); }); });
     connect(btnCsvImport, &QPushButton::clicked, this, [this] { RunCommand([this] { DoPortCsvImport(); }); });
@@ -70,6 +62,10 @@ void TFormMain::DoEditPort()
 {
     CheckNotBusy();
     RequireState();
+    if (const TPortKeys ports = SelectedPorts(); ports.size() > 1) {
+        EditPorts(ports);
+        return;
+    }
     const TPortKey port = SelectedPort();
     const int row = port < 0 ? -1 : FPlan.RowOf(port);
     if (row < 0)

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QRegularExpression>
@@ -231,10 +232,7 @@ bool TFormMain::SelectPort(TPortKey Port)
 
 void TFormMain::RefreshPortGrid()
 {
-    int remembered = -1;
-    const QModelIndexList selected = PortGrid->selectionModel()->selectedRows();
-    if (!selected.isEmpty())
-        remembered = selected.first().data(RowIndexRole).toInt();
+    const TPortKeys remembered = SelectedPorts();
 
     FPortOrder.clear();
     int changed = 0;
@@ -255,14 +253,11 @@ void TFormMain::RefreshPortGrid()
     source.Uplinks = &FUplinks;
     FPortModel->Reset(source, FPortOrder, FSortCol[ctPorts], FSortDesc[ctPorts]);
     FPortOrder = FPortModel->Order();
+    if (FPortOrder.removeIf([this](int RowIndex) { return !PassesPortFilter(RowIndex); }) > 0)
+        FPortModel->Reset(source, FPortOrder, FSortCol[ctPorts], FSortDesc[ctPorts]);
 
-    if (remembered >= 0) {
-        const int tableRow = FPortModel->TableRowOf(remembered);
-        if (tableRow >= 0) {
-            PortGrid->selectRow(tableRow);
-            PortGrid->scrollTo(FPortModel->index(tableRow, 0));
-        }
-    }
+    if (!remembered.isEmpty())
+        SelectPorts(remembered);
 
     QString caption = u"Ports"_s;
     if (FUnitFilter != -1)
@@ -274,7 +269,13 @@ void TFormMain::RefreshPortGrid()
 
 void TFormMain::GridSelectionChanged()
 {
-    FFace->SetSelected(SelectedPort());
+    const TPortKeys ports = SelectedPorts();
+    FFace->SetSelection(ports);
+    // The bulk-edit row takes a new selection as its ports; what the user typed stays until then.
+    if (!ports.isEmpty() && ports != FBulkSelection) {
+        FBulkSelection = ports;
+        edBulkPorts->setText(PortListToText(ports));
+    }
 }
 
 // ---------------------------------------------------------------- sorting and column menus
@@ -502,7 +503,7 @@ void TFormMain::RefreshFrontView()
             FFace->ShowSwitch(u"Switch %1"_s.arg(FUnitFilter), model, status, hasStatus, ports, QString());
         }
     }
-    FFace->SetSelected(SelectedPort());
+    FFace->SetSelection(SelectedPorts());
 }
 
 void TFormMain::FacePortClicked(TPortKey Port)

@@ -2,6 +2,7 @@
 #include "ui/models/porttablemodel.h"
 
 #include "core/namerules.h"
+#include "core/textutil.h"
 #include "devices/devicetext.h"
 #include "sites/sitefile.h"
 #include "sites/sitemodel.h"
@@ -226,6 +227,33 @@ QString TPortTableModel::CellText(int RowIndex, int Column) const
     default:
         return {};
     }
+}
+
+bool TPortTableModel::Matches(int RowIndex, const QString &Filter) const
+{
+    if (!FSource.Rows || RowIndex < 0 || RowIndex >= FSource.Rows->size())
+        return false;
+    const TPortRow &row = FSource.Rows->at(RowIndex);
+    QStringList texts;
+    for (int column : {int(pcPort), int(pcLink), int(pcIstU), int(pcIstT), int(pcIstName), int(pcSollU), int(pcSollT),
+                       int(pcSollName)})
+        texts << CellText(RowIndex, column);
+    if (FSource.VlanLabel) { // the names of the tagged VLANs, which the table shows by number
+        for (const TVlanIds &tagged : {row.IstT, row.SollT}) {
+            for (int vid : tagged)
+                texts << FSource.VlanLabel(vid);
+        }
+    }
+    for (const QString &word : SplitWords(Filter)) {
+        bool ok = false;
+        const int vid = word.toInt(&ok);
+        if (ok && (row.IstU == vid || row.SollU == vid || row.IstT.contains(vid) || row.SollT.contains(vid)))
+            continue;
+        if (std::none_of(texts.cbegin(), texts.cend(),
+                         [&word](const QString &Text) { return Text.contains(word, Qt::CaseInsensitive); }))
+            return false;
+    }
+    return true;
 }
 
 QVariant TPortTableModel::SortKey(int RowIndex, int Column) const

@@ -71,6 +71,10 @@ public:
     int CompareByColumn(int A, int B, int Column) const;
 
     QString CellText(int RowIndex, int Column) const;
+    // Whether row index RowIndex matches the filter text: every word of it is found (letter
+    // case ignored) in the port, the link status, the names or the VLANs (with their names) of
+    // the row, current or planned; a word that is a VLAN id matches a row carrying that VLAN.
+    bool Matches(int RowIndex, const QString &Filter) const;
 
     int rowCount(const QModelIndex &Parent = {}) const override;
     int columnCount(const QModelIndex &Parent = {}) const override;

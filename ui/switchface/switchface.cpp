@@ -4,6 +4,7 @@
 #include "ui/theme/appskin.h"
 #include "ui/theme/themecolors.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -74,9 +75,17 @@ void TSwitchFace::ShowSwitch(const QString &Title, const QString &Model, const Q
 
 void TSwitchFace::SetSelected(TPortKey Port)
 {
-    if (Port == FSelected)
+    SetSelection(Port < 0 ? TPortKeys() : TPortKeys{Port});
+}
+
+void TSwitchFace::SetSelection(const TPortKeys &Ports)
+{
+    TPortKeys sorted = Ports;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted == FSelection)
         return;
-    FSelected = Port;
+    FSelection = sorted;
     update();
 }
 
@@ -193,6 +202,14 @@ void TSwitchFace::paintEvent(QPaintEvent *)
         }
     }
 
+    if (!FBox.isEmpty()) {
+        QColor fill = Named(TThemeColor::Selection);
+        fill.setAlphaF(0.18);
+        P.setPen(QPen(Named(TThemeColor::Selection), 1, Qt::DashLine));
+        P.setBrush(fill);
+        P.drawRect(QRectF(FBox).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
     const QRectF strip = Ltrb(4, H - StripHeight, W - 4, H);
     if (FHover >= 0 && FHover < FPorts.size()) {
         QFont f = font();
@@ -284,7 +301,7 @@ void TSwitchFace::PaintPortCell(QPainter &P, const QRectF &R, const TFacePort &P
     if (Port.Tagged)
         FillRounded(P, Ltrb(R.left() + 3, R.bottom() - 3, R.right() - 3, R.bottom() - 1), 1,
                     Named(TThemeColor::Tagged));
-    if (Port.Key == FSelected)
+    if (std::binary_search(FSelection.cbegin(), FSelection.cend(), Port.Key))
         StrokeRounded(P, R.adjusted(-2, -2, 2, 2), 4, QPen(Named(TThemeColor::Selection), 2.5));
     if (Port.Pending)
         StrokeRounded(P, R.adjusted(-4.5, -4.5, 4.5, 4.5), 5, QPen(Named(TThemeColor::Pending), 1.5, Qt::DashLine));
@@ -345,6 +362,13 @@ void TSwitchFace::PaintLegend(QPainter &P, const QRectF &Strip) const
 void TSwitchFace::mouseMoveEvent(QMouseEvent *Event)
 {
     QWidget::mouseMoveEvent(Event);
+    if (FPressed && (Event->buttons() & Qt::LeftButton)) {
+        const QPoint pos = Event->position().toPoint();
+        if (!FBox.isEmpty() || (pos - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            FBox = QRect(FPressPos, pos).normalized();
+            update();
+        }
+    }
     const int index = PortAt(Event->position());
     if (index == FHover)
         return;
@@ -368,23 +392,70 @@ void TSwitchFace::mousePressEvent(QMouseEvent *Event)
     QWidget::mousePressEvent(Event);
     if (Event->button() != Qt::LeftButton)
         return;
+    FPressed = true;
+    FPressPos = Event->position().toPoint();
+    FAdding = Event->modifiers() & Qt::ControlModifier;
+    FBox = QRect();
     const int index = PortAt(Event->position());
     if (index < 0)
         return;
     Event->accept();
     const TPortKey key = FPorts[index].Key;
+    if (FAdding) {
+        TPortKeys ports = FSelection;
+        if (ports.contains(key))
+            ports.removeAll(key);
+        else
+            ports << key;
+        SetSelection(ports);
+        Q_EMIT OnSelectionChange(this, FSelection);
+        return;
+    }
+    FBeforePress = FSelection;
     SetSelected(key);
     Q_EMIT OnPortClick(this, key);
 }
 
+void TSwitchFace::mouseReleaseEvent(QMouseEvent *Event)
+{
+    QWidget::mouseReleaseEvent(Event);
+    if (Event->button() != Qt::LeftButton || !FPressed)
+        return;
+    FPressed = false;
+    if (FBox.isEmpty())
+        return;
+    const QRectF box(FBox);
+    FBox = QRect();
+    TPortKeys ports = FAdding ? FSelection : TPortKeys();
+    for (const TCell &c : FCells) {
+        if (!FPorts[c.Index].Placeholder && box.intersects(c.R))
+            ports << FPorts[c.Index].Key;
+    }
+    update();
+    if (ports.isEmpty() && !FAdding)
+        return; // a box over no port leaves the selection as it is
+    SetSelection(ports);
+    Event->accept();
+    Q_EMIT OnSelectionChange(this, FSelection);
+}
+
 void TSwitchFace::mouseDoubleClickEvent(QMouseEvent *Event)
 {
+    // The first click of a double click on a port of a selection of many narrowed the
+    // selection to that port; the double click edits the selection as it was.
+    const TPortKeys before = FBeforePress;
     // Qt's own handling treats the second press like a press (as a click).
     QWidget::mouseDoubleClickEvent(Event);
-    if (FHover < 0 || FHover >= FPorts.size())
+    const int index = PortAt(Event->position());
+    if (index < 0)
         return;
     Event->accept();
-    Q_EMIT OnPortDblClick(this, FPorts[FHover].Key);
+    const TPortKey key = FPorts[index].Key;
+    if (before.size() > 1 && before.contains(key) && !(Event->modifiers() & Qt::ControlModifier)) {
+        SetSelection(before);
+        Q_EMIT OnSelectionChange(this, FSelection);
+    }
+    Q_EMIT OnPortDblClick(this, key);
 }
 
 } // namespace Kelmar

@@ -1,7 +1,8 @@
 // Front panel of one switch unit: an information box, the ports as small
 // coloured cells grouped by module in one or two rows, and a bottom strip with
 // either a colour legend or the description of the port under the mouse.
-// The control only draws the port records it is given and reports clicks.
+// The control only draws the port records it is given and reports clicks; a Ctrl click
+// and a box dragged over ports report a selection of many ports.
 #pragma once
 
 #include "core/portkeys.h"
@@ -56,8 +57,14 @@ public:
     void ShowSwitch(const QString &Title, const QString &Model, const QString &Status, bool HasStatus,
                     const TFacePorts &Ports, const QString &Hint);
     void SetSelected(TPortKey Port);
+    // The ports drawn as selected (any number; those not shown are kept as well).
+    void SetSelection(const TPortKeys &Ports);
 
-    TPortKey Selected() const { return FSelected; }
+    // The first selected port, -1 for none.
+    TPortKey Selected() const { return FSelection.isEmpty() ? -1 : FSelection.first(); }
+    const TPortKeys &Selection() const { return FSelection; }
+    // The box being dragged, in widget coordinates; empty while none is.
+    const QRect &DragBox() const { return FBox; }
     int Hover() const { return FHover; }
     const TFacePorts &Ports() const { return FPorts; }
     bool HasStatus() const { return FHasStatus; }
@@ -79,11 +86,15 @@ public:
 Q_SIGNALS:
     void OnPortClick(Kelmar::TSwitchFace *Sender, Kelmar::TPortKey Port);
     void OnPortDblClick(Kelmar::TSwitchFace *Sender, Kelmar::TPortKey Port);
+    // A Ctrl click toggled a port, or a box was dragged over ports (with Ctrl: added to the
+    // selection): the ports now selected, ascending.
+    void OnSelectionChange(Kelmar::TSwitchFace *Sender, const Kelmar::TPortKeys &Ports);
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
 
@@ -99,8 +110,13 @@ private:
     bool FHasStatus = false;
     TFacePorts FPorts;
     QList<TCell> FCells;
-    TPortKey FSelected = -1;
+    TPortKeys FSelection;
     int FHover = -1;
+    QPoint FPressPos;
+    bool FPressed = false;
+    bool FAdding = false; // Ctrl held when the box started
+    QRect FBox;
+    TPortKeys FBeforePress; // the selection before the last plain click on a port
 };
 
 } // namespace Kelmar
