@@ -4,8 +4,8 @@
 #include "core/portkeys.h"
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
-#include "ssh/applytoswitch.h"
 #include "simssh.h"
+#include "ssh/applytoswitch.h"
 #include "testregistry.h"
 
 #include <QDir>

@@ -4,12 +4,10 @@
 #include "core/portkeys.h"
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
-#include "ui/main/formmain.h"
-#include "ui/models/unitlistmodel.h"
-#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/models/unitlistmodel.h"
+#include "windowkit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -4,14 +4,12 @@
 // included, leaves its record in the site's change record.
 #include "core/configdiff.h"
 #include "core/runningconfig.h"
-#include "simsitekit.h"
 #include "sites/changerecord.h"
 #include "sites/workstation.h"
 #include "testregistry.h"
 #include "ui/dialogs/backupsdialog.h"
 #include "ui/main/formmain.h"
 #include "windowkit.h"
-#include "testregistry.h"
 
 #include <QAction>
 #include <QDirIterator>

@@ -1,11 +1,11 @@
 // Reading the three device tables end to end: real plink, real SSH, the simulated stack on
 // 127.0.0.1 serving the demo stack's MAC, ARP and LLDP tables.
 #include "core/switchcli.h"
+#include "core/textcodec.h"
 #include "devices/devicereaders.h"
+#include "plinke2ekit.h"
 #include "ssh/plinksession.h"
 #include "ssh/stackread.h"
-#include "core/textcodec.h"
-#include "plinke2ekit.h"
 #include "testregistry.h"
 
 #include <QTest>

@@ -7,11 +7,10 @@
 #include "core/switchcli.h"
 #include "settings/inifile.h"
 #include "sites/sitefile.h"
-#include "ui/main/formmain.h"
-#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/widgets/busystatus.h"
+#include "windowkit.h"
 #include "windowplanning.h"
 
 #include <QCheckBox>

@@ -5,9 +5,9 @@
 #include "core/portkeys.h"
 #include "settings/inifile.h"
 #include "sites/sitefile.h"
+#include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "windowkit.h"
-#include "testregistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

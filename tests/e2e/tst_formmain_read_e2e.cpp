@@ -5,12 +5,12 @@
 #include "core/textcodec.h"
 #include "devices/devicereaders.h"
 #include "runfolder.h"
-#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/start/demostack.h"
-#include "ui/widgets/busystatus.h"
 #include "ui/userinteraction.h"
+#include "ui/widgets/busystatus.h"
+#include "windowkit.h"
 #include "windowplanning.h"
 
 #include <QAction>

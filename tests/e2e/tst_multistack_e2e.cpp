@@ -4,13 +4,11 @@
 // a password left out, and a stack changed behind the tool refused untouched.
 #include "core/portkeys.h"
 #include "settings/inifile.h"
-#include "simsitekit.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
-#include "ui/main/formmain.h"
-#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
+#include "windowkit.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,9 +3,9 @@
 // plink (logging in: tst_plinklogin_e2e.cpp).
 #include "core/switchcli.h"
 #include "plinke2ekit.h"
+#include "simssh.h"
 #include "ssh/plinksession.h"
 #include "ssh/stackread.h"
-#include "simssh.h"
 #include "testregistry.h"
 
 #include <QDir>

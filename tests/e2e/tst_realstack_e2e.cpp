@@ -5,12 +5,10 @@
 #include "core/runningconfig.h"
 #include "settings/inifile.h"
 #include "sites/sitefile.h"
-#include "ui/main/formmain.h"
-#include "ui/models/porttablemodel.h"
-#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/models/porttablemodel.h"
+#include "windowkit.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,14 +2,12 @@
 // save of the site while the apply runs stays in the file next to every stack's new
 // configuration and backup. Two simulated stacks on 127.0.0.1, driven by real plink.
 #include "core/portkeys.h"
-#include "simsitekit.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
 #include "sites/workstation.h"
-#include "ui/main/formmain.h"
-#include "windowkit.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
+#include "windowkit.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

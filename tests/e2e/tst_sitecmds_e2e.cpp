@@ -3,13 +3,13 @@
 // is exported and imported again as a copy, and both sites are listed.
 #include "core/runningconfig.h"
 #include "core/textcodec.h"
+#include "scripteduser.h"
 #include "settings/inifile.h"
+#include "simssh.h"
 #include "sites/sitefile.h"
+#include "testregistry.h"
 #include "ui/dialogs/stackdialog.h"
 #include "ui/main/formmain.h"
-#include "scripteduser.h"
-#include "simssh.h"
-#include "testregistry.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -4,14 +4,12 @@
 // window (its address through the first stack's ARP table); a double click on the result
 // selects the second stack and its port.
 #include "core/textcodec.h"
-#include "simsitekit.h"
 #include "sites/sitefile.h"
 #include "testregistry.h"
 #include "ui/dialogs/sitedevicesearchdialog.h"
 #include "ui/main/formmain.h"
 #include "ui/models/sitedevicetablemodel.h"
 #include "windowkit.h"
-#include "testregistry.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "core/switchcli.h"
 #include "core/textcodec.h"
 #include "devices/devicereaders.h"
-#include "ssh/stackread.h"
 #include "plinke2ekit.h"
+#include "ssh/stackread.h"
 #include "testregistry.h"
 
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // of the window and of the command line program alike.
 #pragma once
 
-#include "sites/sitemodel.h"
 #include "simswitch.h"
+#include "sites/sitemodel.h"
 
 namespace KelmarTest {
 

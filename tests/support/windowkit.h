@@ -7,13 +7,13 @@
 #include "core/portkeys.h"
 #include "core/runningconfig.h"
 #include "core/textcodec.h"
+#include "scripteduser.h"
 #include "settings/inifile.h"
+#include "simsite.h"
+#include "simssh.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
 #include "ui/main/formmain.h"
-#include "scripteduser.h"
-#include "simsite.h"
-#include "simssh.h"
 #include "windowplanning.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // plans of the stack replaced only after a Yes), the change record of the site, and the
 // refusals without backups or records. Real site files in a temporary folder, real widgets.
 #include "sites/changerecord.h"
-#include "tst_formmain_kit.h"
 #include "testregistry.h"
+#include "tst_formmain_kit.h"
 #include "ui/dialogs/backupsdialog.h"
 #include "ui/dialogs/historydialog.h"
 #include "ui/models/changerecordtablemodel.h"

@@ -4,10 +4,10 @@
 // connection, and readiness and the all-stacks preview naming the login.
 #include "settings/inifile.h"
 #include "sites/sitefile.h"
-#include "ui/dialogs/sitedialog.h"
-#include "ui/dialogs/stackdialog.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
+#include "ui/dialogs/sitedialog.h"
+#include "ui/dialogs/stackdialog.h"
 
 #include <QCheckBox>
 #include <QFile>

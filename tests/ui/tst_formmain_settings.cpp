@@ -1,15 +1,15 @@
 // The settings dialog from the window, with a scripted user filling the real dialog: a new
 // site folder (old site saved first, the right site of the new folder opened), passwords
 // no longer stored, the skin applied and kept, the plink path, Cancel and the busy refusal.
-#include "settings/inifile.h"
 #include "core/errors.h"
+#include "settings/inifile.h"
 #include "settings/secrets.h"
 #include "sites/sitefile.h"
 #include "ssh/plinksession.h"
+#include "testregistry.h"
+#include "tst_formmain_kit.h"
 #include "ui/dialogs/settingsform.h"
 #include "ui/theme/appskin.h"
-#include "tst_formmain_kit.h"
-#include "testregistry.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -12,8 +12,8 @@
 #include "ui/dialogs/stackdialog.h"
 #include "ui/main/formmain.h"
 #include "ui/main/windowhelpers.h"
+#include "ui/start/demostack.h"
 #include "windowkit.h"
-#include "testregistry.h"
 
 #include <QAction>
 #include <QComboBox>

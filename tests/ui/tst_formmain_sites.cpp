@@ -13,7 +13,6 @@
 #include "ui/main/formmain.h"
 #include "ui/userinteraction.h"
 #include "windowkit.h"
-#include "testregistry.h"
 
 #include <QAction>
 #include <QComboBox>

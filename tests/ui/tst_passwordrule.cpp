@@ -3,9 +3,9 @@
 // and before connecting (CheckSshParams). Each password of the table is refused with the same
 // message in both places, or taken in both.
 #include "ssh/plinksession.h"
-#include "ui/dialogs/stackdialog.h"
-#include "tst_formmain_kit.h"
 #include "testregistry.h"
+#include "tst_formmain_kit.h"
+#include "ui/dialogs/stackdialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

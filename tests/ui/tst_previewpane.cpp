@@ -4,9 +4,9 @@
 // "Vorschau – alle Stacks" fills the same pane. Screenshots of the pane in the dark and the
 // light skin.
 #include "runfolder.h"
+#include "sites/workstation.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
-#include "sites/workstation.h"
 #include "ui/theme/appskin.h"
 #include "ui/theme/themecolors.h"
 #include "ui/widgets/previewpane.h"

@@ -1,13 +1,13 @@
 // The settings dialog on real widgets (offscreen): what it shows, its refusal, the default
 // plink path for an empty field, the choosers, Cancel, and screenshots of both pages.
+#include "runfolder.h"
+#include "scripteduser.h"
 #include "settings/secrets.h"
+#include "shotchecks.h"
 #include "ssh/plinksession.h"
+#include "testregistry.h"
 #include "ui/dialogs/settingsform.h"
 #include "ui/theme/appskin.h"
-#include "scripteduser.h"
-#include "runfolder.h"
-#include "shotchecks.h"
-#include "testregistry.h"
 
 #include <QCheckBox>
 #include <QMap>

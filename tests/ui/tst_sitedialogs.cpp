@@ -1,14 +1,14 @@
 // The site name dialog, the site dialog with its login and the stack dialog on real widgets
 // (offscreen): their rows and initial values, which login applies, the OK rules and their
 // messages, what OK returns and that Cancel changes nothing, and screenshots in the dark skin.
+#include "runfolder.h"
+#include "scripteduser.h"
+#include "simswitch.h"
+#include "testregistry.h"
 #include "ui/dialogs/namedialog.h"
 #include "ui/dialogs/sitedialog.h"
 #include "ui/dialogs/stackdialog.h"
 #include "ui/theme/appskin.h"
-#include "scripteduser.h"
-#include "runfolder.h"
-#include "simswitch.h"
-#include "testregistry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // Front panel control: layout figures and cell positions, hit testing, mouse
 // handling, and painting checked on the rendered pixels.
+#include "testregistry.h"
 #include "ui/switchface/switchface.h"
 #include "ui/theme/appskin.h"
 #include "ui/theme/themecolors.h"
-#include "testregistry.h"
 
 #include <QDir>
 #include <QImage>
