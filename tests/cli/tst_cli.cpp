@@ -182,7 +182,7 @@ class TestCliE2E : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     // Refused before anything is read or written: the exit code, the German message, and the
     // folder unchanged.
@@ -603,5 +603,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestCliE2E)
+TALMERO_TEST(TestCliE2E)
 #include "tst_cli.moc"

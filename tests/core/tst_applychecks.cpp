@@ -298,5 +298,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestApplyWarnings)
+TALMERO_TEST(TestApplyWarnings)
 #include "tst_applychecks.moc"

@@ -397,5 +397,5 @@ interface ethernet 2/1/4
     }
 };
 
-KELMAR_TEST(TestConfigDiff)
+TALMERO_TEST(TestConfigDiff)
 #include "tst_configdiff.moc"

@@ -29,5 +29,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestCoreDumps)
+TALMERO_TEST(TestCoreDumps)
 #include "tst_coredumps.moc"

@@ -27,5 +27,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestCountText)
+TALMERO_TEST(TestCountText)
 #include "tst_counttext.moc"

@@ -167,5 +167,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestCsvImportCheck)
+TALMERO_TEST(TestCsvImportCheck)
 #include "tst_csvimportcheck.moc"

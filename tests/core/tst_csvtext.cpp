@@ -281,5 +281,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestCsvText)
+TALMERO_TEST(TestCsvText)
 #include "tst_csvtext.moc"

@@ -160,5 +160,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestNameRules)
+TALMERO_TEST(TestNameRules)
 #include "tst_namerules.moc"

@@ -931,5 +931,5 @@ void TestPlanner::roundTrip()
         QVERIFY2(kinds.value(kind) > 0, qPrintable(kind));
 }
 
-KELMAR_TEST(TestPlanner)
+TALMERO_TEST(TestPlanner)
 #include "tst_planner.moc"

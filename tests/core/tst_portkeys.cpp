@@ -284,5 +284,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPortKeys)
+TALMERO_TEST(TestPortKeys)
 #include "tst_portkeys.moc"

@@ -191,5 +191,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPortStatus)
+TALMERO_TEST(TestPortStatus)
 #include "tst_portstatus.moc"

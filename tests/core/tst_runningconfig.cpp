@@ -488,5 +488,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestRunningConfig)
+TALMERO_TEST(TestRunningConfig)
 #include "tst_runningconfig.moc"

@@ -53,5 +53,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSaveAnswer)
+TALMERO_TEST(TestSaveAnswer)
 #include "tst_saveanswer.moc"

@@ -123,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestTerminalFilter)
+TALMERO_TEST(TestTerminalFilter)
 #include "tst_terminalfilter.moc"

@@ -121,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestTextCodec)
+TALMERO_TEST(TestTextCodec)
 #include "tst_textcodec.moc"

@@ -350,5 +350,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestDeviceReaders)
+TALMERO_TEST(TestDeviceReaders)
 #include "tst_devicereaders.moc"

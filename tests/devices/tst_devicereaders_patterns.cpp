@@ -259,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestDeviceReadersAgainstPatterns)
+TALMERO_TEST(TestDeviceReadersAgainstPatterns)
 #include "tst_devicereaders_patterns.moc"

@@ -177,5 +177,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestDeviceSearch)
+TALMERO_TEST(TestDeviceSearch)
 #include "tst_devicesearch.moc"

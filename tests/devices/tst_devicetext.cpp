@@ -135,5 +135,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestDeviceText)
+TALMERO_TEST(TestDeviceText)
 #include "tst_devicetext.moc"

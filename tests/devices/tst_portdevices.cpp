@@ -201,5 +201,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPortDevices)
+TALMERO_TEST(TestPortDevices)
 #include "tst_portdevices.moc"

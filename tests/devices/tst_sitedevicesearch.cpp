@@ -217,5 +217,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSiteDeviceSearch)
+TALMERO_TEST(TestSiteDeviceSearch)
 #include "tst_sitedevicesearch.moc"

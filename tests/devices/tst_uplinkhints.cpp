@@ -76,5 +76,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestUplinkHints)
+TALMERO_TEST(TestUplinkHints)
 #include "tst_uplinkhints.moc"

@@ -170,7 +170,7 @@ class TestApplyE2E : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        KELMAR_REQUIRE_PLINK_AND_SIM();
+        TALMERO_REQUIRE_PLINK_AND_SIM();
     }
 
     void appliesPlan_data()
@@ -470,5 +470,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestApplyE2E)
+TALMERO_TEST(TestApplyE2E)
 #include "tst_apply_e2e.moc"

@@ -89,7 +89,7 @@ QString ModelState(TSimSwitch &Sim, const QString &Before, const QList<TDesiredP
 class TestApplyFaultsE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     void faultTable_data()
     {
@@ -286,5 +286,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestApplyFaultsE2E)
+TALMERO_TEST(TestApplyFaultsE2E)
 #include "tst_apply_faults_e2e.moc"

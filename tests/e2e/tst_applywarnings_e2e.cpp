@@ -58,7 +58,7 @@ class TestApplyWarningsE2E : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        KELMAR_REQUIRE_PLINK_AND_SIM();
+        TALMERO_REQUIRE_PLINK_AND_SIM();
     }
 
     // VLAN 99 carries the stack's address (ve 99) and comes over lag1: taking it off the LAG is
@@ -183,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestApplyWarningsE2E)
+TALMERO_TEST(TestApplyWarningsE2E)
 #include "tst_applywarnings_e2e.moc"

@@ -115,7 +115,7 @@ class TestRestoreBackupE2E : public QObject {
     TSharedSim FSim{SimOptions};
 
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
     void cleanupTestCase() { FSim.Stop(); }
 
     // Apply A, apply B, return to the backup taken before A: the switch's VLAN blocks and
@@ -195,7 +195,7 @@ class TestChangeRecordE2E : public QObject {
     TSharedSim FSim{SimOptions};
 
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
     void cleanupTestCase() { FSim.Stop(); }
 
     // A line the switch refuses: the record names it with the switch's answer, the lines sent
@@ -256,6 +256,6 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestRestoreBackupE2E)
-KELMAR_TEST(TestChangeRecordE2E)
+TALMERO_TEST(TestRestoreBackupE2E)
+TALMERO_TEST(TestChangeRecordE2E)
 #include "tst_backups_e2e.moc"

@@ -31,7 +31,7 @@ class TDeviceTablesE2E : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        KELMAR_REQUIRE_PLINK_AND_SIM();
+        TALMERO_REQUIRE_PLINK_AND_SIM();
     }
 
     // All three tables come back as the switch printed them, in order, each announced.
@@ -119,5 +119,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TDeviceTablesE2E)
+TALMERO_TEST(TDeviceTablesE2E)
 #include "tst_devicetables_e2e.moc"

@@ -139,7 +139,7 @@ class TestFormMainApplyE2E : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        KELMAR_REQUIRE_PLINK_AND_SIM();
+        TALMERO_REQUIRE_PLINK_AND_SIM();
     }
 
     // Plan, preview, apply: the window shows the switch's new state without plans; the site
@@ -417,5 +417,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainApplyE2E)
+TALMERO_TEST(TestFormMainApplyE2E)
 #include "tst_formmain_apply_e2e.moc"

@@ -97,7 +97,7 @@ void VerifyUsable(TFormMain &W)
 class TestFormMainCancelE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     // A read and a status query of a stack that stalls in the middle of its output, cancelled
     // while it waits: the state read before, the stored site and the status stay as they were.
@@ -253,5 +253,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainCancelE2E)
+TALMERO_TEST(TestFormMainCancelE2E)
 #include "tst_formmain_cancel_e2e.moc"

@@ -37,7 +37,7 @@ int ChangedRows(const TFormMain &W)
 class TestFormMainPortsE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     void csvAndBulkEditReachTheSwitch()
     {
@@ -153,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainPortsE2E)
+TALMERO_TEST(TestFormMainPortsE2E)
 #include "tst_formmain_ports_e2e.moc"

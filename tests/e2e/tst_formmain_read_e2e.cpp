@@ -67,7 +67,7 @@ class TestFormMainReadE2E : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        KELMAR_REQUIRE_PLINK_AND_SIM();
+        TALMERO_REQUIRE_PLINK_AND_SIM();
     }
 
     void readShowsAndStoresTheStack()
@@ -373,5 +373,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainReadE2E)
+TALMERO_TEST(TestFormMainReadE2E)
 #include "tst_formmain_read_e2e.moc"

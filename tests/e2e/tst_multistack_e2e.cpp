@@ -89,7 +89,7 @@ class TestMultiStackE2E : public QObject {
     TSharedSim FSimC{[] { return SimOptions(u"Pw-C 3"_s); }};
 
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     void oneStackFailsOthersApplyThenSecondRunSendsRest()
     {
@@ -215,5 +215,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestMultiStackE2E)
+TALMERO_TEST(TestMultiStackE2E)
 #include "tst_multistack_e2e.moc"

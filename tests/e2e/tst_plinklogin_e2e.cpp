@@ -19,7 +19,7 @@ class TestPlinkLoginE2E : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        KELMAR_REQUIRE_PLINK_AND_SIM();
+        TALMERO_REQUIRE_PLINK_AND_SIM();
     }
 
     // SSH password or in-band questions after a banner; ">" leads to "enable".
@@ -129,5 +129,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPlinkLoginE2E)
+TALMERO_TEST(TestPlinkLoginE2E)
 #include "tst_plinklogin_e2e.moc"

@@ -52,7 +52,7 @@ class TestPlinkSessionE2E : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        KELMAR_REQUIRE_PLINK_AND_SIM();
+        TALMERO_REQUIRE_PLINK_AND_SIM();
     }
 
     // Paged output arrives as one result, identical to the unpaged one, also when the
@@ -517,5 +517,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPlinkSessionE2E)
+TALMERO_TEST(TestPlinkSessionE2E)
 #include "tst_plinksession_e2e.moc"

@@ -58,7 +58,7 @@ struct TLegacyKit : TWindowKit {
 class TestRealStackE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     void legacyStackReadPlannedAndApplied()
     {
@@ -149,5 +149,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestRealStackE2E)
+TALMERO_TEST(TestRealStackE2E)
 #include "tst_realstack_e2e.moc"

@@ -44,7 +44,7 @@ class TestSharedSiteE2E : public QObject {
     TSharedSim FSimB{[] { return SimOptions(u"Pw-B 2"_s); }};
 
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     void allStacksApplyKeepsColleaguesSave()
     {
@@ -107,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSharedSiteE2E)
+TALMERO_TEST(TestSharedSiteE2E)
 #include "tst_sharedsite_e2e.moc"

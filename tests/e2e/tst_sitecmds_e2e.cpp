@@ -30,7 +30,7 @@ const QString DemoDir = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
 class TestSiteCmdsE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     void createReadExportImport()
     {
@@ -129,5 +129,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSiteCmdsE2E)
+TALMERO_TEST(TestSiteCmdsE2E)
 #include "tst_sitecmds_e2e.moc"

@@ -47,7 +47,7 @@ TSimOptions StackOptions(const QString &Password, const QString &MacFile, const 
 class TSiteDeviceSearchE2E : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     void deviceOfTheSecondStackFoundFromTheFirst()
     {
@@ -123,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TSiteDeviceSearchE2E)
+TALMERO_TEST(TSiteDeviceSearchE2E)
 #include "tst_sitedevicesearch_e2e.moc"

@@ -41,7 +41,7 @@ class TestStackReadE2E : public QObject {
     TSharedSim FSim{[] { return DemoOptions(u"Read-Pw 4"_s); }};
 
 private Q_SLOTS:
-    void initTestCase() { KELMAR_REQUIRE_PLINK_AND_SIM(); }
+    void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
 
     void readsConfigStatusAndDevices()
     {
@@ -151,5 +151,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestStackReadE2E)
+TALMERO_TEST(TestStackReadE2E)
 #include "tst_stackread_e2e.moc"

@@ -330,5 +330,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestInstall)
+TALMERO_TEST(TestInstall)
 #include "tst_install.moc"

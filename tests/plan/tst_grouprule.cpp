@@ -259,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestGroupRule)
+TALMERO_TEST(TestGroupRule)
 #include "tst_grouprule.moc"

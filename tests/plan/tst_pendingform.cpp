@@ -187,5 +187,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPendingForm)
+TALMERO_TEST(TestPendingForm)
 #include "tst_pendingform.moc"

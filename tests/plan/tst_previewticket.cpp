@@ -104,5 +104,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPreviewTicket)
+TALMERO_TEST(TestPreviewTicket)
 #include "tst_previewticket.moc"

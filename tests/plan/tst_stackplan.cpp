@@ -506,5 +506,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestStackPlan)
+TALMERO_TEST(TestStackPlan)
 #include "tst_stackplan.moc"

@@ -615,5 +615,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestAppSettings)
+TALMERO_TEST(TestAppSettings)
 #include "tst_appsettings.moc"

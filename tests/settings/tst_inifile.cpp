@@ -286,5 +286,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestIniFile)
+TALMERO_TEST(TestIniFile)
 #include "tst_inifile.moc"

@@ -85,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestRecentFolders)
+TALMERO_TEST(TestRecentFolders)
 #include "tst_recentfolders.moc"

@@ -318,5 +318,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSecrets)
+TALMERO_TEST(TestSecrets)
 #include "tst_secrets.moc"

@@ -305,5 +305,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestAtomicSave)
+TALMERO_TEST(TestAtomicSave)
 #include "tst_atomicsave.moc"

@@ -244,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestChangeRecord)
+TALMERO_TEST(TestChangeRecord)
 #include "tst_changerecord.moc"

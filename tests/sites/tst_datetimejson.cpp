@@ -117,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestDateTimeJson)
+TALMERO_TEST(TestDateTimeJson)
 #include "tst_datetimejson.moc"

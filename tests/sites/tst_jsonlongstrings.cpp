@@ -171,5 +171,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestJsonLongStrings)
+TALMERO_TEST(TestJsonLongStrings)
 #include "tst_jsonlongstrings.moc"

@@ -754,5 +754,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSiteFile)
+TALMERO_TEST(TestSiteFile)
 #include "tst_sitefile.moc"

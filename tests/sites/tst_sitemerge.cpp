@@ -429,5 +429,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSiteMerge)
+TALMERO_TEST(TestSiteMerge)
 #include "tst_sitemerge.moc"

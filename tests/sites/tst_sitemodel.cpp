@@ -305,5 +305,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSiteModel)
+TALMERO_TEST(TestSiteModel)
 #include "tst_sitemodel.moc"

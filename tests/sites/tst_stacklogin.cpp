@@ -158,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestStackLogin)
+TALMERO_TEST(TestStackLogin)
 #include "tst_stacklogin.moc"

@@ -98,5 +98,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestStackReading)
+TALMERO_TEST(TestStackReading)
 #include "tst_stackreading.moc"

@@ -183,5 +183,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestBackupFolder)
+TALMERO_TEST(TestBackupFolder)
 #include "tst_backupfolder.moc"

@@ -161,5 +161,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestChangeList)
+TALMERO_TEST(TestChangeList)
 #include "tst_changelist.moc"

@@ -141,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestChildProcess)
+TALMERO_TEST(TestChildProcess)
 #include "tst_childprocess.moc"

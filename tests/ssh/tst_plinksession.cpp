@@ -324,5 +324,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPlinkSession)
+TALMERO_TEST(TestPlinkSession)
 #include "tst_plinksession.moc"

@@ -255,5 +255,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSshKeys)
+TALMERO_TEST(TestSshKeys)
 #include "tst_sshkeys.moc"

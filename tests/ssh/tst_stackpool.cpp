@@ -133,5 +133,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestStackPool)
+TALMERO_TEST(TestStackPool)
 #include "tst_stackpool.moc"

@@ -40,5 +40,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestVerification)
+TALMERO_TEST(TestVerification)
 #include "tst_verification.moc"

@@ -119,7 +119,7 @@ inline TCaught CatchSsh(const std::function<void()> &Call)
     KelmarTest::TSimSwitch &sim = *sim##Shared_
 
 // End-to-end tests need the real plink and the simulator script.
-#define KELMAR_REQUIRE_PLINK_AND_SIM()                                                             \
+#define TALMERO_REQUIRE_PLINK_AND_SIM()                                                             \
     do {                                                                                           \
         QVERIFY2(QFile::exists(Kelmar::DefaultPlinkPath()), "plink (putty-tools) is needed");     \
         QVERIFY2(QFile::exists(KelmarTest::TSimSwitch::ScriptPath()),                              \

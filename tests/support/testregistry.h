@@ -19,6 +19,6 @@ struct Registrar {
 
 } // namespace KelmarTest
 
-#define KELMAR_TEST(Class)                                                                         \
+#define TALMERO_TEST(Class)                                                                         \
     static const KelmarTest::Registrar kelmarRegistrar_##Class{                                    \
         [] { return std::unique_ptr<QObject>(new Class); }};

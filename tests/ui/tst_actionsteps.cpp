@@ -40,5 +40,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestActionSteps)
+TALMERO_TEST(TestActionSteps)
 #include "tst_actionsteps.moc"

@@ -267,5 +267,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestAppSkin)
+TALMERO_TEST(TestAppSkin)
 #include "tst_appskin.moc"

@@ -314,5 +314,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestBackupDialogs)
+TALMERO_TEST(TestBackupDialogs)
 #include "tst_backupdialogs.moc"

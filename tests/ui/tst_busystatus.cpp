@@ -85,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestBusyStatus)
+TALMERO_TEST(TestBusyStatus)
 #include "tst_busystatus.moc"

@@ -98,5 +98,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestCancelButton)
+TALMERO_TEST(TestCancelButton)
 #include "tst_cancelbutton.moc"

@@ -539,5 +539,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestDialogs)
+TALMERO_TEST(TestDialogs)
 #include "tst_dialogs.moc"

@@ -104,5 +104,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestElidedLabel)
+TALMERO_TEST(TestElidedLabel)
 #include "tst_elidedlabel.moc"

@@ -340,5 +340,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMain)
+TALMERO_TEST(TestFormMain)
 #include "tst_formmain.moc"

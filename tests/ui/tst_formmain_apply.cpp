@@ -239,5 +239,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainApply)
+TALMERO_TEST(TestFormMainApply)
 #include "tst_formmain_apply.moc"

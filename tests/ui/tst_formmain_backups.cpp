@@ -201,5 +201,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainBackups)
+TALMERO_TEST(TestFormMainBackups)
 #include "tst_formmain_backups.moc"

@@ -163,5 +163,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainChecks)
+TALMERO_TEST(TestFormMainChecks)
 #include "tst_formmain_checks.moc"

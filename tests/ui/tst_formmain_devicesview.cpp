@@ -240,5 +240,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainDevicesView)
+TALMERO_TEST(TestFormMainDevicesView)
 #include "tst_formmain_devicesview.moc"

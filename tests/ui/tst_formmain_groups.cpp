@@ -549,5 +549,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainGroups)
+TALMERO_TEST(TestFormMainGroups)
 #include "tst_formmain_groups.moc"

@@ -395,5 +395,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainKeepWork)
+TALMERO_TEST(TestFormMainKeepWork)
 #include "tst_formmain_keepwork.moc"

@@ -230,5 +230,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainLogins)
+TALMERO_TEST(TestFormMainLogins)
 #include "tst_formmain_logins.moc"

@@ -121,5 +121,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainMultiStack)
+TALMERO_TEST(TestFormMainMultiStack)
 #include "tst_formmain_multistack.moc"

@@ -877,5 +877,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainPorts)
+TALMERO_TEST(TestFormMainPorts)
 #include "tst_formmain_ports.moc"

@@ -305,5 +305,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainSettings)
+TALMERO_TEST(TestFormMainSettings)
 #include "tst_formmain_settings.moc"

@@ -225,5 +225,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainSharedSite)
+TALMERO_TEST(TestFormMainSharedSite)
 #include "tst_formmain_sharedsite.moc"

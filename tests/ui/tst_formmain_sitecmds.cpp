@@ -709,5 +709,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainSiteCmds)
+TALMERO_TEST(TestFormMainSiteCmds)
 #include "tst_formmain_sitecmds.moc"

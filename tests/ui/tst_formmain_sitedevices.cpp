@@ -155,5 +155,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainSiteDevices)
+TALMERO_TEST(TestFormMainSiteDevices)
 #include "tst_formmain_sitedevices.moc"

@@ -634,5 +634,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainSites)
+TALMERO_TEST(TestFormMainSites)
 #include "tst_formmain_sites.moc"

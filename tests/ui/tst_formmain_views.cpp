@@ -510,5 +510,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainViews)
+TALMERO_TEST(TestFormMainViews)
 #include "tst_formmain_views.moc"

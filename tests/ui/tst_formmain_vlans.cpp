@@ -686,5 +686,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestFormMainVlans)
+TALMERO_TEST(TestFormMainVlans)
 #include "tst_formmain_vlans.moc"

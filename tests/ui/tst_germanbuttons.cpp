@@ -64,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestGermanButtons)
+TALMERO_TEST(TestGermanButtons)
 #include "tst_germanbuttons.moc"

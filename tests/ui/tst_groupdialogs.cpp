@@ -248,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestGroupDialogs)
+TALMERO_TEST(TestGroupDialogs)
 #include "tst_groupdialogs.moc"

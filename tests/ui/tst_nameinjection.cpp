@@ -168,5 +168,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestNameInjection)
+TALMERO_TEST(TestNameInjection)
 #include "tst_nameinjection.moc"

@@ -95,5 +95,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPasswordRule)
+TALMERO_TEST(TestPasswordRule)
 #include "tst_passwordrule.moc"

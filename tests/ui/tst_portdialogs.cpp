@@ -269,5 +269,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPortDialogs)
+TALMERO_TEST(TestPortDialogs)
 #include "tst_portdialogs.moc"

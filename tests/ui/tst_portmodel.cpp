@@ -133,5 +133,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPortModel)
+TALMERO_TEST(TestPortModel)
 #include "tst_portmodel.moc"

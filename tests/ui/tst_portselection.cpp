@@ -358,5 +358,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPortSelection)
+TALMERO_TEST(TestPortSelection)
 #include "tst_portselection.moc"

@@ -272,5 +272,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestPreviewPane)
+TALMERO_TEST(TestPreviewPane)
 #include "tst_previewpane.moc"

@@ -143,5 +143,5 @@ private:
     }
 };
 
-KELMAR_TEST(TestScreenFit)
+TALMERO_TEST(TestScreenFit)
 #include "tst_screenfit.moc"

@@ -123,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSelectionContrast)
+TALMERO_TEST(TestSelectionContrast)
 #include "tst_selectioncontrast.moc"

@@ -293,5 +293,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSettingsForm)
+TALMERO_TEST(TestSettingsForm)
 #include "tst_settingsform.moc"

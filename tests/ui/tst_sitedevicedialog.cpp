@@ -176,5 +176,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSiteDeviceDialog)
+TALMERO_TEST(TestSiteDeviceDialog)
 #include "tst_sitedevicedialog.moc"

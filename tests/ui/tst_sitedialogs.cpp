@@ -465,5 +465,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSiteDialogs)
+TALMERO_TEST(TestSiteDialogs)
 #include "tst_sitedialogs.moc"

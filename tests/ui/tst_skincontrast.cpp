@@ -194,5 +194,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSkinContrast)
+TALMERO_TEST(TestSkinContrast)
 #include "tst_skincontrast.moc"

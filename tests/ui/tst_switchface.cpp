@@ -565,5 +565,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestSwitchFace)
+TALMERO_TEST(TestSwitchFace)
 #include "tst_switchface.moc"

@@ -390,5 +390,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestVlanDialogs)
+TALMERO_TEST(TestVlanDialogs)
 #include "tst_vlandialogs.moc"

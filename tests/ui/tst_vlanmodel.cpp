@@ -270,5 +270,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestVlanModel)
+TALMERO_TEST(TestVlanModel)
 #include "tst_vlanmodel.moc"

@@ -68,5 +68,5 @@ private Q_SLOTS:
     }
 };
 
-KELMAR_TEST(TestWindowWidth)
+TALMERO_TEST(TestWindowWidth)
 #include "tst_windowwidth.moc"

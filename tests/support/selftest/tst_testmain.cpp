@@ -21,6 +21,6 @@ private Q_SLOTS:
     void second() { QCOMPARE(1 + 1, 2); }
 };
 
-KELMAR_TEST(TThrowsOut)
-KELMAR_TEST(TRunsAfter)
+TALMERO_TEST(TThrowsOut)
+TALMERO_TEST(TRunsAfter)
 #include "tst_testmain.moc"
