@@ -2,8 +2,8 @@
 #include "ui/dialogs/portdialog.h"
 
 #include "core/namerules.h"
-#include "ui/theme/appskin.h"
 #include "ui/widgets/checkvlanname.h"
+#include "ui/widgets/hintlabel.h"
 #include "ui/widgets/vlanchecklist.h"
 
 #include <QComboBox>
@@ -47,16 +47,8 @@ TPortDialog::TPortDialog(IUserInteraction &User, const QString &PortCaption, con
     FName->setObjectName(u"edName"_s);
 
     if (FLocked) {
-        FLockLabel = new QLabel(LockText);
+        FLockLabel = NewLockNote(LockText);
         FLockLabel->setObjectName(u"lblLock"_s);
-        FLockLabel->setTextFormat(Qt::PlainText);
-        FLockLabel->setWordWrap(true);
-        QFont f = FLockLabel->font();
-        f.setBold(true);
-        FLockLabel->setFont(f);
-        QPalette pal = FLockLabel->palette();
-        pal.setColor(QPalette::WindowText, ChangedTextColor(pal.color(QPalette::Window)));
-        FLockLabel->setPalette(pal);
         AddRow(FLockLabel, 40, 10);
     }
 

@@ -3,8 +3,8 @@
 
 #include "core/namerules.h"
 #include "core/textutil.h"
-#include "ui/theme/appskin.h"
 #include "ui/widgets/checkvlanname.h"
+#include "ui/widgets/hintlabel.h"
 #include "ui/widgets/vlanchecklist.h"
 
 #include <QComboBox>
@@ -68,16 +68,8 @@ TPortsDialog::TPortsDialog(IUserInteraction &User, const QString &PortsCaption, 
         FName->setPlaceholderText(UnchangedText);
 
     if (const QString lock = LockText(Common); !lock.isEmpty()) {
-        FLockLabel = new QLabel(lock);
+        FLockLabel = NewLockNote(lock);
         FLockLabel->setObjectName(u"lblLock"_s);
-        FLockLabel->setTextFormat(Qt::PlainText);
-        FLockLabel->setWordWrap(true);
-        QFont f = FLockLabel->font();
-        f.setBold(true);
-        FLockLabel->setFont(f);
-        QPalette pal = FLockLabel->palette();
-        pal.setColor(QPalette::WindowText, ChangedTextColor(pal.color(QPalette::Window)));
-        FLockLabel->setPalette(pal);
         AddRow(FLockLabel, 40, 10);
     }
 

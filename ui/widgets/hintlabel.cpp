@@ -31,4 +31,18 @@ QLabel *NewHintLine(const QString &Text, QWidget *Parent)
     return label;
 }
 
+QLabel *NewLockNote(const QString &Text, QWidget *Parent)
+{
+    auto *label = new QLabel(Text, Parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ChangedTextColor(pal.color(QPalette::Window)));
+    label->setPalette(pal);
+    return label;
+}
+
 } // namespace Kelmar
