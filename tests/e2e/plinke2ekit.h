@@ -30,6 +30,16 @@ inline KelmarTest::TSimOptions BaseOptions()
     return o;
 }
 
+// The configuration the apply and many-stack tests start from, with user "super".
+inline KelmarTest::TSimOptions ApplyConfigOptions(const QString &Password)
+{
+    KelmarTest::TSimOptions o;
+    o.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
+    o.User = u"super"_s;
+    o.Password = Password;
+    return o;
+}
+
 inline const QString DemoDir = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/");
 
 inline QString DemoText(const QString &Name)

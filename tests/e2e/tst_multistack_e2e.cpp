@@ -3,6 +3,7 @@
 // while the others go through, a second run sending only what still differs, a stack without
 // a password left out, and a stack changed behind the tool refused untouched.
 #include "core/portkeys.h"
+#include "plinke2ekit.h"
 #include "settings/inifile.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
@@ -24,15 +25,6 @@ using namespace KelmarTest;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TSimOptions SimOptions(const QString &Password)
-{
-    TSimOptions o;
-    o.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
-    o.User = u"super"_s;
-    o.Password = Password;
-    return o;
-}
 
 // Untagged VLAN of a port in a configuration text (0 when it is in no "untagged" line).
 bool UntaggedIn(const QString &Config, int Vid, const QString &Port)
@@ -84,9 +76,9 @@ struct TMultiKit : TWindowKit {
 
 class TestMultiStackE2E : public QObject {
     Q_OBJECT
-    TSharedSim FSimA{[] { return SimOptions(u"Pw-A 1"_s); }};
-    TSharedSim FSimB{[] { return SimOptions(u"Pw-B 2"_s); }};
-    TSharedSim FSimC{[] { return SimOptions(u"Pw-C 3"_s); }};
+    TSharedSim FSimA{[] { return PlinkE2E::ApplyConfigOptions(u"Pw-A 1"_s); }};
+    TSharedSim FSimB{[] { return PlinkE2E::ApplyConfigOptions(u"Pw-B 2"_s); }};
+    TSharedSim FSimC{[] { return PlinkE2E::ApplyConfigOptions(u"Pw-C 3"_s); }};
 
 private Q_SLOTS:
     void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }

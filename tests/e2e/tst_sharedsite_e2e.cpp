@@ -2,6 +2,7 @@
 // save of the site while the apply runs stays in the file next to every stack's new
 // configuration and backup. Two simulated stacks on 127.0.0.1, driven by real plink.
 #include "core/portkeys.h"
+#include "plinke2ekit.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
 #include "sites/workstation.h"
@@ -19,15 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TSimOptions SimOptions(const QString &Password)
-{
-    TSimOptions o;
-    o.ConfigFile = QStringLiteral(TALMERO_TEST_DATA "/apply-config.txt");
-    o.User = u"super"_s;
-    o.Password = Password;
-    return o;
-}
-
 TSiteStack *StackNamed(const TSite &Site, const QString &Name)
 {
     for (const auto &s : Site.Stacks)
@@ -40,8 +32,8 @@ TSiteStack *StackNamed(const TSite &Site, const QString &Name)
 
 class TestSharedSiteE2E : public QObject {
     Q_OBJECT
-    TSharedSim FSimA{[] { return SimOptions(u"Pw-A 1"_s); }};
-    TSharedSim FSimB{[] { return SimOptions(u"Pw-B 2"_s); }};
+    TSharedSim FSimA{[] { return PlinkE2E::ApplyConfigOptions(u"Pw-A 1"_s); }};
+    TSharedSim FSimB{[] { return PlinkE2E::ApplyConfigOptions(u"Pw-B 2"_s); }};
 
 private Q_SLOTS:
     void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
