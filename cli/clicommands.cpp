@@ -173,7 +173,7 @@ void CliPreview(TCliContext &C)
         const auto plan = C.PlanOf(*stack, &problem);
         if (!plan->HasState()) {
             // A stack never read with nothing planned for it has nothing to preview.
-            const bool planned = C.HasPlans(*stack);
+            const bool planned = C.Trip().HasPlans(*stack);
             entry.insert(u"status"_s, planned ? u"skipped"_s : u"unchanged"_s);
             entry.insert(u"reason"_s, problem);
             if (planned) {
@@ -241,13 +241,17 @@ QString CliHelpText()
            "                            als zweite. Sonst gespeicherte Passwörter oder Eingabe am Terminal.\n"
            "  --accept-warnings         \"apply\" auch für Stacks, deren Vorschau Warnungen hat.\n"
            "  --accept-host-key FP      Hostkey (SHA256:...) eines Stacks ohne bestätigten Schlüssel annehmen.\n"
+           "  --sessions N              so viele Stacks gleichzeitig (1-16; sonst die Einstellung\n"
+           "                            \"Gleichzeitige Verbindungen\").\n"
            "  --verbose                 Sitzungsprotokoll auf stderr.\n"
            "\n"
            "Exit-Codes:\n"
            "  0   erledigt / keine Abweichung\n"
-           "  1   abgelehnt (veralteter Stand, Planungsfehler, Stack nicht bereit)\n"
+           "  1   abgelehnt (veralteter Stand, Planungsfehler, Stack nicht bereit, Stack wird gerade\n"
+           "      von jemand anderem geändert)\n"
            "  2   Fehler am Switch oder bei der Verbindung (das Backup wird genannt)\n"
            "  3   Abweichungen gefunden (drift, preview mit Änderungen)\n"
+           "  4   angewendet und geprüft, aber die Standort-Datei konnte danach nicht gespeichert werden\n"
            "  64  Aufruffehler\n"_s;
 }
 

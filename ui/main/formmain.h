@@ -66,6 +66,7 @@
 #include "devices/portdevices.h"
 #include "devices/sitedevicesearch.h"
 #include "plan/stackplan.h"
+#include "plan/stackroundtrip.h"
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
 #include "sites/sitemerge.h"
@@ -73,7 +74,7 @@
 #include "sites/stacklogin.h"
 #include "ssh/plinksession.h"
 #include "ssh/stackread.h"
-#include "ui/main/stackstatecache.h"
+#include "plan/stackstatecache.h"
 #include "ui/models/grouptablemodel.h"
 #include "ui/switchface/switchface.h"
 #include "ui/widgets/vlanitemcaption.h"
@@ -466,12 +467,11 @@ public:
     // selected stack's planned names.
     QHash<int, QString> CollectVlanNames();
     // ==== logins (formmain_logins.cpp) ====
+    // The round trip of the open site's stacks (plan/stackroundtrip.h); over an empty site
+    // when none is open.
+    TStackRoundTrip RoundTrip();
     // The login that applies to a stack of the open site, with the passwords held or stored.
     TStackLogin LoginOf(const TSiteStack &Stack);
-    // Puts the stack's login into the parameters: user, passwords, key file, agent, source.
-    void FillLogin(TSshParams &P, const TSiteStack &Stack);
-    // Where OpenSSH keys converted for plink are kept: "keys" in the settings folder.
-    QString KeyCacheDir() const;
     // User and password fields of the connection row from the selected stack's login.
     void ShowLoginFields();
     // The site's login as the stack dialog shows it.
@@ -686,29 +686,20 @@ private:
     // ==== the apply job (formmain_applyrun.cpp) ====
     // One stack of an apply, filled on the window's thread. "Anwenden" runs one job,
     // "Anwenden – alle Stacks" one per stack in parallel sessions; both through ApplyRunner and ApplyDone.
-    struct TApplyJob {
-        QString StackId;
-        QString Name;
-        TSshParams P;
-        QList<TDesiredPort> Desired;
-        QList<TVlanSpec> Specs;
-        QString Cmds; // CommandText of the preview's command lines
-        bool WriteMem = false;
+    struct TApplyJob : TStackApplyJob {
         // A status that could not be read after the change is told in a box (one stack);
         // the all-stacks run leaves it to the log.
         bool ShowStatusError = false;
-        QString Via; // how the change record names the way of the apply ("Fenster", "Alle Stacks")
-        QString BackupDir; // the folder of the backup file
     };
-    // The worker's part of a job, built on the window's thread: the checked apply sequence,
-    // recorded in the site's change record (ApplyRecorded); the backup and the result reach
-    // the window by queued calls (BackupTaken, ApplyDone).
-    // Raises what the sequence raises.
+    // The worker's part of a job, built on the window's thread: the apply of the round trip
+    // under the stack's apply lock (RunStackApply); the backup and the result reach the
+    // window by queued calls (BackupTaken, ApplyDone). Raises what the apply raises.
     std::function<void(const TApplyJob &, const TLogProc &)> ApplyRunner();
     // The backup of the configuration before the change, into the job's stack.
     void BackupTaken(const QString &StackId, const TConfigBackup &Backup);
-    // Stores the result into the job's stack (shown again when it is the selected one).
-    void ApplyDone(const TApplyJob &Job, TApplyResult &Result);
+    // Completes the job on its stack (shown again when it is the selected one), saves the
+    // site and then releases the stack's apply lock.
+    void ApplyDone(const TApplyJob &Job, TStackApplyRun &Run);
     // ==== end of the apply job ====
 
     // ==== cancelling ====

@@ -6,38 +6,21 @@
 
 #include "ui/main/windowhelpers.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
 
 namespace Kelmar {
 
+TStackRoundTrip TFormMain::RoundTrip()
+{
+    static TSite none;
+    return TStackRoundTrip(FSite ? *FSite : none, FSettingsFile);
+}
+
 TStackLogin TFormMain::LoginOf(const TSiteStack &Stack)
 {
-    static const TSite none;
-    const TLoginSecretsLookup secrets = [this](const QString &HolderId) {
-        return TLoginSecrets{FSettingsFile.LoginPasswordFor(HolderId), FSettingsFile.EnablePasswordFor(HolderId)};
-    };
-    return ResolveStackLogin(FSite ? *FSite : none, Stack, secrets, FSettingsFile.Settings().UseAgent);
-}
-
-void TFormMain::FillLogin(TSshParams &P, const TSiteStack &Stack)
-{
-    const TStackLogin login = LoginOf(Stack);
-    P.User = login.User;
-    P.Password = login.Password;
-    P.EnablePassword = login.EnablePassword;
-    P.KeyFile = login.KeyFile;
-    P.UseAgent = login.UseAgent;
-    P.SiteLogin = login.Source == TLoginSource::Site;
-    P.KeyCacheDir = KeyCacheDir();
-}
-
-QString TFormMain::KeyCacheDir() const
-{
-    return QFileInfo(FSettingsFile.FileName()).dir().filePath(u"keys"_s);
+    return RoundTrip().LoginOf(Stack);
 }
 
 void TFormMain::ShowLoginFields()
