@@ -9,7 +9,7 @@
 #include "settings/appsettings.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
-#include "sites/stackreading.h"
+#include "plan/stackroundtrip.h"
 #include "ssh/stackread.h"
 #include "ui/main/formmain.h"
 
@@ -110,19 +110,8 @@ void BM_ReadAndStore(benchmark::State &state)
     const TSshParams p = ProgramParamsFor(*env.Sim);
     TSiteStack &stack = *env.Site->Stacks.front();
     for (auto _ : state) {
-        TStackRead result = ReadStack(p, {});
-        TStackReading reading;
-        reading.Time = NowDateTime();
-        reading.HasConfig = true;
-        reading.ConfigText = result.ConfigText;
-        reading.ConfigSource.clear();
-        reading.HasStatus = true;
-        reading.StatusText = result.BriefText;
-        reading.HasDevices = true;
-        reading.MacText = result.Devices.Mac;
-        reading.ArpText = result.Devices.Arp;
-        reading.LldpText = result.Devices.Lldp;
-        StoreReading(stack, reading);
+        const TStackRead result = ReadStack(p, {});
+        TStackRoundTrip::StoreRead(stack, p.Host, result);
         env.Site->SaveToFile(env.SiteFile);
     }
 }

@@ -80,16 +80,11 @@ void CliShow(TCliContext &C)
         bool deviates = false;
         if (group && group->Configured())
             deviates = DeviatesFromGroup(GroupVlansAsReported(*group), row.IstU, row.IstT);
-        ports.append(QJsonObject{{u"port"_s, PortJson(row.Port)},
-                                 {u"untagged"_s, row.IstU},
-                                 {u"tagged"_s, VlanArray(row.IstT)},
-                                 {u"name"_s, row.IstName},
-                                 {u"plannedUntagged"_s, row.SollU},
-                                 {u"plannedTagged"_s, VlanArray(row.SollT)},
-                                 {u"plannedName"_s, row.SollName},
-                                 {u"changed"_s, row.Changed()},
-                                 {u"group"_s, group ? QJsonValue(group->Name) : QJsonValue(QJsonValue::Null)},
-                                 {u"deviates"_s, deviates}});
+        QJsonObject port = PortRowJson(row);
+        port.insert(u"changed"_s, row.Changed());
+        port.insert(u"group"_s, group ? QJsonValue(group->Name) : QJsonValue(QJsonValue::Null));
+        port.insert(u"deviates"_s, deviates);
+        ports.append(port);
         C.Out(QStringList{PortJson(row.Port), QString::number(row.IstU), TaggedText(row.IstT), row.IstName,
                           QString::number(row.SollU), TaggedText(row.SollT), row.SollName,
                           row.Changed() ? u"*"_s : QString(), group ? group->Name : QString(),

@@ -340,6 +340,14 @@ QString PortJson(TPortKey Port)
     return PortToStr(Port);
 }
 
+QJsonObject PortRowJson(const TPortRow &Row)
+{
+    return QJsonObject{{u"port"_s, PortJson(Row.Port)},          {u"untagged"_s, Row.IstU},
+                       {u"tagged"_s, VlanArray(Row.IstT)},        {u"name"_s, Row.IstName},
+                       {u"plannedUntagged"_s, Row.SollU},         {u"plannedTagged"_s, VlanArray(Row.SollT)},
+                       {u"plannedName"_s, Row.SollName}};
+}
+
 QJsonArray VlanArray(const TVlanIds &Vids)
 {
     QJsonArray a;

@@ -122,6 +122,8 @@ private:
 
 // "1/1/5", "lag3".
 QString PortJson(TPortKey Port);
+// A port row's current and planned values: port, untagged, tagged, name and the planned three.
+QJsonObject PortRowJson(const TPortRow &Row);
 QJsonArray VlanArray(const TVlanIds &Vids);
 
 // The commands (clicommands.cpp: offline; cliswitch.cpp: over SSH).

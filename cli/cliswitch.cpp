@@ -196,15 +196,10 @@ void DriftOf(TCliContext &C, TStackRun &Run)
         if (!row.Changed())
             continue;
         const TSiteGroup *group = plan->ConfiguredGroupOf(row.Port);
-        ports.append(QJsonObject{{u"port"_s, PortJson(row.Port)},
-                                 {u"untagged"_s, row.IstU},
-                                 {u"tagged"_s, VlanArray(row.IstT)},
-                                 {u"name"_s, row.IstName},
-                                 {u"plannedUntagged"_s, row.SollU},
-                                 {u"plannedTagged"_s, VlanArray(row.SollT)},
-                                 {u"plannedName"_s, row.SollName},
-                                 {u"reason"_s, group ? u"group"_s : u"plan"_s},
-                                 {u"group"_s, group ? QJsonValue(group->Name) : QJsonValue(QJsonValue::Null)}});
+        QJsonObject port = PortRowJson(row);
+        port.insert(u"reason"_s, group ? u"group"_s : u"plan"_s);
+        port.insert(u"group"_s, group ? QJsonValue(group->Name) : QJsonValue(QJsonValue::Null));
+        ports.append(port);
         Run.Out << QStringList{stack.DisplayName(), PortJson(row.Port),
                                u"Ist %1 / %2 / %3"_s.arg(row.IstU).arg(VlanListToStr(row.IstT), row.IstName),
                                u"Soll %1 / %2 / %3"_s.arg(row.SollU).arg(VlanListToStr(row.SollT), row.SollName),
@@ -354,9 +349,9 @@ void CompleteApply(TCliContext &C, TStackRun &Run)
     if (save.Saved) {
         Run.Say(u"%1 Befehl(e) angewendet und geprüft%2. Backup: %3"_s.arg(Run.Commands)
                     .arg(memorySaved ? u", gespeichert"_s : QString(), backup));
-        if (done.KeptPlans > 0)
-            Run.Say(u"%1 vorgemerkte Änderung(en), die nicht Teil dieser Vorschau waren, bleiben vorgemerkt."_s.arg(
-                done.KeptPlans));
+        // Plans the switch does not hold yet (a colleague's, merged in by this save) stay.
+        if (const qsizetype open = stack.PendingPorts.size() + stack.PendingVlans.size(); open > 0)
+            Run.Say(u"%1 vorgemerkte Änderung(en) bleiben vorgemerkt (nicht Teil dieser Vorschau)."_s.arg(open));
     } else {
         Run.Entry.insert(u"reason"_s, save.Problem);
         Run.Messages << AppliedNotSavedMessage(stack.DisplayName(), memorySaved, result.BackupFile, save.Problem);

@@ -95,6 +95,18 @@ QHash<int, QString> TStackRoundTrip::VlanNames(const TSiteStack *Own, const QMap
 
 // ---------------------------------------------------------------- readings
 
+namespace {
+
+void PutDevices(TStackReading &Reading, const TDeviceTexts &Texts)
+{
+    Reading.HasDevices = true;
+    Reading.MacText = Texts.Mac;
+    Reading.ArpText = Texts.Arp;
+    Reading.LldpText = Texts.Lldp;
+}
+
+} // namespace
+
 QString TStackRoundTrip::ReadSource(const QString &Host, TDateTime Time, bool AfterChange)
 {
     const QString when = DateTimeToQDateTime(Time).toString(u"dd.MM.yyyy hh:mm"_s);
@@ -111,10 +123,8 @@ QString TStackRoundTrip::StoreRead(TSiteStack &Stack, const QString &Host, const
     reading.ConfigSource = ReadSource(Host, reading.Time);
     reading.HasStatus = true;
     reading.StatusText = Read.BriefText;
-    reading.HasDevices = WithDevices;
-    reading.MacText = Read.Devices.Mac;
-    reading.ArpText = Read.Devices.Arp;
-    reading.LldpText = Read.Devices.Lldp;
+    if (WithDevices)
+        PutDevices(reading, Read.Devices);
     StoreReading(Stack, reading);
     return reading.ConfigSource;
 }
@@ -145,10 +155,7 @@ TDateTime TStackRoundTrip::StoreStatus(TSiteStack &Stack, const TStatusRead &Rea
     reading.Time = NowDateTime();
     reading.HasStatus = true;
     reading.StatusText = Read.BriefText;
-    reading.HasDevices = true;
-    reading.MacText = Read.Devices.Mac;
-    reading.ArpText = Read.Devices.Arp;
-    reading.LldpText = Read.Devices.Lldp;
+    PutDevices(reading, Read.Devices);
     StoreReading(Stack, reading);
     return reading.Time;
 }

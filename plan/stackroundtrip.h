@@ -85,7 +85,6 @@ struct TStackApplyRun {
 struct TApplyCompletion {
     QString Source;         // where the stored configuration came from, as the window shows it
     bool StatusRead = true; // false: the status of before stays (with its time)
-    int KeptPlans = 0;      // plans the switch does not hold yet, kept for a later apply
 };
 
 // How the save after an apply ended, for the report.

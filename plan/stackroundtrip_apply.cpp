@@ -70,7 +70,7 @@ TApplyCompletion TStackRoundTrip::CompleteApply(TSiteStack &Stack, const TStackA
         TStackPlan rest;
         rest.Show(std::make_unique<TSwitchState>(*Result.NewState), false);
         rest.ApplyPending(Stack.PendingPorts, Stack.PendingVlans);
-        done.KeptPlans = rest.CollectPending(Stack.PendingPorts, Stack.PendingVlans);
+        rest.CollectPending(Stack.PendingPorts, Stack.PendingVlans);
     }
     return done;
 }
