@@ -50,6 +50,12 @@ private Q_SLOTS:
         QTest::newRow("password on the command line")
             << QStringList{u"read"_s, u"--site"_s, u"Labor"_s, u"--password"_s, u"Geheim-7"_s} << QByteArray() << 64
             << u"nie auf der Befehlszeile"_s;
+        QTest::newRow("sessions out of range")
+            << QStringList{u"read"_s, u"--site"_s, u"Labor"_s, u"--sessions"_s, u"17"_s} << QByteArray() << 64
+            << u"--sessions braucht eine Zahl von 1 bis 16"_s;
+        QTest::newRow("sessions not a number")
+            << QStringList{u"read"_s, u"--site"_s, u"Labor"_s, u"--sessions"_s, u"viele"_s} << QByteArray() << 64
+            << u"--sessions braucht eine Zahl"_s;
         QTest::newRow("unknown site") << QStringList{u"show"_s, u"--site"_s, u"Mars"_s, u"--stack"_s, u"Core"_s}
                                       << QByteArray() << 1 << u"Standort \"Mars\" nicht gefunden"_s;
         QTest::newRow("unknown stack") << QStringList{u"preview"_s, u"--site"_s, u"Labor"_s, u"--stack"_s, u"Rand"_s}
@@ -287,6 +293,56 @@ private Q_SLOTS:
                     || sim->DumpConfig().contains(u"untagged ethe 1/1/2 "_s));
         QVERIFY(!b.DumpConfig().contains(u"untagged ethe 1/1/2 "_s));
         QCOMPARE(kit.FileHolding(password.toUtf8()), QString());
+    }
+
+    // Five stacks read side by side or one after the other: one result per stack, its messages
+    // and its entry in the order of the site, whatever order the sessions end in.
+    void allStacksInSiteOrder_data()
+    {
+        QTest::addColumn<int>("sessions");
+        QTest::newRow("one after the other") << 1;
+        QTest::newRow("three at once") << 3;
+        QTest::newRow("more sessions than stacks") << 16;
+    }
+    void allStacksInSiteOrder()
+    {
+        QFETCH(int, sessions);
+        const QString password = RandomPassword(u"Cli-"_s);
+        TSimOptions o = SimOptions(password);
+        o.Stacks = 5;
+        START_SIM(sim, o);
+        TCliKit kit;
+        TSite site;
+        site.Name = u"Labor"_s;
+        QStringList names;
+        for (const int port : sim.Ports()) {
+            names << u"S%1"_s.arg(names.size() + 1);
+            PointAt(*site.AddStack(names.last()), port, sim.Options().User, sim.Fingerprint());
+        }
+        QCOMPARE(names.size(), 5);
+        kit.SaveSite(site);
+        for (const auto &stack : site.Stacks)
+            kit.StorePassword(stack->Id, password);
+
+        const TRun r = kit.Run({u"read"_s, u"--site"_s, u"Labor"_s, u"--all-stacks"_s, u"--json"_s, u"--sessions"_s,
+                                QString::number(sessions)});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        const QJsonArray stacks = r.Json().value(u"stacks"_s).toArray();
+        QStringList order;
+        for (const QJsonValue &v : stacks) {
+            order << v.toObject().value(u"name"_s).toString();
+            QCOMPARE(v.toObject().value(u"status"_s).toString(), u"read"_s);
+        }
+        QCOMPARE(order, names);
+        qsizetype at = -1;
+        for (const QString &name : names) {
+            const qsizetype next = r.Err.indexOf(u"Stack \"%1\": "_s.arg(name));
+            QVERIFY2(next > at, qPrintable(r.Err));
+            at = next;
+        }
+        const auto stored = kit.LoadSite();
+        for (const auto &stack : stored->Stacks)
+            QVERIFY2(stack->ConfigSource.startsWith(u"Switch 127.0.0.1, "_s), qPrintable(stack->Name));
     }
 
     // A stack without a confirmed host key: refused with the fingerprint, nothing stored; with
