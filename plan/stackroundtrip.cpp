@@ -208,6 +208,26 @@ void TStackRoundTrip::KeepHostKey(TSiteStack &Stack, const QString &Host, const 
     Stack.HostKeyHost = Host.trimmed();
 }
 
+void TStackRoundTrip::ForgetHostKey(TSiteStack &Stack)
+{
+    Stack.HostKey.clear();
+    Stack.HostKeyHost.clear();
+}
+
+QString TStackRoundTrip::BindHostKey(TSiteStack &Stack, const QString &Host)
+{
+    if (Stack.HostKey.isEmpty())
+        return {};
+    if (Stack.HostKeyHost.isEmpty()) {
+        Stack.HostKeyHost = Host.trimmed();
+        return {};
+    }
+    if (HostKeyOf(Stack, Host).isEmpty())
+        return u"Hinweis: Der hinterlegte Hostkey wurde für %1 bestätigt, nicht für %2 – er wird neu abgefragt."_s.arg(
+            Stack.HostKeyHost, Host.trimmed());
+    return {};
+}
+
 QString TStackRoundTrip::HostProblem(const QString &Host)
 {
     const QString host = Host.trimmed();

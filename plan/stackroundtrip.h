@@ -139,6 +139,11 @@ public:
     static bool HostKeyConfirmed(const TSiteStack &Stack, const QString &Host);
     // Stores Key as the stack's confirmed key for Host (nothing when Key is empty).
     static void KeepHostKey(TSiteStack &Stack, const QString &Host, const QString &Key);
+    // Takes the stack's key back: the next connection shows the switch's key to confirm.
+    static void ForgetHostKey(TSiteStack &Stack);
+    // A key stored without its address (older files) belongs to Host from now on. Returns the
+    // note to log when the stored key was confirmed for another address (it is asked anew).
+    static QString BindHostKey(TSiteStack &Stack, const QString &Host);
     // Why Host cannot be connected to ("host:port" is refused: plink would take it as a name);
     // empty when it can.
     static QString HostProblem(const QString &Host);

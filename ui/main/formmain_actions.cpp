@@ -156,8 +156,10 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
                         + question;
                     if (FUser.Confirm(text, true)) {
                         if (FStack) {
-                            FStack->HostKey = o.FP;
-                            FStack->HostKeyHost = o.FP.isEmpty() ? QString() : edHost->text().trimmed();
+                            if (o.FP.isEmpty())
+                                TStackRoundTrip::ForgetHostKey(*FStack);
+                            else
+                                TStackRoundTrip::KeepHostKey(*FStack, edHost->text(), o.FP);
                             SaveSiteNow();
                         }
                         Log((o.FP.isEmpty() ? u"Hostkey gelöscht"_s : u"Neuer Hostkey übernommen"_s)
@@ -223,13 +225,8 @@ TSshParams TFormMain::CurrentSshParams()
         throw EConfigError(u"Bitte die IP des Stacks (Active Controller) eingeben."_s);
     if (const QString problem = TStackRoundTrip::HostProblem(p.Host); !problem.isEmpty())
         throw EConfigError(problem);
-    if (!FStack->HostKey.isEmpty()) {
-        if (FStack->HostKeyHost.isEmpty())
-            FStack->HostKeyHost = p.Host;
-        else if (p.HostKey.isEmpty())
-            Log(u"Hinweis: Der hinterlegte Hostkey wurde für %1 bestätigt, nicht für %2 – er wird neu abgefragt."_s
-                    .arg(FStack->HostKeyHost, p.Host));
-    }
+    if (const QString note = TStackRoundTrip::BindHostKey(*FStack, p.Host); !note.isEmpty())
+        Log(note);
     if (p.User.isEmpty())
         throw EConfigError(p.SiteLogin ? u"Für den Login des Standorts ist kein Benutzer eingetragen (\"Standort "
                                          u"bearbeiten ...\")."_s
