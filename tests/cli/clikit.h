@@ -94,28 +94,19 @@ public:
 
     TRun Run(const QStringList &Args, const QByteArray &Stdin = {}, const QByteArray &Secret = {})
     {
-        QProcess p;
-        p.setProcessEnvironment(Environment());
-        p.start(QStringLiteral(TALMERO_CLI_PROGRAM), Args);
-        TRun r;
-        if (!p.waitForStarted())
-            return r;
-        p.write(Stdin);
-        p.closeWriteChannel();
+        const std::unique_ptr<QProcess> p = Start(Args, Stdin);
+        TRun scan;
+        if (p->state() == QProcess::NotRunning && p->error() == QProcess::FailedToStart)
+            return scan;
         QElapsedTimer t;
         t.start();
-        while (!p.waitForFinished(20) && t.elapsed() < 180000) {
+        while (!p->waitForFinished(20) && t.elapsed() < 180000) {
             if (!Secret.isEmpty())
-                ScanCommandLines(Secret, Peers, r);
+                ScanCommandLines(Secret, Peers, scan);
         }
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
+        TRun r = Finish(*p, 0);
+        r.PasswordOnCommandLine = scan.PasswordOnCommandLine;
+        r.SawPlink = scan.SawPlink;
         return r;
     }
 
@@ -134,7 +125,7 @@ public:
     static TRun Finish(QProcess &P, int TimeoutMs = 180000)
     {
         TRun r;
-        if (!P.waitForFinished(TimeoutMs)) {
+        if (P.state() != QProcess::NotRunning && !P.waitForFinished(TimeoutMs)) {
             P.kill();
             P.waitForFinished();
             return r;

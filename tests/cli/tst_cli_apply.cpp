@@ -75,6 +75,20 @@ class TestCliApplyE2E : public QObject {
         return QStringList{u"apply"_s, u"--yes"_s, u"--password-stdin"_s, u"--json"_s} + at;
     }
 
+    // Prepared, the sim set to hold at "configure terminal", its log cleared, and the apply
+    // (with Extra) started and waiting there; null when any step failed.
+    std::unique_ptr<QProcess> StartHeld(TCliKit &Kit, TSimSwitch &Sim, const QStringList &Extra = {})
+    {
+        FPw = Sim.Options().Password.toUtf8() + '\n';
+        FApply = Prepared(Kit, Sim, FPw);
+        if (FApply.isEmpty() || !Sim.SetFault(u"hold-at"_s, u"configure terminal"_s) || !Sim.ClearLog())
+            return nullptr;
+        auto running = Kit.Start(FApply + Extra, FPw);
+        if (!QTest::qWaitFor([&Sim] { return Sim.DumpLog().contains(u"configure terminal"_s); }, 60000))
+            return nullptr;
+        return running;
+    }
+
     // A colleague's save of the site file: Change applied to what the file holds.
     void ColleagueSaves(TCliKit &Kit, const std::function<void(TSiteStack &)> &Change)
     {
@@ -87,6 +101,8 @@ class TestCliApplyE2E : public QObject {
 
     QString FStackId;
     int FUntagged5 = 0; // port 1/1/5's VLAN before the apply
+    QByteArray FPw;     // the password line on standard input
+    QStringList FApply; // the apply's arguments
 
 private Q_SLOTS:
     void initTestCase() { TALMERO_REQUIRE_PLINK_AND_SIM(); }
@@ -98,12 +114,8 @@ private Q_SLOTS:
         const QString password = RandomPassword(u"Cli-"_s);
         START_SIM(sim, SimOptions(password));
         TCliKit kit;
-        const QByteArray pw = password.toUtf8() + '\n';
-        const QStringList apply = Prepared(kit, sim, pw);
-        QVERIFY(!apply.isEmpty());
-        QVERIFY(sim.SetFault(u"hold-at"_s, u"configure terminal"_s));
-        auto running = kit.Start(apply, pw);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.DumpLog().contains(u"configure terminal"_s), 60000);
+        auto running = StartHeld(kit, sim);
+        QVERIFY(running);
         QVERIFY(QFile::exists(StackApplyLockFileName(kit.SiteFile, FStackId)));
         ColleagueSaves(kit, [](TSiteStack &Stack) {
             Stack.PendingPorts.append(TPendingPort{ParsePort(u"1/1/5"_s), true, 30, {}, false, {}});
@@ -136,13 +148,9 @@ private Q_SLOTS:
         const QString password = RandomPassword(u"Cli-"_s);
         START_SIM(sim, SimOptions(password));
         TCliKit kit;
-        const QByteArray pw = password.toUtf8() + '\n';
-        const QStringList apply = Prepared(kit, sim, pw);
-        QVERIFY(!apply.isEmpty());
-        const QString configBefore = kit.LoadSite()->StackById(FStackId)->ConfigText;
-        QVERIFY(sim.SetFault(u"hold-at"_s, u"configure terminal"_s));
-        auto running = kit.Start(apply + QStringList{u"--write-memory"_s}, pw);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.DumpLog().contains(u"configure terminal"_s), 60000);
+        auto running = StartHeld(kit, sim, QStringList{u"--write-memory"_s});
+        QVERIFY(running);
+        const QString configBefore = kit.LoadSite()->StackById(FStackId)->ConfigText; // as read before
         ColleagueSaves(kit, [](TSiteStack &Stack) {
             for (TPendingPort &p : Stack.PendingPorts)
                 if (p.Port == ParsePort(u"1/1/2"_s))
@@ -188,15 +196,10 @@ private Q_SLOTS:
         const QString password = RandomPassword(u"Cli-"_s);
         START_SIM(sim, SimOptions(password));
         TCliKit kit;
-        const QByteArray pw = password.toUtf8() + '\n';
-        const QStringList apply = Prepared(kit, sim, pw);
-        QVERIFY(!apply.isEmpty());
-        QVERIFY(sim.SetFault(u"hold-at"_s, u"configure terminal"_s));
-        QVERIFY(sim.ClearLog());
-        auto first = kit.Start(apply, pw);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.DumpLog().contains(u"configure terminal"_s), 60000);
+        auto first = StartHeld(kit, sim);
+        QVERIFY(first);
 
-        const TRun second = kit.Run(apply, pw);
+        const TRun second = kit.Run(FApply, FPw);
         QVERIFY2(second.Exit == 1, qPrintable(second.Err));
         const QString holder = u"Stack \"Core\" wird gerade von %1 auf %2 geändert (seit "_s.arg(CurrentUserName(),
                                                                                                 CurrentMachineName());
@@ -219,12 +222,8 @@ private Q_SLOTS:
         const QString password = RandomPassword(u"Cli-"_s);
         START_SIM(sim, SimOptions(password));
         TCliKit kit;
-        const QByteArray pw = password.toUtf8() + '\n';
-        const QStringList apply = Prepared(kit, sim, pw);
-        QVERIFY(!apply.isEmpty());
-        QVERIFY(sim.SetFault(u"hold-at"_s, u"configure terminal"_s));
-        auto first = kit.Start(apply, pw);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.DumpLog().contains(u"configure terminal"_s), 60000);
+        auto first = StartHeld(kit, sim);
+        QVERIFY(first);
         const qint64 pid = first->processId();
         const QList<qint64> plinks = ChildrenOf(pid);
         QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
@@ -235,7 +234,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(StackApplyLockFileName(kit.SiteFile, FStackId)));
         QVERIFY(UntaggedOn(sim, u"1/1/2"_s) != 30);
 
-        const TRun r = kit.Run(apply, pw);
+        const TRun r = kit.Run(FApply, FPw);
         QVERIFY2(r.Exit == 0, qPrintable(r.Err + r.Out));
         QCOMPARE(FirstStack(r).value(u"status"_s).toString(), u"applied"_s);
         QVERIFY(UntaggedOn(sim, u"1/1/2"_s) == 30);

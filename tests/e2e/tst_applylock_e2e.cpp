@@ -227,15 +227,17 @@ class TestFormMainApplyLockE2E : public QObject {
     Q_OBJECT
     TSharedSim FSim{[] { return PlinkE2E::ApplyConfigOptions(u"Lock-Pw1"_s); }};
 
-    // The window on the sim, read, 1/1/2 planned into VLAN 30 and previewed.
-    bool Planned(TWindowKit &Kit, TSimSwitch &Sim)
+    // The window on the sim, read, 1/1/2 planned into VLAN 30 and previewed; then the sim set
+    // to hold at "configure terminal", its log cleared.
+    bool PlannedAndHeld(TWindowKit &Kit, TSimSwitch &Sim)
     {
         TFormMain &w = Kit.Open(Sim);
         w.btnReadSwitch->click();
         if (!QTest::qWaitFor([&] { return Kit.Idle(); }, 120000) || !Kit.PlanUntagged(ParsePort(u"1/1/2"), 30))
             return false;
         w.btnPreview->click();
-        return !w.Plan().PendingCommands().isEmpty() && QTest::qWaitFor([&] { return !w.SaveScheduled(); }, 10000);
+        return !w.Plan().PendingCommands().isEmpty() && QTest::qWaitFor([&] { return !w.SaveScheduled(); }, 10000)
+            && Sim.SetFault(u"hold-at"_s, Cli::ConfigureTerminal) && Sim.ClearLog();
     }
 
 private Q_SLOTS:
@@ -247,11 +249,10 @@ private Q_SLOTS:
     {
         USE_SHARED_SIM(sim, FSim);
         TWindowKit kit(OpenLater);
-        QVERIFY(Planned(kit, sim));
+        QVERIFY(PlannedAndHeld(kit, sim));
         TFormMain &w = *kit.Window;
         const QString stackId = w.Stack()->Id;
         const int before5 = UntaggedOn(sim, u"1/1/5"_s);
-        QVERIFY(sim.SetFault(u"hold-at"_s, Cli::ConfigureTerminal));
         kit.User.ConfirmAnswers = {true};
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(Held(sim), 60000);
@@ -269,16 +270,52 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(StackApplyLockFileName(kit.SiteFile, stackId)));
     }
 
+    // A colleague plans the same port differently while the apply waits; the user cancels the
+    // conflict at the save after the apply. The change is still told as applied and verified,
+    // saved with "write memory", with its backup, and the site file as not holding it yet.
+    void conflictAtTheSaveStillApplied()
+    {
+        USE_SHARED_SIM(sim, FSim);
+        TWindowKit kit(OpenLater);
+        QVERIFY(PlannedAndHeld(kit, sim));
+        TFormMain &w = *kit.Window;
+        const QString stackId = w.Stack()->Id;
+        const QString configBefore = kit.StoredSite()->StackById(stackId)->ConfigText;
+        kit.User.ConfirmAnswers = {true};
+        w.btnApply->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Held(sim), 60000);
+        ColleagueSaves(kit.SiteFile, stackId, [](TSiteStack &S) {
+            for (TPendingPort &p : S.PendingPorts)
+                p.Untagged = 20;
+        });
+        sim.Command(u"release"_s);
+        WAIT_IDLE(kit);
+
+        QCOMPARE(UntaggedOn(sim, u"1/1/2"_s), 30);
+        QCOMPARE(sim.Writes(), 1);
+        QCOMPARE(kit.BackupFiles().size(), 1);
+        const QString backup = QDir::toNativeSeparators(QDir(kit.BackupDir()).filePath(kit.BackupFiles().first()));
+        const QString told = u"info: Stack \"Sim\": Die Änderungen sind auf dem Switch angewendet und geprüft und "
+                             u"mit \"write memory\" gespeichert. Backup: %1. Die Standort-Datei konnte danach "
+                             u"nicht gespeichert werden (siehe Protokoll) und enthält die neue Konfiguration noch "
+                             u"nicht"_s.arg(backup);
+        QVERIFY2(std::any_of(kit.User.Messages.cbegin(), kit.User.Messages.cend(),
+                             [&](const QString &M) { return M.startsWith(told); }),
+                 qPrintable(kit.User.Messages.join(u'\n')));
+        const auto stored = kit.StoredSite();
+        QCOMPARE(stored->StackById(stackId)->ConfigText, configBefore);
+        QCOMPARE(stored->StackById(stackId)->PendingPorts.front().Untagged, 20);
+        QVERIFY(!QFile::exists(StackApplyLockFileName(kit.SiteFile, stackId)));
+    }
+
     // The window's apply waits at the switch; talmero-cli's apply of the same stack, started
     // then, is refused at once (exit 1) with the holder named and sends nothing.
     void windowHoldsCliRefused()
     {
         USE_SHARED_SIM(sim, FSim);
         TWindowKit kit(OpenLater);
-        QVERIFY(Planned(kit, sim));
+        QVERIFY(PlannedAndHeld(kit, sim));
         TFormMain &w = *kit.Window;
-        QVERIFY(sim.SetFault(u"hold-at"_s, Cli::ConfigureTerminal));
-        QVERIFY(sim.ClearLog());
         kit.User.ConfirmAnswers = {true};
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(Held(sim), 60000);
@@ -303,10 +340,8 @@ private Q_SLOTS:
     {
         USE_SHARED_SIM(sim, FSim);
         TWindowKit kit(OpenLater);
-        QVERIFY(Planned(kit, sim));
+        QVERIFY(PlannedAndHeld(kit, sim));
         TFormMain &w = *kit.Window;
-        QVERIFY(sim.SetFault(u"hold-at"_s, Cli::ConfigureTerminal));
-        QVERIFY(sim.ClearLog());
         std::unique_ptr<QProcess> cli(StartCli(kit, CliApply, sim.Options().Password));
         QTRY_VERIFY_WITH_TIMEOUT(Held(sim), 60000);
 

@@ -23,9 +23,9 @@
 //   formmain_sitedevices.cpp  devices of the whole site: the search over every stack's
 //                           device tables ("Gerät im Standort suchen …"), showing a found
 //                           port on its stack, the site's device list export
-//   formmain_multistack.cpp  all stacks of the site: cached states of the other stacks, VLAN
-//                           names of the site, readiness of any stack, preview and apply
-//                           across all stacks
+//   formmain_multistack.cpp  all stacks of the site: cached states of the other stacks, and
+//                           preview and apply across all stacks through the round trip
+//                           (plan/stackroundtrip.h: VLAN names, readiness, the preview's text)
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
@@ -34,10 +34,11 @@
 //                           copying it and saving it as a change ticket
 //   formmain_progress.cpp   the steps of a running switch action in the busy indicator
 //   formmain_applyrun.cpp   the apply job both "Anwenden" and "Anwenden – alle Stacks" run
-//                           (ApplyRunner) and its completion ApplyDone
-//   formmain_checks.cpp     checks before an apply: what the window knows of a stack for them
-//                           (CheckOptionsOf), the uplinks of the port table, the second
-//                           confirmation of warnings
+//                           (ApplyRunner: the round trip's apply under the stack's apply lock)
+//                           and its completion ApplyDone
+//   formmain_checks.cpp     checks before an apply: the typed address and loaded device tables
+//                           of the shown stack for the round trip's options (CheckOptionsOf),
+//                           the uplinks of the port table, the second confirmation of warnings
 //   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
 //   formmain_vlans.cpp      the "VLAN-Verwaltung" tab: RefreshVlanGrid, SelectedVlan, new
 //                           VLAN, EditVlanMembers, delete/undelete, VLAN CSV import and export
@@ -50,8 +51,8 @@
 //                           site, site folder and list, new, edit and remove a stack, backups
 //   formmain_settings.cpp   the settings dialog from the window: EditSettings
 //   formmain_cancel.cpp     cancelling a running switch action ("Abbrechen")
-//   formmain_logins.cpp     logins: which login a stack uses (its own or the site's), its
-//                           fields in the connection row, the login of the SSH parameters
+//   formmain_logins.cpp     logins: the round trip of the open site (RoundTrip), the login a
+//                           stack uses (its own or the site's), its fields in the connection row
 //   formmain_groups.cpp     port groups: the "Gruppen" tab, new/edit/delete group and
 //                           assigning ports to a group (the group rule itself is in
 //                           plan/grouprule.h)

@@ -1,7 +1,6 @@
-// Logins of the window: the login that applies to a stack (its own or its site's, see
-// sites/stacklogin.h) with the passwords the settings hold, the user and password fields of
-// the connection row, which edit the login that applies, and the login part of the SSH
-// parameters.
+// Logins of the window: the round trip of the open site (its login, SSH parameters and host
+// keys, plan/stackroundtrip.h), the login that applies to a stack (its own or its site's) and
+// the user and password fields of the connection row, which edit the login that applies.
 #include "ui/main/formmain.h"
 
 #include "ui/main/windowhelpers.h"

@@ -1,7 +1,8 @@
 // Preview and apply across all stacks of the open site: the cached states of the stacks that
-// are not selected, the VLAN names of the site, the readiness of any stack, the all-stacks
-// preview, and the apply run that takes the stacks in bounded parallel sessions
-// (ssh/stackpool.h) through the same apply job as a single stack (formmain_applyrun.cpp).
+// are not selected; the VLAN names of the site, the readiness of any stack and the all-stacks
+// preview with its text come from the round trip (plan/stackroundtrip.h); the apply run takes
+// the stacks in bounded parallel sessions (ssh/stackpool.h) through the same apply job as a
+// single stack (formmain_applyrun.cpp).
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
