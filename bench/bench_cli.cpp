@@ -8,10 +8,10 @@
 // against one stack after the other (--sessions 1), in the same run; the goal is 0.30x or less.
 #include "benchdata.h"
 #include "benchratio.h"
+#include "plan/stackroundtrip.h"
 #include "settings/appsettings.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
-#include "plan/stackroundtrip.h"
 #include "ssh/stackread.h"
 #include "ui/main/formmain.h"
 

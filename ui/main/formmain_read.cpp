@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "core/textutil.h"
-#include "sites/datetime.h"
 #include "plan/stackroundtrip.h"
+#include "sites/datetime.h"
 #include "ssh/stackread.h"
 #include "ui/userinteraction.h"
 

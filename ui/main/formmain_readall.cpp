@@ -4,8 +4,8 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
-#include "sites/datetime.h"
 #include "plan/stackroundtrip.h"
+#include "sites/datetime.h"
 #include "ssh/canceltoken.h"
 #include "ssh/ssherror.h"
 #include "ssh/stackpool.h"
