@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace Kelmar;
 using namespace KelmarTest;
@@ -81,13 +82,16 @@ struct TBenchEnv {
 
 std::unique_ptr<TBenchEnv> GEnv;
 
-// A site folder of its own with 20 stacks on one sim process (one port each), every password
-// stored as the window stores it.
+// A site folder of its own with 20 stacks, every password stored as the window stores it. The
+// stacks are served by 5 sim processes of 4 stacks each, neighbours in the site on different
+// processes: real stacks do not share one interpreter, so sessions side by side should not
+// either.
 constexpr int ManyStacks = 20;
+constexpr int ManySims = 5;
 
 struct TManyEnv {
     TTempFolder Files;
-    std::unique_ptr<TSimSwitch> Sim;
+    std::vector<std::unique_ptr<TSimSwitch>> Sims;
 
     TManyEnv()
     {
@@ -95,11 +99,13 @@ struct TManyEnv {
         o.ConfigFile = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/running-config.txt");
         o.Password = u"Bench-Pw2"_s;
         o.StartPrivileged = true;
-        o.Stacks = ManyStacks;
-        Sim = std::make_unique<TSimSwitch>(o);
-        QString error;
-        if (!Sim->Start(&error, 120000) || Sim->Ports().size() != ManyStacks)
-            throw std::runtime_error("sim: " + error.toStdString());
+        o.Stacks = ManyStacks / ManySims;
+        for (int i = 0; i < ManySims; ++i) {
+            Sims.push_back(std::make_unique<TSimSwitch>(o));
+            QString error;
+            if (!Sims.back()->Start(&error, 120000) || Sims.back()->Ports().size() != o.Stacks)
+                throw std::runtime_error("sim: " + error.toStdString());
+        }
         const QString sites = Files.FilePath(u"Standorte"_s);
         QDir().mkpath(sites);
         TSite site;
@@ -107,12 +113,13 @@ struct TManyEnv {
         TSettingsFile settings(Files.FilePath(u"settings.ini"_s), DefaultPlinkPath(), sites);
         settings.Load(skDark, 1, 1);
         settings.Settings().SitesDir = sites;
-        for (const int port : Sim->Ports()) {
-            TSiteStack *stack = site.AddStack(u"Stack %1"_s.arg(site.Stacks.size() + 1));
+        for (int i = 0; i < ManyStacks; ++i) {
+            const TSimSwitch &sim = *Sims[size_t(i % ManySims)];
+            TSiteStack *stack = site.AddStack(u"Stack %1"_s.arg(i + 1));
             stack->Host = u"127.0.0.1"_s;
             stack->User = o.User;
-            stack->SshPort = port;
-            stack->HostKey = Sim->Fingerprint();
+            stack->SshPort = sim.Ports().at(i / ManySims);
+            stack->HostKey = sim.Fingerprint();
             stack->HostKeyHost = stack->Host;
             settings.SetPassword(stack->Id, o.Password);
         }

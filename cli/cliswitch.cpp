@@ -15,6 +15,8 @@
 
 #include <iostream>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +32,8 @@ struct TStackRun {
     QStringList Messages; // stderr
     QStringList Out;      // stdout lines (text output)
     QList<int> Codes;     // exit codes this stack raises the run's to
+    QString NotSaved;     // read, drift: why the site file could not take the reading
+    qsizetype Shown = 0;  // messages written so far
     bool Connect = false; // the stack has a session to run
     TSshParams P;
     // read, drift
@@ -61,12 +65,67 @@ struct TStackRun {
     }
 };
 
+// The site file's saves of a read or drift: a completion that stored its reading saves the
+// site unless another one is saving it, which then takes the reading along, so sessions are
+// not held up by saves one after the other; Flush saves what is left after the sessions. A
+// save that fails is noted on every stack whose reading it held.
+class TReadSaves {
+public:
+    TReadSaves(TCliContext &C, std::mutex &Site) : FC(C), FSite(Site) {}
+
+    // Under the site's mutex: Run's reading is in the site.
+    void Stored(TStackRun &Run) { FUnsaved.push_back(&Run); }
+    // Outside it: saves unless a save runs already.
+    void Save()
+    {
+        std::unique_lock<std::mutex> saving(FSaving, std::try_to_lock);
+        if (!saving.owns_lock())
+            return;
+        for (;;) {
+            const std::lock_guard<std::mutex> lock(FSite);
+            if (FUnsaved.empty())
+                return;
+            const std::vector<TStackRun *> batch = std::exchange(FUnsaved, {});
+            const TAppliedSave save = FC.Trip().SaveUnattended();
+            TStackRun &first = *batch.front();
+            if (save.Outcome.Merged)
+                first.Messages << u"Standort wurde von %1 geändert – zusammengeführt."_s.arg(save.Outcome.OtherText());
+            first.Messages << save.Outcome.Notes;
+            if (!save.Saved)
+                for (TStackRun *run : batch)
+                    run->NotSaved = save.Problem;
+        }
+    }
+    // After the sessions: the last save, then the stacks whose reading no save took, in the
+    // site's order, refused.
+    void Flush(std::vector<TStackRun> &Runs)
+    {
+        Save();
+        for (TStackRun &run : Runs) {
+            for (qsizetype i = run.Shown; i < run.Messages.size(); ++i) // what a later save added
+                FC.Message(run.Messages.at(i));
+            if (run.NotSaved.isEmpty())
+                continue;
+            run.Status(u"refused"_s, run.NotSaved + u" – nichts gespeichert"_s);
+            FC.Message(u"Stack \"%1\": %2 – nichts gespeichert."_s.arg(run.Stack->DisplayName(), run.NotSaved));
+            FC.Raise(CliRefused);
+        }
+    }
+
+private:
+    TCliContext &FC;
+    std::mutex &FSite;
+    std::mutex FSaving;
+    std::vector<TStackRun *> FUnsaved;
+};
+
 // Runs Session for every run that connects, at most C.Sessions() at once, and Complete after
-// it (never two at once, under Site, which OnBackup-like calls of a session take too); then
-// writes each stack's session log (--verbose), messages and output in the site's order.
+// it (never two at once, under Site, which a session's backup takes too), then Saves' save
+// when given; writes each stack's session log (--verbose), messages and output in the site's
+// order.
 void RunStacks(TCliContext &C, std::vector<TStackRun> &Runs, std::mutex &Site,
                const std::function<void(TStackRun &, const TLogProc &)> &Session,
-               const std::function<void(TStackRun &)> &Complete)
+               const std::function<void(TStackRun &)> &Complete, TReadSaves *Saves = nullptr)
 {
     TStackPoolProcs procs;
     procs.Work = [&](int Index, const TLogProc &Log) {
@@ -84,14 +143,18 @@ void RunStacks(TCliContext &C, std::vector<TStackRun> &Runs, std::mutex &Site,
         }
         if (!run.Connect)
             return;
-        const std::lock_guard<std::mutex> lock(Site);
-        try {
-            Complete(run);
-        } catch (const EKelmarError &e) {
-            run.Status(u"refused"_s, e.Message());
-            run.Say(e.Message());
-            run.Raise(CliRefused);
+        {
+            const std::lock_guard<std::mutex> lock(Site);
+            try {
+                Complete(run);
+            } catch (const EKelmarError &e) {
+                run.Status(u"refused"_s, e.Message());
+                run.Say(e.Message());
+                run.Raise(CliRefused);
+            }
         }
+        if (Saves)
+            Saves->Save();
     };
     procs.Block = [&](int Index, const TStackOutcome &Outcome) {
         TStackRun &run = Runs[size_t(Index)];
@@ -99,6 +162,7 @@ void RunStacks(TCliContext &C, std::vector<TStackRun> &Runs, std::mutex &Site,
             std::cerr << line.toStdString() << '\n';
         for (const QString &m : run.Messages)
             C.Message(m);
+        run.Shown = run.Messages.size();
         for (const QString &o : run.Out)
             C.Out(o);
         for (const int code : run.Codes)
@@ -142,14 +206,14 @@ void ReadSession(TCliContext &C, TStackRun &Run, const TLogProc &Log)
     }
 }
 
-// Stores a read into its stack and the site file; true when it was stored.
-bool StoreRead(TCliContext &C, TStackRun &Run)
+// Stores a read into its stack (the site file follows through Saves); true when it was stored.
+bool StoreRead(TCliContext &C, TStackRun &Run, TReadSaves &Saves)
 {
     if (!Run.Read)
         return false;
     TStackRoundTrip::StoreRead(*Run.Stack, Run.P.Host, *Run.Read, !C.Options().NoDevices);
     C.KeepAcceptedHostKey(*Run.Stack, Run.P);
-    C.SaveSite();
+    Saves.Stored(Run);
     Run.Status(u"read"_s);
     Run.Entry.insert(u"ports"_s, int(Run.Read->State->AllPorts().size()));
     Run.Entry.insert(u"vlans"_s, int(Run.Read->State->Vlans.size()));
@@ -165,13 +229,16 @@ void CliRead(TCliContext &C)
     C.LoadSite();
     std::vector<TStackRun> runs = ReadRuns(C);
     std::mutex site;
-    RunStacks(C, runs, site, [&C](TStackRun &Run, const TLogProc &Log) { ReadSession(C, Run, Log); },
-              [&C](TStackRun &Run) {
-                  if (!StoreRead(C, Run))
-                      return;
-                  Run.Say(u"%1, %2 gelesen."_s.arg(CountText(Run.Entry.value(u"ports"_s).toInt(), u"Port"_s, u"Ports"_s),
-                                                    CountText(Run.Entry.value(u"vlans"_s).toInt(), u"VLAN"_s, u"VLANs"_s)));
-              });
+    TReadSaves saves(C, site);
+    RunStacks(
+        C, runs, site, [&C](TStackRun &Run, const TLogProc &Log) { ReadSession(C, Run, Log); },
+        [&C, &saves](TStackRun &Run) {
+            if (StoreRead(C, Run, saves))
+                Run.Say(u"%1, %2 gelesen."_s.arg(CountText(Run.Entry.value(u"ports"_s).toInt(), u"Port"_s, u"Ports"_s),
+                                                  CountText(Run.Entry.value(u"vlans"_s).toInt(), u"VLAN"_s, u"VLANs"_s)));
+        },
+        &saves);
+    saves.Flush(runs);
     QJsonArray stacks;
     for (TStackRun &run : runs) {
         C.Out(QStringList{run.Stack->DisplayName(), run.Entry.value(u"status"_s).toString()}.join(u'\t'));
@@ -229,11 +296,15 @@ void CliDrift(TCliContext &C)
     C.LoadSite();
     std::vector<TStackRun> runs = ReadRuns(C);
     std::mutex site;
-    RunStacks(C, runs, site, [&C](TStackRun &Run, const TLogProc &Log) { ReadSession(C, Run, Log); },
-              [&C](TStackRun &Run) {
-                  if (StoreRead(C, Run))
-                      DriftOf(C, Run);
-              });
+    TReadSaves saves(C, site);
+    RunStacks(
+        C, runs, site, [&C](TStackRun &Run, const TLogProc &Log) { ReadSession(C, Run, Log); },
+        [&C, &saves](TStackRun &Run) {
+            if (StoreRead(C, Run, saves))
+                DriftOf(C, Run);
+        },
+        &saves);
+    saves.Flush(runs);
     QJsonArray stacks;
     for (const TStackRun &run : runs)
         stacks.append(run.Entry);
@@ -296,7 +367,7 @@ void ApplySession(TCliContext &C, TStackRun &Run, std::mutex &Site, const TLogPr
     const auto onBackup = [&C, &Run, &Site](const TConfigBackup &Backup) {
         const std::lock_guard<std::mutex> lock(Site);
         Run.Stack->AddBackup(Backup);
-        if (const TAppliedSave save = C.Trip().SaveAfterApply(); !save.Saved)
+        if (const TAppliedSave save = C.Trip().SaveUnattended(); !save.Saved)
             Run.Say(u"Backup noch nicht im Standort gespeichert: "_s + save.Problem);
     };
     TApplyTrace trace;
@@ -333,7 +404,7 @@ void CompleteApply(TCliContext &C, TStackRun &Run)
     TSiteStack &stack = *Run.Stack;
     const TApplyCompletion done = TStackRoundTrip::CompleteApply(stack, Run.Job, result);
     C.KeepAcceptedHostKey(stack, Run.P);
-    const TAppliedSave save = C.Trip().SaveAfterApply();
+    const TAppliedSave save = C.Trip().SaveUnattended();
     Run.Applied->Lock.reset(); // the completion is done: the next apply of the stack may begin
     const bool memorySaved = Run.Job.WriteMem && result.SaveWarning.isEmpty();
     const QString backup = QDir::toNativeSeparators(result.BackupFile);

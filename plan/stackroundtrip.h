@@ -175,8 +175,9 @@ public:
     // the change stored, the plans the switch now holds done, every other plan kept. The site
     // is not saved here: the front end saves it through the merging save.
     static TApplyCompletion CompleteApply(TSiteStack &Stack, const TStackApplyJob &Job, TApplyResult &Result);
-    // The merging save after an apply, without questions (a true conflict saves nothing).
-    TAppliedSave SaveAfterApply() const;
+    // The merging save with nobody to ask (a true conflict saves nothing), as after an apply
+    // of talmero-cli.
+    TAppliedSave SaveUnattended() const;
 
 private:
     TSite &FSite;

@@ -75,7 +75,7 @@ TApplyCompletion TStackRoundTrip::CompleteApply(TSiteStack &Stack, const TStackA
     return done;
 }
 
-TAppliedSave TStackRoundTrip::SaveAfterApply() const
+TAppliedSave TStackRoundTrip::SaveUnattended() const
 {
     TAppliedSave save;
     try {

@@ -205,7 +205,7 @@ private Q_SLOTS:
         TStackApplyRun run = running.get();
         TStackRoundTrip::CompleteApply(*kit.Stack, job, run.Result);
         QVERIFY(kit.Stack->PendingPorts.isEmpty()); // the switch holds 1/1/2 now
-        const TAppliedSave save = kit.Trip->SaveAfterApply();
+        const TAppliedSave save = kit.Trip->SaveUnattended();
         QVERIFY2(save.Saved, qPrintable(save.Problem));
         QVERIFY(save.Outcome.Merged);
         run.Lock.reset();
