@@ -56,11 +56,11 @@ struct TStackApplyLock::TRenewer {
     bool Stop = false;
     std::thread Thread;
 
-    explicit TRenewer(const QString &FileName)
+    TRenewer(const QString &FileName, int RenewMs)
     {
-        Thread = std::thread([this, FileName] {
+        Thread = std::thread([this, FileName, RenewMs] {
             std::unique_lock<std::mutex> l(Lock);
-            while (!Wake.wait_for(l, std::chrono::milliseconds(StackApplyLockRenewMs), [this] { return Stop; })) {
+            while (!Wake.wait_for(l, std::chrono::milliseconds(RenewMs), [this] { return Stop; })) {
                 // A newer modification time is the holder's sign of life for other machines.
                 QFile f(FileName);
                 if (f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
@@ -97,7 +97,7 @@ QString StackApplyLockFileName(const QString &SiteFile, const QString &StackId)
 }
 
 std::unique_ptr<TStackApplyLock> TStackApplyLock::Take(const QString &SiteFile, const QString &StackId,
-                                                       const QString &StackName)
+                                                       const QString &StackName, int RenewMs)
 {
     const QString fileName = StackApplyLockFileName(SiteFile, StackId);
     std::unique_ptr<TStackApplyLock> held(new TStackApplyLock);
@@ -118,7 +118,7 @@ std::unique_ptr<TStackApplyLock> TStackApplyLock::Take(const QString &SiteFile, 
     } catch (const EKelmarError &) {
         // The lock holds without its note; a refused colleague sees the machine of the lock.
     }
-    held->FRenewer = std::make_unique<TRenewer>(fileName);
+    held->FRenewer = std::make_unique<TRenewer>(fileName, RenewMs);
     return held;
 }
 

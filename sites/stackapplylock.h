@@ -46,9 +46,9 @@ QString StackApplyLockFileName(const QString &SiteFile, const QString &StackId);
 class TStackApplyLock {
 public:
     // Takes the lock of the stack at once or raises EStackBusy (EFileError when the lock file
-    // cannot be made). Held until the object goes.
+    // cannot be made). Held, and renewed every RenewMs, until the object goes.
     static std::unique_ptr<TStackApplyLock> Take(const QString &SiteFile, const QString &StackId,
-                                                 const QString &StackName);
+                                                 const QString &StackName, int RenewMs = StackApplyLockRenewMs);
     ~TStackApplyLock();
     TStackApplyLock(const TStackApplyLock &) = delete;
     TStackApplyLock &operator=(const TStackApplyLock &) = delete;

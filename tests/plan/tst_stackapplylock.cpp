@@ -87,6 +87,25 @@ private Q_SLOTS:
         QVERIFY(again);
     }
 
+    // A held lock is renewed: its time moves on while it is held, so that another machine
+    // never takes over a long apply.
+    void heldLockIsRenewed()
+    {
+        QTemporaryDir folder;
+        const QString site = folder.filePath(u"Labor.kmsite"_s);
+        auto held = TStackApplyLock::Take(site, u"s1"_s, u"Core"_s, 100);
+        const QString lock = StackApplyLockFileName(site, u"s1"_s);
+        const QDateTime old = QDateTime::currentDateTimeUtc().addMSecs(-2 * StackApplyLockStaleMs);
+        {
+            QFile f(lock);
+            QVERIFY(f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly));
+            QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(lock).lastModified().toUTC() > old.addMSecs(StackApplyLockStaleMs), 5000);
+        held.reset();
+        QVERIFY(!QFile::exists(lock));
+    }
+
     // Another machine's lock: refused while it was renewed lately, taken over once it is
     // older than StackApplyLockStaleMs.
     void otherMachinesLock_data()
