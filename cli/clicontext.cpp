@@ -289,13 +289,6 @@ QString TCliContext::HostKeyMessage(const EHostKeyUnknown &E)
     return text;
 }
 
-TLogProc TCliContext::Log() const
-{
-    if (!FOptions.Verbose)
-        return {};
-    return [](const QString &Line) { std::cerr << Line.toStdString() << std::endl; };
-}
-
 void TCliContext::Message(const QString &Text) const
 {
     std::cerr << Text.toStdString() << std::endl;

@@ -89,8 +89,6 @@ public:
     // The message of a failed connection: a host key refusal with the fingerprint and how to
     // confirm it.
     static QString HostKeyMessage(const EHostKeyUnknown &E);
-    // The log of the sessions: stderr with --verbose, else nothing.
-    TLogProc Log() const;
 
     // Messages on stderr.
     void Message(const QString &Text) const;
