@@ -49,6 +49,13 @@ QString Raised(const std::function<void()> &Call)
     return {};
 }
 
+// Lets a held line go when the test leaves early, so that the apply waiting on it ends
+// before the window or the thread that runs it is torn down.
+struct TReleaseOnExit {
+    TSimSwitch &Sim;
+    ~TReleaseOnExit() { Sim.Command(u"release"_s); }
+};
+
 bool Held(TSimSwitch &Sim)
 {
     return Sim.DumpLog().contains(Cli::ConfigureTerminal);
@@ -192,6 +199,7 @@ private Q_SLOTS:
         QVERIFY(sim.SetFault(u"hold-at"_s, Cli::ConfigureTerminal));
         QVERIFY(sim.ClearLog());
         auto running = std::async(std::launch::async, [&job] { return RunStackApply(job, {}, {}); });
+        const TReleaseOnExit release{sim};
         QTRY_VERIFY_WITH_TIMEOUT(Held(sim), 60000);
 
         const QString second = Raised([&] { RunStackApply(job, {}, {}); });
@@ -249,6 +257,7 @@ private Q_SLOTS:
     {
         USE_SHARED_SIM(sim, FSim);
         TWindowKit kit(OpenLater);
+        const TReleaseOnExit release{sim};
         QVERIFY(PlannedAndHeld(kit, sim));
         TFormMain &w = *kit.Window;
         const QString stackId = w.Stack()->Id;
@@ -277,6 +286,7 @@ private Q_SLOTS:
     {
         USE_SHARED_SIM(sim, FSim);
         TWindowKit kit(OpenLater);
+        const TReleaseOnExit release{sim};
         QVERIFY(PlannedAndHeld(kit, sim));
         TFormMain &w = *kit.Window;
         const QString stackId = w.Stack()->Id;
@@ -314,6 +324,7 @@ private Q_SLOTS:
     {
         USE_SHARED_SIM(sim, FSim);
         TWindowKit kit(OpenLater);
+        const TReleaseOnExit release{sim};
         QVERIFY(PlannedAndHeld(kit, sim));
         TFormMain &w = *kit.Window;
         kit.User.ConfirmAnswers = {true};
@@ -340,6 +351,7 @@ private Q_SLOTS:
     {
         USE_SHARED_SIM(sim, FSim);
         TWindowKit kit(OpenLater);
+        const TReleaseOnExit release{sim};
         QVERIFY(PlannedAndHeld(kit, sim));
         TFormMain &w = *kit.Window;
         std::unique_ptr<QProcess> cli(StartCli(kit, CliApply, sim.Options().Password));
