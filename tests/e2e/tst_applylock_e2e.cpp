@@ -265,6 +265,8 @@ private Q_SLOTS:
         kit.User.ConfirmAnswers = {true};
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(Held(sim), 60000);
+        // The window's save of the backup comes first: the colleague saves after it.
+        QTRY_VERIFY_WITH_TIMEOUT(kit.StoredSite()->StackById(stackId)->Backups.size() == 1, 10000);
         ColleagueSaves(kit.SiteFile, stackId, [](TSiteStack &S) { S.PendingPorts.append(Port5To30); });
         sim.Command(u"release"_s);
         WAIT_IDLE(kit);
@@ -294,6 +296,8 @@ private Q_SLOTS:
         kit.User.ConfirmAnswers = {true};
         w.btnApply->click();
         QTRY_VERIFY_WITH_TIMEOUT(Held(sim), 60000);
+        // The window's save of the backup comes first: the colleague saves after it.
+        QTRY_VERIFY_WITH_TIMEOUT(kit.StoredSite()->StackById(stackId)->Backups.size() == 1, 10000);
         ColleagueSaves(kit.SiteFile, stackId, [](TSiteStack &S) {
             for (TPendingPort &p : S.PendingPorts)
                 p.Untagged = 20;
