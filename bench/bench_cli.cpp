@@ -4,12 +4,14 @@
 // same site folder and settings, until the window is idle again (read, stored, shown, saved).
 // Also printed: the read alone (ReadStack, the reading stored, the site saved), the part both
 // share. All with the program's own login settle.
+// And "talmero-cli read --all-stacks" of a site of 20 simulated stacks with 4 sessions at once
+// against one stack after the other (--sessions 1), in the same run; the goal is 0.30x or less.
 #include "benchdata.h"
 #include "benchratio.h"
+#include "plan/stackroundtrip.h"
 #include "settings/appsettings.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
-#include "sites/stackreading.h"
 #include "ssh/stackread.h"
 #include "ui/main/formmain.h"
 
@@ -24,6 +26,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace Kelmar;
 using namespace KelmarTest;
@@ -79,6 +82,55 @@ struct TBenchEnv {
 
 std::unique_ptr<TBenchEnv> GEnv;
 
+// A site folder of its own with 20 stacks, every password stored as the window stores it. The
+// stacks are served by 5 sim processes of 4 stacks each, neighbours in the site on different
+// processes: real stacks do not share one interpreter, so sessions side by side should not
+// either.
+constexpr int ManyStacks = 20;
+constexpr int ManySims = 5;
+
+struct TManyEnv {
+    TTempFolder Files;
+    std::vector<std::unique_ptr<TSimSwitch>> Sims;
+
+    TManyEnv()
+    {
+        TSimOptions o;
+        o.ConfigFile = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/running-config.txt");
+        o.Password = u"Bench-Pw2"_s;
+        o.StartPrivileged = true;
+        o.Stacks = ManyStacks / ManySims;
+        for (int i = 0; i < ManySims; ++i) {
+            Sims.push_back(std::make_unique<TSimSwitch>(o));
+            QString error;
+            if (!Sims.back()->Start(&error, 120000) || Sims.back()->Ports().size() != o.Stacks)
+                throw std::runtime_error("sim: " + error.toStdString());
+        }
+        const QString sites = Files.FilePath(u"Standorte"_s);
+        QDir().mkpath(sites);
+        TSite site;
+        site.Name = u"Zwanzig"_s;
+        TSettingsFile settings(Files.FilePath(u"settings.ini"_s), DefaultPlinkPath(), sites);
+        settings.Load(skDark, 1, 1);
+        settings.Settings().SitesDir = sites;
+        for (int i = 0; i < ManyStacks; ++i) {
+            const TSimSwitch &sim = *Sims[size_t(i % ManySims)];
+            TSiteStack *stack = site.AddStack(u"Stack %1"_s.arg(i + 1));
+            stack->Host = u"127.0.0.1"_s;
+            stack->User = o.User;
+            stack->SshPort = sim.Ports().at(i / ManySims);
+            stack->HostKey = sim.Fingerprint();
+            stack->HostKeyHost = stack->Host;
+            settings.SetPassword(stack->Id, o.Password);
+        }
+        site.SaveToFile(SiteFileName(sites, site.Name, QString()));
+        if (!settings.Save({}))
+            throw std::runtime_error("settings not written");
+    }
+};
+
+std::unique_ptr<TManyEnv> GMany;
+
 TBenchEnv &Env()
 {
     if (!GEnv)
@@ -110,19 +162,8 @@ void BM_ReadAndStore(benchmark::State &state)
     const TSshParams p = ProgramParamsFor(*env.Sim);
     TSiteStack &stack = *env.Site->Stacks.front();
     for (auto _ : state) {
-        TStackRead result = ReadStack(p, {});
-        TStackReading reading;
-        reading.Time = NowDateTime();
-        reading.HasConfig = true;
-        reading.ConfigText = result.ConfigText;
-        reading.ConfigSource.clear();
-        reading.HasStatus = true;
-        reading.StatusText = result.BriefText;
-        reading.HasDevices = true;
-        reading.MacText = result.Devices.Mac;
-        reading.ArpText = result.Devices.Arp;
-        reading.LldpText = result.Devices.Lldp;
-        StoreReading(stack, reading);
+        const TStackRead result = ReadStack(p, {});
+        TStackRoundTrip::StoreRead(stack, p.Host, result);
         env.Site->SaveToFile(env.SiteFile);
     }
 }
@@ -142,6 +183,26 @@ void BM_CliRead(benchmark::State &state)
     }
 }
 
+// "talmero-cli read --all-stacks" of the 20 stacks with state.range(0) sessions at once.
+void BM_CliReadAll(benchmark::State &state)
+{
+    if (!GMany)
+        GMany = std::make_unique<TManyEnv>();
+    QProcessEnvironment processEnv = QProcessEnvironment::systemEnvironment();
+    processEnv.insert(u"TALMERO_CONFIG_DIR"_s, GMany->Files.Path());
+    const QStringList args{u"read"_s, u"--site"_s, u"Zwanzig"_s, u"--all-stacks"_s, u"--sessions"_s,
+                           QString::number(state.range(0))};
+    for (auto _ : state) {
+        QProcess p;
+        p.setProcessEnvironment(processEnv);
+        p.start(QStringLiteral(TALMERO_CLI_PROGRAM), args);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0)
+            throw std::runtime_error("talmero-cli read --all-stacks: " + p.readAllStandardError().toStdString());
+    }
+    state.counters["stacks"] = ManyStacks;
+}
+
+BENCHMARK(BM_CliReadAll)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAndStore)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_WindowRead)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_CliRead)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(5);
@@ -156,10 +217,12 @@ int main(int argc, char **argv)
     try {
         rc = KelmarBench::RunWithRatios(
             argc, argv, {{"BM_CliRead/min_time:5.000/real_time", "BM_WindowRead/min_time:5.000/real_time"},
-                                {"BM_CliRead/min_time:5.000/real_time", "BM_ReadAndStore/min_time:5.000/real_time"}});
+                                {"BM_CliRead/min_time:5.000/real_time", "BM_ReadAndStore/min_time:5.000/real_time"},
+                                {"BM_CliReadAll/4/iterations:3/real_time", "BM_CliReadAll/1/iterations:3/real_time"}});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_cli: %s\n", e.what());
     }
     GEnv.reset();
+    GMany.reset();
     return rc;
 }

@@ -9,9 +9,9 @@
 #include "benchratio.h"
 #include "core/runningconfig.h"
 #include "devices/devicereaders.h"
+#include "plan/stackroundtrip.h"
 #include "sites/datetime.h"
 #include "sites/sitemodel.h"
-#include "sites/stackreading.h"
 #include "ssh/plinksession.h"
 #include "ssh/stackpool.h"
 #include "ssh/stackread.h"
@@ -168,18 +168,7 @@ void ReadSite(benchmark::State &state, int Workers, bool Early, const std::strin
             }
             QElapsedTimer save;
             save.start();
-            const TStackRead &r = *results[size_t(Index)];
-            TStackReading reading;
-            reading.Time = NowDateTime();
-            reading.HasConfig = true;
-            reading.ConfigText = r.ConfigText;
-            reading.HasStatus = true;
-            reading.StatusText = r.BriefText;
-            reading.HasDevices = true;
-            reading.MacText = r.Devices.Mac;
-            reading.ArpText = r.Devices.Arp;
-            reading.LldpText = r.Devices.Lldp;
-            StoreReading(*site.Stacks[size_t(Index)], reading);
+            TStackRoundTrip::StoreRead(*site.Stacks[size_t(Index)], u"127.0.0.1"_s, *results[size_t(Index)]);
             site.SaveToFile(siteFile);
             split.Add("site store + save", double(save.nsecsElapsed()) / 1e6);
         };

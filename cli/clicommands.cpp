@@ -80,16 +80,11 @@ void CliShow(TCliContext &C)
         bool deviates = false;
         if (group && group->Configured())
             deviates = DeviatesFromGroup(GroupVlansAsReported(*group), row.IstU, row.IstT);
-        ports.append(QJsonObject{{u"port"_s, PortJson(row.Port)},
-                                 {u"untagged"_s, row.IstU},
-                                 {u"tagged"_s, VlanArray(row.IstT)},
-                                 {u"name"_s, row.IstName},
-                                 {u"plannedUntagged"_s, row.SollU},
-                                 {u"plannedTagged"_s, VlanArray(row.SollT)},
-                                 {u"plannedName"_s, row.SollName},
-                                 {u"changed"_s, row.Changed()},
-                                 {u"group"_s, group ? QJsonValue(group->Name) : QJsonValue(QJsonValue::Null)},
-                                 {u"deviates"_s, deviates}});
+        QJsonObject port = PortRowJson(row);
+        port.insert(u"changed"_s, row.Changed());
+        port.insert(u"group"_s, group ? QJsonValue(group->Name) : QJsonValue(QJsonValue::Null));
+        port.insert(u"deviates"_s, deviates);
+        ports.append(port);
         C.Out(QStringList{PortJson(row.Port), QString::number(row.IstU), TaggedText(row.IstT), row.IstName,
                           QString::number(row.SollU), TaggedText(row.SollT), row.SollName,
                           row.Changed() ? u"*"_s : QString(), group ? group->Name : QString(),
@@ -173,7 +168,7 @@ void CliPreview(TCliContext &C)
         const auto plan = C.PlanOf(*stack, &problem);
         if (!plan->HasState()) {
             // A stack never read with nothing planned for it has nothing to preview.
-            const bool planned = C.HasPlans(*stack);
+            const bool planned = C.Trip().HasPlans(*stack);
             entry.insert(u"status"_s, planned ? u"skipped"_s : u"unchanged"_s);
             entry.insert(u"reason"_s, problem);
             if (planned) {
@@ -222,7 +217,7 @@ QString CliHelpText()
            "Befehle:\n"
            "  sites [--json]\n"
            "      Standorte des Standort-Ordners mit ihren Stacks.\n"
-           "  read --site S [--stack K | --all-stacks] [--no-devices] [--json]\n"
+           "  read --site S [--stack K | --all-stacks] [--no-devices] [--sessions N] [--json]\n"
            "      Liest wie \"Vom Switch lesen\" und speichert das Ergebnis im Standort.\n"
            "  show --site S --stack K [--json]\n"
            "      Ports mit Ist und Soll, VLANs, Gruppen, \"Abweichend\".\n"
@@ -230,10 +225,11 @@ QString CliHelpText()
            "      Plant aus CSV (die ganze Datei wird vorher geprüft) und speichert im Standort.\n"
            "  preview --site S (--stack K | --all-stacks) [--json]\n"
            "      Befehlszeilen je Stack, Ablehnungen und Fehler.\n"
-           "  apply --site S (--stack K | --all-stacks) [--write-memory] --yes [--json]\n"
-           "      Liest erneut, lehnt ab, wenn der Switch vom gespeicherten Stand abweicht, sichert,\n"
-           "      wendet an (Abbruch beim ersten Fehler), prüft und speichert das Ergebnis.\n"
-           "  drift --site S [--stack K | --all-stacks] [--json]\n"
+           "  apply --site S (--stack K | --all-stacks) [--write-memory] [--sessions N] --yes [--json]\n"
+           "      Lehnt ab, wenn jemand den Stack gerade ändert; liest erneut, lehnt ab, wenn der Switch\n"
+           "      vom gespeicherten Stand abweicht, sichert, wendet an (Abbruch beim ersten Fehler),\n"
+           "      prüft und speichert das Ergebnis.\n"
+           "  drift --site S [--stack K | --all-stacks] [--sessions N] [--json]\n"
            "      Liest und meldet jeden Port, der von seinem Soll oder seiner Gruppe abweicht.\n"
            "\n"
            "Weitere Optionen:\n"
@@ -241,13 +237,17 @@ QString CliHelpText()
            "                            als zweite. Sonst gespeicherte Passwörter oder Eingabe am Terminal.\n"
            "  --accept-warnings         \"apply\" auch für Stacks, deren Vorschau Warnungen hat.\n"
            "  --accept-host-key FP      Hostkey (SHA256:...) eines Stacks ohne bestätigten Schlüssel annehmen.\n"
+           "  --sessions N              so viele Stacks gleichzeitig (1-16; sonst die Einstellung\n"
+           "                            \"Gleichzeitige Verbindungen\").\n"
            "  --verbose                 Sitzungsprotokoll auf stderr.\n"
            "\n"
            "Exit-Codes:\n"
            "  0   erledigt / keine Abweichung\n"
-           "  1   abgelehnt (veralteter Stand, Planungsfehler, Stack nicht bereit)\n"
+           "  1   abgelehnt (veralteter Stand, Planungsfehler, Stack nicht bereit, Stack wird gerade\n"
+           "      von jemand anderem geändert)\n"
            "  2   Fehler am Switch oder bei der Verbindung (das Backup wird genannt)\n"
            "  3   Abweichungen gefunden (drift, preview mit Änderungen)\n"
+           "  4   angewendet und geprüft, aber die Standort-Datei konnte danach nicht gespeichert werden\n"
            "  64  Aufruffehler\n"_s;
 }
 

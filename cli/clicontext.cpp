@@ -4,13 +4,8 @@
 
 #include "sites/sitemerge.h"
 
-#include "devices/devicereaders.h"
-#include "devices/uplinkhints.h"
-#include "core/runningconfig.h"
-#include "plan/grouprule.h"
 #include "sites/sitefile.h"
 #include "sites/stacklogin.h"
-#include "core/namerules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -99,6 +94,13 @@ TCliOptions ParseCliArgs(const QStringList &Args)
             o.VlansFile = value(i, a);
         else if (a == u"--accept-host-key"_s)
             o.AcceptHostKey = value(i, a);
+        else if (a == u"--sessions"_s) {
+            bool ok = false;
+            o.Sessions = value(i, a).toInt(&ok);
+            if (!ok || o.Sessions < MinParallelSessions || o.Sessions > MaxParallelSessions)
+                throw ECliUsage(u"--sessions braucht eine Zahl von %1 bis %2."_s.arg(MinParallelSessions)
+                                    .arg(MaxParallelSessions));
+        }
         else if (a == u"--all-stacks"_s)
             o.AllStacks = true;
         else if (a == u"--json"_s)
@@ -165,6 +167,7 @@ TSite &TCliContext::LoadSite()
         if (e.Name.compare(wanted, Qt::CaseInsensitive) == 0 || e.Id == wanted
             || QFileInfo(e.FileName).completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0) {
             FSite = TSite::LoadFromFile(e.FileName);
+            FTrip = std::make_unique<TStackRoundTrip>(*FSite, FSettings);
             return *FSite;
         }
     }
@@ -212,68 +215,20 @@ void TCliContext::SaveSite()
 
 std::unique_ptr<TStackPlan> TCliContext::PlanOf(TSiteStack &Stack, QString *Problem)
 {
-    auto plan = std::make_unique<TStackPlan>();
-    if (Stack.ConfigText.isEmpty()) {
+    auto plan = FTrip->StoredPlan(Stack, Problem);
+    if (!plan->HasState() && Stack.ConfigText.isEmpty())
         *Problem = u"noch keine Konfiguration gelesen (talmero-cli read)"_s;
-        return plan;
-    }
-    std::unique_ptr<TSwitchState> state;
-    try {
-        state = ParseRunningConfig(Stack.ConfigText);
-        if (!Stack.StatusText.isEmpty())
-            state->ApplyInterfacesBrief(Stack.StatusText);
-    } catch (const EKelmarError &e) {
-        *Problem = u"gespeicherte Konfiguration nicht lesbar: "_s + e.Message();
-        return plan;
-    }
-    plan->SetSite(FSite.get(), Stack.Id);
-    plan->Show(std::move(state), false);
-    plan->ApplyPending(Stack.PendingPorts, Stack.PendingVlans);
-    // VLAN names for groups: those the other stacks of the site hold, then this plan's.
-    plan->ApplyGroups([this, &Stack, &plan] {
-        QHash<int, QString> names;
-        for (const auto &other : FSite->Stacks) {
-            if (other.get() == &Stack || other->ConfigText.isEmpty())
-                continue;
-            try {
-                const auto state = ParseRunningConfig(other->ConfigText);
-                for (auto it = state->Vlans.cbegin(); it != state->Vlans.cend(); ++it)
-                    if (!it->Name.isEmpty() && !names.contains(it.key()) && VlanNameProblem(it->Name).isEmpty())
-                        names.insert(it.key(), it->Name);
-            } catch (const EKelmarError &) {
-            }
-        }
-        for (const TVlanPlan &v : plan->Vlans())
-            if (!v.Name.isEmpty() && !v.Delete)
-                names.insert(v.Vid, v.Name);
-        return names;
-    });
     return plan;
-}
-
-bool TCliContext::HasPlans(const TSiteStack &Stack) const
-{
-    if (!Stack.PendingPorts.isEmpty() || !Stack.PendingVlans.isEmpty())
-        return true;
-    for (const auto &group : FSite->Groups)
-        if (group->Configured() && !group->PortsOn(Stack.Id).isEmpty())
-            return true;
-    return false;
 }
 
 TApplyCheckOptions TCliContext::CheckOptionsOf(const TSiteStack &Stack)
 {
-    TApplyCheckOptions options;
-    options.UplinkMacCount = FSettings.Settings().UplinkMacCount;
-    options.Host = Stack.Host.trimmed();
-    if (!Stack.MacText.isEmpty() || !Stack.LldpText.isEmpty()) {
-        try {
-            options.Hints = UplinkHintsOf(ParseDevices(Stack.MacText, QString(), Stack.LldpText));
-        } catch (const EKelmarError &e) {
-            Message(u"Geräte-Tabellen von \"%1\" nicht lesbar: %2"_s.arg(Stack.DisplayName(), e.Message()));
-        }
-    }
-    return options;
+    return FTrip->CheckOptionsOf(Stack, [this](const QString &Line) { Message(Line); });
+}
+
+int TCliContext::Sessions() const
+{
+    return FOptions.Sessions > 0 ? FOptions.Sessions : FSettings.Settings().ParallelSessions;
 }
 
 void TCliContext::ReadStdinPasswords()
@@ -297,55 +252,30 @@ void TCliContext::ReadStdinPasswords()
 
 TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason)
 {
-    Reason.clear();
-    TSshParams p;
-    p.PlinkPath = FSettings.Settings().SshClient;
-    p.Host = Stack.Host.trimmed();
-    p.Port = Stack.SshPort;
-    const TLoginSecretsLookup secrets = [this](const QString &HolderId) {
-        return TLoginSecrets{FSettings.LoginPasswordFor(HolderId), FSettings.EnablePasswordFor(HolderId)};
-    };
-    TStackLogin login = ResolveStackLogin(*FSite, Stack, secrets, FSettings.Settings().UseAgent);
+    TStackLogin login = FTrip->LoginOf(Stack);
     if (FOptions.PasswordStdin) {
         ReadStdinPasswords();
         login.Password = *FStdinPassword;
         login.EnablePassword = FStdinEnable;
     } else if (login.Method() == TLoginMethod::None && !login.User.isEmpty()) {
         if (!FPrompted.contains(login.HolderId))
-            FPrompted.insert(login.HolderId,
-                             PromptHidden(u"Passwort für %1@%2 (%3): "_s.arg(login.User, p.Host, Stack.DisplayName())));
+            FPrompted.insert(login.HolderId, PromptHidden(u"Passwort für %1@%2 (%3): "_s.arg(
+                                                 login.User, Stack.Host.trimmed(), Stack.DisplayName())));
         login.Password = FPrompted.value(login.HolderId);
     }
-    p.User = login.User;
-    p.Password = login.Password;
-    p.EnablePassword = login.EnablePassword;
-    p.KeyFile = login.KeyFile;
-    p.UseAgent = login.UseAgent;
-    p.SiteLogin = login.Source == TLoginSource::Site;
-    p.KeyCacheDir = QFileInfo(FSettings.FileName()).dir().filePath(u"keys"_s);
-    if (Stack.HostKeyHost.isEmpty() || Stack.HostKeyHost.compare(p.Host, Qt::CaseInsensitive) == 0)
-        p.HostKey = Stack.HostKey;
+    TSshParams p = FTrip->SshParamsOf(Stack, Stack.Host, login);
     if (p.HostKey.isEmpty() && !FOptions.AcceptHostKey.isEmpty())
         p.HostKey = FOptions.AcceptHostKey;
-    if (p.Host.isEmpty())
-        Reason = u"keine IP eingetragen"_s;
-    else if (const QString gap = LoginGap(login); !gap.isEmpty())
-        Reason = FOptions.PasswordStdin || login.User.isEmpty() ? gap : u"kein Passwort gespeichert oder eingegeben"_s;
-    else {
-        for (const bool enable : {false, true})
-            if (const QString problem = PasswordProblem(enable ? p.EnablePassword : p.Password, enable);
-                !problem.isEmpty() && Reason.isEmpty())
-                Reason = problem;
-    }
+    // An unconfirmed host key is refused by the connection itself, with its fingerprint.
+    Reason = TStackRoundTrip::NotReadyReason(Stack, p, login, false);
+    if (!Reason.isEmpty() && Reason == LoginGap(login) && !FOptions.PasswordStdin && !login.User.isEmpty())
+        Reason = u"kein Passwort gespeichert oder eingegeben"_s;
     return p;
 }
 
 void TCliContext::KeepAcceptedHostKey(TSiteStack &Stack, const TSshParams &P)
 {
-    if (P.HostKey.isEmpty() || (Stack.HostKey == P.HostKey && Stack.HostKeyHost.compare(P.Host, Qt::CaseInsensitive) == 0))
-        return;
-    Stack.HostKey = P.HostKey;
-    Stack.HostKeyHost = P.Host;
+    TStackRoundTrip::KeepHostKey(Stack, P.Host, P.HostKey);
 }
 
 QString TCliContext::HostKeyMessage(const EHostKeyUnknown &E)
@@ -357,13 +287,6 @@ QString TCliContext::HostKeyMessage(const EHostKeyUnknown &E)
     if (E.Changed)
         text += u" Hinterlegt: "_s + (E.Expected.isEmpty() ? u"(keiner)"_s : E.Expected) + u"."_s;
     return text;
-}
-
-TLogProc TCliContext::Log() const
-{
-    if (!FOptions.Verbose)
-        return {};
-    return [](const QString &Line) { std::cerr << Line.toStdString() << std::endl; };
 }
 
 void TCliContext::Message(const QString &Text) const
@@ -393,8 +316,9 @@ void TCliContext::Raise(int Code)
 {
     const auto rank = [](int C) {
         switch (C) {
-        case CliUsage: return 4;
-        case CliFailed: return 3;
+        case CliUsage: return 5;
+        case CliFailed: return 4;
+        case CliNotSaved: return 3;
         case CliRefused: return 2;
         case CliDifferences: return 1;
         default: return 0;
@@ -407,6 +331,14 @@ void TCliContext::Raise(int Code)
 QString PortJson(TPortKey Port)
 {
     return PortToStr(Port);
+}
+
+QJsonObject PortRowJson(const TPortRow &Row)
+{
+    return QJsonObject{{u"port"_s, PortJson(Row.Port)},          {u"untagged"_s, Row.IstU},
+                       {u"tagged"_s, VlanArray(Row.IstT)},        {u"name"_s, Row.IstName},
+                       {u"plannedUntagged"_s, Row.SollU},         {u"plannedTagged"_s, VlanArray(Row.SollT)},
+                       {u"plannedName"_s, Row.SollName}};
 }
 
 QJsonArray VlanArray(const TVlanIds &Vids)

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "core/errors.h"
 #include "plan/stackplan.h"
+#include "plan/stackroundtrip.h"
 #include "settings/appsettings.h"
 #include "sites/sitemodel.h"
 #include "ssh/plinksession.h"
@@ -46,6 +47,7 @@ struct TCliOptions {
     QString PortsFile;
     QString VlansFile;
     QString AcceptHostKey;
+    int Sessions = 0; // --sessions: stacks talked to at once; 0: the setting "Gleichzeitige Verbindungen"
 };
 
 // Parses the arguments after the program name; raises ECliUsage. "--help" sets Command "help".
@@ -66,15 +68,16 @@ public:
     // The stacks named by --stack or all of the site with --all-stacks; without either, Whole
     // decides: all stacks, or a usage error. Raises ECliRefused for an unknown stack.
     QList<TSiteStack *> SelectedStacks(bool WholeByDefault);
-    // Saves the site atomically.
+    // Saves the site through the merging save; a true conflict raises ECliRefused.
     void SaveSite();
+    // The round trip of the loaded site's stacks (plan/stackroundtrip.h).
+    TStackRoundTrip &Trip() { return *FTrip; }
+    // How many stacks are talked to at once: --sessions, else the setting.
+    int Sessions() const;
 
-    // The stack's stored configuration (with its stored status) as a plan with its pending
-    // changes and the group rule over them; no state when nothing was read or the text cannot
-    // be read (Problem says why).
+    // The stack's stored state as a plan (TStackRoundTrip::StoredPlan); Problem says why there
+    // is no state, in the command line's words.
     std::unique_ptr<TStackPlan> PlanOf(TSiteStack &Stack, QString *Problem);
-    // True when the stack has planned changes or ports of a configured group.
-    bool HasPlans(const TSiteStack &Stack) const;
     // The checks' options of the stack (its address and the uplinks of its device tables).
     TApplyCheckOptions CheckOptionsOf(const TSiteStack &Stack);
 
@@ -86,8 +89,6 @@ public:
     // The message of a failed connection: a host key refusal with the fingerprint and how to
     // confirm it.
     static QString HostKeyMessage(const EHostKeyUnknown &E);
-    // The log of the sessions: stderr with --verbose, else nothing.
-    TLogProc Log() const;
 
     // Messages on stderr.
     void Message(const QString &Text) const;
@@ -98,7 +99,7 @@ public:
     // With --json, when no document was written yet: one naming the error and the exit code.
     void OutJsonError(const QString &Command, const QString &Error);
 
-    // The exit code so far, raised to Code by severity (Failed > Refused > Differences > Done).
+    // The exit code so far, raised to Code by severity (Failed > NotSaved > Refused > Differences > Done).
     void Raise(int Code);
     int ExitCode() const { return FExit; }
 
@@ -108,6 +109,7 @@ private:
     TCliOptions FOptions;
     TSettingsFile FSettings;
     std::unique_ptr<TSite> FSite;
+    std::unique_ptr<TStackRoundTrip> FTrip;
     bool FStdinRead = false;
     bool FJsonWritten = false;
     std::optional<QString> FStdinPassword;
@@ -118,6 +120,8 @@ private:
 
 // "1/1/5", "lag3".
 QString PortJson(TPortKey Port);
+// A port row's current and planned values: port, untagged, tagged, name and the planned three.
+QJsonObject PortRowJson(const TPortRow &Row);
 QJsonArray VlanArray(const TVlanIds &Vids);
 
 // The commands (clicommands.cpp: offline; cliswitch.cpp: over SSH).

@@ -4,11 +4,8 @@
 // with the planned values and the backup in the site; a switch changed after the preview is
 // refused untouched; a switch error keeps the plans and names the backup; a run over all
 // stacks skips the one without a password; the password shows nowhere.
+#include "clikit.h"
 #include "core/portkeys.h"
-#include "settings/appsettings.h"
-#include "sites/sitefile.h"
-#include "simsite.h"
-#include "simssh.h"
 #include "testregistry.h"
 
 #include <QDir>
@@ -26,157 +23,6 @@
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString ConfigFile = QStringLiteral(TALMERO_SOURCE_DIR "/tests/e2e/data/apply-config.txt");
-
-struct TRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-    bool PasswordOnCommandLine = false; // seen in any process's /proc/<pid>/cmdline while it ran
-    bool SawPlink = false;              // the scan saw plink run (it looked while it mattered)
-    QJsonObject Json() const { return QJsonDocument::fromJson(Out.toUtf8()).object(); }
-};
-
-// Looks at every process's command line but those of Skip (the sims, started with the
-// password): notes one that holds Secret, and whether plink runs.
-void ScanCommandLines(const QByteArray &Secret, const QSet<qint64> &Skip, TRun &Run)
-{
-    const QStringList pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : pids) {
-        if (pid.toLongLong() <= 0 || Skip.contains(pid.toLongLong()))
-            continue;
-        QFile f(u"/proc/"_s + pid + u"/cmdline"_s);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = f.readAll();
-        Run.PasswordOnCommandLine = Run.PasswordOnCommandLine || line.contains(Secret);
-        Run.SawPlink = Run.SawPlink || line.startsWith(QFile::encodeName(DefaultPlinkPath()));
-    }
-}
-
-// A site folder and settings in a temporary folder, and the program run over them.
-class TCliKit {
-public:
-    TCliKit()
-    {
-        Sites = Folder.FilePath(u"Standorte"_s);
-        QDir().mkpath(Sites);
-        Settings = std::make_unique<TSettingsFile>(Folder.FilePath(u"settings.ini"_s), DefaultPlinkPath(), Sites);
-        Settings->Load(skDark, 1, 1);
-        Settings->Settings().SitesDir = Sites;
-        Settings->Save({});
-    }
-
-    // Saves the site into the site folder.
-    void SaveSite(TSite &Site)
-    {
-        SiteFile = SiteFileName(Sites, Site.Name, SiteFile);
-        Site.SaveToFile(SiteFile);
-    }
-    // Site "Labor" with the one stack "Core" on the sim, saved into the site folder; the
-    // stack's id is returned.
-    QString SaveLaborOn(const TSimSwitch &Sim)
-    {
-        TSite site;
-        site.Name = u"Labor"_s;
-        TSiteStack *core = site.AddStack(u"Core"_s);
-        PointAt(*core, Sim);
-        SaveSite(site);
-        return core->Id;
-    }
-    std::unique_ptr<TSite> LoadSite() const { return TSite::LoadFromFile(SiteFile); }
-
-    // Stores the stack's login password in the settings file as the window does.
-    void StorePassword(const QString &StackId, const QString &Password)
-    {
-        Settings->SetPassword(StackId, Password);
-        QVERIFY(Settings->Save({}));
-    }
-
-    TRun Run(const QStringList &Args, const QByteArray &Stdin = {}, const QByteArray &Secret = {})
-    {
-        QProcess p;
-        p.setProcessEnvironment(Environment());
-        p.start(QStringLiteral(TALMERO_CLI_PROGRAM), Args);
-        TRun r;
-        if (!p.waitForStarted())
-            return r;
-        p.write(Stdin);
-        p.closeWriteChannel();
-        QElapsedTimer t;
-        t.start();
-        while (!p.waitForFinished(20) && t.elapsed() < 180000) {
-            if (!Secret.isEmpty())
-                ScanCommandLines(Secret, Peers, r);
-        }
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
-    // A file of the temporary folder that holds Secret (none: empty).
-    QString FileHolding(const QByteArray &Secret) const
-    {
-        const QMap<QString, QByteArray> files = Files();
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            if (it.value().contains(Secret))
-                return it.key();
-        return QString();
-    }
-
-    // The program's environment: settings and backups in the temporary folder.
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"TALMERO_CONFIG_DIR"_s, Folder.Path());
-        env.insert(u"TALMERO_BACKUP_DIR"_s, Folder.FilePath(u"backups"_s));
-        return env;
-    }
-
-    // Every file of the temporary folder (besides the settings file) with its bytes.
-    QMap<QString, QByteArray> Files() const
-    {
-        QMap<QString, QByteArray> files;
-        QDirIterator it(Folder.Path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly))
-                files.insert(f.fileName(), f.readAll());
-        }
-        return files;
-    }
-
-    TTempFolder Folder;
-    QSet<qint64> Peers; // the sims: their command lines hold the password by design
-    QString Sites;
-    QString SiteFile;
-    std::unique_ptr<TSettingsFile> Settings;
-};
-
-TSimOptions SimOptions(const QString &Password)
-{
-    TSimOptions o;
-    o.ConfigFile = ConfigFile;
-    o.Password = Password;
-    return o;
-}
-
-QString ReadText(const QString &File)
-{
-    QFile f(File);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-} // namespace
 
 class TestCliE2E : public QObject {
     Q_OBJECT
@@ -204,6 +50,12 @@ private Q_SLOTS:
         QTest::newRow("password on the command line")
             << QStringList{u"read"_s, u"--site"_s, u"Labor"_s, u"--password"_s, u"Geheim-7"_s} << QByteArray() << 64
             << u"nie auf der Befehlszeile"_s;
+        QTest::newRow("sessions out of range")
+            << QStringList{u"read"_s, u"--site"_s, u"Labor"_s, u"--sessions"_s, u"17"_s} << QByteArray() << 64
+            << u"--sessions braucht eine Zahl von 1 bis 16"_s;
+        QTest::newRow("sessions not a number")
+            << QStringList{u"read"_s, u"--site"_s, u"Labor"_s, u"--sessions"_s, u"viele"_s} << QByteArray() << 64
+            << u"--sessions braucht eine Zahl"_s;
         QTest::newRow("unknown site") << QStringList{u"show"_s, u"--site"_s, u"Mars"_s, u"--stack"_s, u"Core"_s}
                                       << QByteArray() << 1 << u"Standort \"Mars\" nicht gefunden"_s;
         QTest::newRow("unknown stack") << QStringList{u"preview"_s, u"--site"_s, u"Labor"_s, u"--stack"_s, u"Rand"_s}
@@ -441,6 +293,56 @@ private Q_SLOTS:
                     || sim->DumpConfig().contains(u"untagged ethe 1/1/2 "_s));
         QVERIFY(!b.DumpConfig().contains(u"untagged ethe 1/1/2 "_s));
         QCOMPARE(kit.FileHolding(password.toUtf8()), QString());
+    }
+
+    // Five stacks read side by side or one after the other: one result per stack, its messages
+    // and its entry in the order of the site, whatever order the sessions end in.
+    void allStacksInSiteOrder_data()
+    {
+        QTest::addColumn<int>("sessions");
+        QTest::newRow("one after the other") << 1;
+        QTest::newRow("three at once") << 3;
+        QTest::newRow("more sessions than stacks") << 16;
+    }
+    void allStacksInSiteOrder()
+    {
+        QFETCH(int, sessions);
+        const QString password = RandomPassword(u"Cli-"_s);
+        TSimOptions o = SimOptions(password);
+        o.Stacks = 5;
+        START_SIM(sim, o);
+        TCliKit kit;
+        TSite site;
+        site.Name = u"Labor"_s;
+        QStringList names;
+        for (const int port : sim.Ports()) {
+            names << u"S%1"_s.arg(names.size() + 1);
+            PointAt(*site.AddStack(names.last()), port, sim.Options().User, sim.Fingerprint());
+        }
+        QCOMPARE(names.size(), 5);
+        kit.SaveSite(site);
+        for (const auto &stack : site.Stacks)
+            kit.StorePassword(stack->Id, password);
+
+        const TRun r = kit.Run({u"read"_s, u"--site"_s, u"Labor"_s, u"--all-stacks"_s, u"--json"_s, u"--sessions"_s,
+                                QString::number(sessions)});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        const QJsonArray stacks = r.Json().value(u"stacks"_s).toArray();
+        QStringList order;
+        for (const QJsonValue &v : stacks) {
+            order << v.toObject().value(u"name"_s).toString();
+            QCOMPARE(v.toObject().value(u"status"_s).toString(), u"read"_s);
+        }
+        QCOMPARE(order, names);
+        qsizetype at = -1;
+        for (const QString &name : names) {
+            const qsizetype next = r.Err.indexOf(u"Stack \"%1\": "_s.arg(name));
+            QVERIFY2(next > at, qPrintable(r.Err));
+            at = next;
+        }
+        const auto stored = kit.LoadSite();
+        for (const auto &stack : stored->Stacks)
+            QVERIFY2(stack->ConfigSource.startsWith(u"Switch 127.0.0.1, "_s), qPrintable(stack->Name));
     }
 
     // A stack without a confirmed host key: refused with the fingerprint, nothing stored; with

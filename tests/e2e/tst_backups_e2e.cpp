@@ -249,7 +249,7 @@ private Q_SLOTS:
         const TChangeRecord refused = records[1];
         QCOMPARE(refused.Result, TChangeResult::Refused);
         QCOMPARE(refused.Commands, QStringList());
-        QVERIFY2(refused.Message.startsWith(u"Die Konfiguration auf dem Switch weicht von der Vorschau ab"_s),
+        QVERIFY2(refused.Message.startsWith(u"Die Konfiguration auf dem Switch weicht vom gespeicherten Stand ab"_s),
                  qPrintable(refused.Message));
         QCOMPARE(refused.Backup, QString());
         QVERIFY(!sim.DumpLog().contains(u"configure terminal"_s));

@@ -28,8 +28,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString NoPreview = u"info: Bitte zuerst \"Vorschau\" ausführen (nach jeder Änderung erneut)."_s;
-const QString DiffersMessage = u"Die Konfiguration auf dem Switch weicht von der Vorschau ab (geändert oder Vorschau "
-                               u"aus Datei). Bitte \"Vom Switch lesen\", Soll prüfen und Vorschau wiederholen."_s;
+// The stale rule: the switch no longer holds the configuration the preview was built from.
+const QString MovedMessage = u"Die Konfiguration auf dem Switch weicht vom gespeicherten Stand ab, aus dem die "
+                             u"Vorschau berechnet wurde. Bitte neu lesen, Soll prüfen und Vorschau wiederholen."_s;
 const QString NotSavedHint = u"Hinweis: nicht gespeichert - \"write memory\" fehlt noch."_s;
 const QString SavedLine = u"Konfiguration gespeichert."_s;
 const QByteArray Bom("\xEF\xBB\xBF");
@@ -244,7 +245,9 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(QDir(kit.BackupDir()).filePath(kit.BackupFiles().first())), BackupBytes(before));
     }
 
-    // Someone changes the switch between the preview and the apply.
+    // Someone changes the switch between the preview and the apply: any change of its
+    // configuration refuses the apply (the checks of the preview saw another configuration),
+    // one that leaves it as it was does not.
     void changedBehindTheTool_data()
     {
         QTest::addColumn<QStringList>("changeLines");
@@ -253,7 +256,8 @@ private Q_SLOTS:
             << QStringList{u"vlan 10"_s, u"no untagged ethe 1/1/3"_s, u"exit"_s, u"vlan 30"_s, u"untagged ethe 1/1/3"_s}
             << true;
         QTest::newRow("another port named") << QStringList{u"interface ethernet 1/1/30"_s, u"port-name Kamera"_s}
-                                            << false;
+                                            << true;
+        QTest::newRow("nothing changed") << QStringList{} << false;
     }
     void changedBehindTheTool()
     {
@@ -279,8 +283,8 @@ private Q_SLOTS:
         WAIT_IDLE(kit);
         if (refused) {
             QCOMPARE(kit.User.Messages.size(), 3);
-            QCOMPARE(kit.User.Messages[2], u"error: "_s + DiffersMessage);
-            QCOMPARE(kit.LogLines().last(), u"FEHLER: "_s + DiffersMessage);
+            QCOMPARE(kit.User.Messages[2], u"error: "_s + MovedMessage);
+            QCOMPARE(kit.LogLines().last(), u"FEHLER: "_s + MovedMessage);
             // The switch is untouched, nothing was backed up, the window is as it was.
             QCOMPARE(RunningConfig(sim), changed);
             QVERIFY(!sim.DumpLog().contains(Cli::ConfigureTerminal));
@@ -292,7 +296,7 @@ private Q_SLOTS:
             QCOMPARE(kit.User.Messages.size(), 2);
             QCOMPARE(kit.Count(u"FEHLER"_s), 0);
             VerifyPlanIn(*ParseRunningConfig(sim.DumpConfig()));
-            QCOMPARE(w.State()->PortName(ParsePort(u"1/1/30"_s)), u"Kamera"_s); // the other change stays
+            QCOMPARE(w.State()->PortName(ParsePort(u"1/1/30"_s)), QString());
             QCOMPARE(ShownChanges(w), 0);
             QCOMPARE(w.Stack()->Backups.front().Text, changed);
         }

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(simC.DumpConfig(), cBefore);
         QVERIFY(simC.DumpLog().isEmpty()); // never contacted
         QVERIFY(!kit.User.Messages.isEmpty());
-        QVERIFY(kit.User.Messages.last().contains(u"B: Die Konfiguration auf dem Switch weicht von der Vorschau ab"_s));
+        QVERIFY(kit.User.Messages.last().contains(u"B: Die Konfiguration auf dem Switch weicht vom gespeicherten Stand ab"_s));
     }
 
     // Without a fresh preview the apply refuses; any change of plans voids the preview.

@@ -23,9 +23,9 @@
 //   formmain_sitedevices.cpp  devices of the whole site: the search over every stack's
 //                           device tables ("Gerät im Standort suchen …"), showing a found
 //                           port on its stack, the site's device list export
-//   formmain_multistack.cpp  all stacks of the site: cached states of the other stacks, VLAN
-//                           names of the site, readiness of any stack, preview and apply
-//                           across all stacks
+//   formmain_multistack.cpp  all stacks of the site: cached states of the other stacks, and
+//                           preview and apply across all stacks through the round trip
+//                           (plan/stackroundtrip.h: VLAN names, readiness, the preview's text)
 //   formmain_porttable.cpp  status line, unit list, port table (sorting, column menus), front
 //                           view and the selection kept in step between table and front view
 //   formmain_apply.cpp      "Vorschau" and "Anwenden" for the selected stack: DoPreview,
@@ -34,10 +34,11 @@
 //                           copying it and saving it as a change ticket
 //   formmain_progress.cpp   the steps of a running switch action in the busy indicator
 //   formmain_applyrun.cpp   the apply job both "Anwenden" and "Anwenden – alle Stacks" run
-//                           (ApplyRunner) and its completion ApplyDone
-//   formmain_checks.cpp     checks before an apply: what the window knows of a stack for them
-//                           (CheckOptionsOf), the uplinks of the port table, the second
-//                           confirmation of warnings
+//                           (ApplyRunner: the round trip's apply under the stack's apply lock)
+//                           and its completion ApplyDone
+//   formmain_checks.cpp     checks before an apply: the typed address and loaded device tables
+//                           of the shown stack for the round trip's options (CheckOptionsOf),
+//                           the uplinks of the port table, the second confirmation of warnings
 //   formmain_dialogs.cpp    dialogs shown by the window itself (the text viewer)
 //   formmain_vlans.cpp      the "VLAN-Verwaltung" tab: RefreshVlanGrid, SelectedVlan, new
 //                           VLAN, EditVlanMembers, delete/undelete, VLAN CSV import and export
@@ -50,8 +51,8 @@
 //                           site, site folder and list, new, edit and remove a stack, backups
 //   formmain_settings.cpp   the settings dialog from the window: EditSettings
 //   formmain_cancel.cpp     cancelling a running switch action ("Abbrechen")
-//   formmain_logins.cpp     logins: which login a stack uses (its own or the site's), its
-//                           fields in the connection row, the login of the SSH parameters
+//   formmain_logins.cpp     logins: the round trip of the open site (RoundTrip), the login a
+//                           stack uses (its own or the site's), its fields in the connection row
 //   formmain_groups.cpp     port groups: the "Gruppen" tab, new/edit/delete group and
 //                           assigning ports to a group (the group rule itself is in
 //                           plan/grouprule.h)
@@ -66,6 +67,7 @@
 #include "devices/portdevices.h"
 #include "devices/sitedevicesearch.h"
 #include "plan/stackplan.h"
+#include "plan/stackroundtrip.h"
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
 #include "sites/sitemerge.h"
@@ -73,7 +75,7 @@
 #include "sites/stacklogin.h"
 #include "ssh/plinksession.h"
 #include "ssh/stackread.h"
-#include "ui/main/stackstatecache.h"
+#include "plan/stackstatecache.h"
 #include "ui/models/grouptablemodel.h"
 #include "ui/switchface/switchface.h"
 #include "ui/widgets/vlanitemcaption.h"
@@ -466,12 +468,11 @@ public:
     // selected stack's planned names.
     QHash<int, QString> CollectVlanNames();
     // ==== logins (formmain_logins.cpp) ====
+    // The round trip of the open site's stacks (plan/stackroundtrip.h); over an empty site
+    // when none is open.
+    TStackRoundTrip RoundTrip();
     // The login that applies to a stack of the open site, with the passwords held or stored.
     TStackLogin LoginOf(const TSiteStack &Stack);
-    // Puts the stack's login into the parameters: user, passwords, key file, agent, source.
-    void FillLogin(TSshParams &P, const TSiteStack &Stack);
-    // Where OpenSSH keys converted for plink are kept: "keys" in the settings folder.
-    QString KeyCacheDir() const;
     // User and password fields of the connection row from the selected stack's login.
     void ShowLoginFields();
     // The site's login as the stack dialog shows it.
@@ -686,29 +687,20 @@ private:
     // ==== the apply job (formmain_applyrun.cpp) ====
     // One stack of an apply, filled on the window's thread. "Anwenden" runs one job,
     // "Anwenden – alle Stacks" one per stack in parallel sessions; both through ApplyRunner and ApplyDone.
-    struct TApplyJob {
-        QString StackId;
-        QString Name;
-        TSshParams P;
-        QList<TDesiredPort> Desired;
-        QList<TVlanSpec> Specs;
-        QString Cmds; // CommandText of the preview's command lines
-        bool WriteMem = false;
+    struct TApplyJob : TStackApplyJob {
         // A status that could not be read after the change is told in a box (one stack);
         // the all-stacks run leaves it to the log.
         bool ShowStatusError = false;
-        QString Via; // how the change record names the way of the apply ("Fenster", "Alle Stacks")
-        QString BackupDir; // the folder of the backup file
     };
-    // The worker's part of a job, built on the window's thread: the checked apply sequence,
-    // recorded in the site's change record (ApplyRecorded); the backup and the result reach
-    // the window by queued calls (BackupTaken, ApplyDone).
-    // Raises what the sequence raises.
+    // The worker's part of a job, built on the window's thread: the apply of the round trip
+    // under the stack's apply lock (RunStackApply); the backup and the result reach the
+    // window by queued calls (BackupTaken, ApplyDone). Raises what the apply raises.
     std::function<void(const TApplyJob &, const TLogProc &)> ApplyRunner();
     // The backup of the configuration before the change, into the job's stack.
     void BackupTaken(const QString &StackId, const TConfigBackup &Backup);
-    // Stores the result into the job's stack (shown again when it is the selected one).
-    void ApplyDone(const TApplyJob &Job, TApplyResult &Result);
+    // Completes the job on its stack (shown again when it is the selected one), saves the
+    // site and then releases the stack's apply lock.
+    void ApplyDone(const TApplyJob &Job, TStackApplyRun &Run);
     // ==== end of the apply job ====
 
     // ==== cancelling ====

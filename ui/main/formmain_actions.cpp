@@ -156,8 +156,10 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
                         + question;
                     if (FUser.Confirm(text, true)) {
                         if (FStack) {
-                            FStack->HostKey = o.FP;
-                            FStack->HostKeyHost = o.FP.isEmpty() ? QString() : edHost->text().trimmed();
+                            if (o.FP.isEmpty())
+                                TStackRoundTrip::ForgetHostKey(*FStack);
+                            else
+                                TStackRoundTrip::KeepHostKey(*FStack, edHost->text(), o.FP);
                             SaveSiteNow();
                         }
                         Log((o.FP.isEmpty() ? u"Hostkey gelöscht"_s : u"Neuer Hostkey übernommen"_s)
@@ -169,8 +171,7 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
                         + u"Diesem Schlüssel vertrauen?"_s;
                     if (FUser.Confirm(text, true)) {
                         if (FStack) {
-                            FStack->HostKey = o.FP;
-                            FStack->HostKeyHost = edHost->text().trimmed();
+                            TStackRoundTrip::KeepHostKey(*FStack, edHost->text(), o.FP);
                             SaveSiteNow();
                         }
                         Log(u"Hostkey übernommen - Aktion bitte erneut ausführen."_s);
@@ -210,13 +211,8 @@ TLogProc TFormMain::WorkerLog()
 TSshParams TFormMain::SshParamsOf(const TSiteStack &Stack)
 {
     const bool shown = &Stack == FStack; // the window's fields hold what the user typed
-    TSshParams p;
-    p.PlinkPath = FSettingsFile.Settings().SshClient;
-    p.Host = (shown ? edHost->text() : Stack.Host).trimmed();
-    p.Port = Stack.SshPort;
-    FillLogin(p, Stack);
-    if (Stack.HostKeyHost.isEmpty() || Stack.HostKeyHost.compare(p.Host, Qt::CaseInsensitive) == 0)
-        p.HostKey = Stack.HostKey;
+    const TStackRoundTrip trip = RoundTrip();
+    TSshParams p = trip.SshParamsOf(Stack, shown ? edHost->text() : Stack.Host, trip.LoginOf(Stack));
     p.SettleMs = FLoginSettleMs;
     return p;
 }
@@ -227,17 +223,10 @@ TSshParams TFormMain::CurrentSshParams()
     TSshParams p = SshParamsOf(*FStack);
     if (p.Host.isEmpty())
         throw EConfigError(u"Bitte die IP des Stacks (Active Controller) eingeben."_s);
-    // "host:port" would reach plink as a host name; IPv6 addresses have several colons.
-    if (p.Host.count(u':') == 1)
-        throw EConfigError(u"Die Stack-IP \"%1\" enthält einen Port. Bitte nur die Adresse eingeben; der SSH-Port "
-                           u"wird je Stack eingestellt (\"Stack bearbeiten ...\", Feld \"SSH-Port\")."_s.arg(p.Host));
-    if (!FStack->HostKey.isEmpty()) {
-        if (FStack->HostKeyHost.isEmpty())
-            FStack->HostKeyHost = p.Host;
-        else if (p.HostKey.isEmpty())
-            Log(u"Hinweis: Der hinterlegte Hostkey wurde für %1 bestätigt, nicht für %2 – er wird neu abgefragt."_s
-                    .arg(FStack->HostKeyHost, p.Host));
-    }
+    if (const QString problem = TStackRoundTrip::HostProblem(p.Host); !problem.isEmpty())
+        throw EConfigError(problem);
+    if (const QString note = TStackRoundTrip::BindHostKey(*FStack, p.Host); !note.isEmpty())
+        Log(note);
     if (p.User.isEmpty())
         throw EConfigError(p.SiteLogin ? u"Für den Login des Standorts ist kein Benutzer eingetragen (\"Standort "
                                          u"bearbeiten ...\")."_s

@@ -53,17 +53,11 @@ void TFormMain::DoApply()
     TSshParams p = CurrentSshParams();
     p.Steps = WorkerSteps();
     SaveBeforeConnecting();
+    // The stack of this click; the completion stores into it.
     TApplyJob job;
-    job.StackId = FStack->Id; // the stack of this click; the completion stores into it
-    job.Name = FStack->DisplayName();
-    job.P = p;
-    job.Desired = FPlan.DesiredPorts();
-    job.Specs = FPlan.VlanSpecs();
-    job.Cmds = CommandText(pending);
-    job.WriteMem = cbWriteMem->isChecked();
+    static_cast<TStackApplyJob &>(job) = RoundTrip().ApplyJob(*FStack, p, FPlan.DesiredPorts(), FPlan.VlanSpecs(),
+                                                             pending, cbWriteMem->isChecked(), u"Fenster"_s);
     job.ShowStatusError = true;
-    job.Via = u"Fenster"_s;
-    job.BackupDir = BackupDirName(FSettingsFile.Settings().BackupDir);
     QString question = u"%1 auf %2 ausführen?%3%4"_s.arg(CountText(pending.size(), u"Befehl"_s, u"Befehle"_s),
                                                            p.Host, u"\r\n"_s,
                                 job.WriteMem ? u"Anschließend wird gespeichert (write memory)."_s

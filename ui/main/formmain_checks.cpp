@@ -3,8 +3,6 @@
 // the port table, and the second confirmation when a preview gave warnings.
 #include "ui/main/formmain.h"
 
-#include "core/errors.h"
-#include "devices/devicereaders.h"
 #include "devices/uplinkhints.h"
 #include "ui/userinteraction.h"
 
@@ -16,22 +14,10 @@ namespace Kelmar {
 
 TApplyCheckOptions TFormMain::CheckOptionsOf(const TSiteStack *Stack)
 {
-    TApplyCheckOptions options;
-    options.UplinkMacCount = FSettingsFile.Settings().UplinkMacCount;
-    if (!Stack || Stack == FStack) {
-        options.Host = edHost->text().trimmed();
-        options.Hints = UplinkHintsOf(FDevices);
-        return options;
-    }
-    options.Host = Stack->Host.trimmed();
-    if (!Stack->MacText.isEmpty() || !Stack->LldpText.isEmpty()) {
-        try {
-            options.Hints = UplinkHintsOf(ParseDevices(Stack->MacText, QString(), Stack->LldpText));
-        } catch (const EKelmarError &e) {
-            Log(u"Geräte-Tabellen von \"%1\" nicht lesbar: %2"_s.arg(Stack->DisplayName(), e.Message()));
-        }
-    }
-    return options;
+    // The shown stack: the address as typed and the device tables as loaded.
+    if (!Stack || Stack == FStack)
+        return RoundTrip().CheckOptions(edHost->text(), UplinkHintsOf(FDevices));
+    return RoundTrip().CheckOptionsOf(*Stack, [this](const QString &Line) { Log(Line); });
 }
 
 void TFormMain::RefreshUplinks()

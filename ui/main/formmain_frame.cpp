@@ -5,7 +5,7 @@
 #include "core/runningconfig.h"
 #include "core/textcodec.h"
 #include "core/textutil.h"
-#include "sites/stackreading.h"
+#include "plan/stackroundtrip.h"
 #include "ui/models/porttablemodel.h"
 #include "ui/programinfo.h"
 #include "ui/theme/appskin.h"
@@ -131,20 +131,9 @@ void TFormMain::LoadConfigFile(const QString &FileName, bool Offline)
 {
     const QString text = ReadTextFile(FileName);
     std::unique_ptr<TSwitchState> state = ParseRunningConfig(text);
-    const TDateTime now = NowDateTime();
-    QString source = u"Datei "_s + QFileInfo(FileName).fileName() + u", "_s
-        + DateTimeToQDateTime(now).toString(u"dd.MM.yyyy hh:mm"_s);
-    if (Offline)
-        source += u" (offline - Anwenden liest den Switch neu)"_s;
-    if (FStack) {
-        TStackReading reading;
-        reading.Time = now;
-        reading.HasConfig = true;
-        reading.ConfigText = text;
-        reading.ConfigSource = source;
-        reading.FromFile = true;
-        StoreReading(*FStack, reading);
-    }
+    const QString source = TStackRoundTrip::FileSource(FileName, NowDateTime(), Offline);
+    if (FStack)
+        TStackRoundTrip::StoreConfigFile(*FStack, text, source);
     LoadDeviceTables();
     ShowState(std::move(state), source, true);
     SaveSiteNow();

@@ -1,43 +1,25 @@
-// Logins of the window: the login that applies to a stack (its own or its site's, see
-// sites/stacklogin.h) with the passwords the settings hold, the user and password fields of
-// the connection row, which edit the login that applies, and the login part of the SSH
-// parameters.
+// Logins of the window: the round trip of the open site (its login, SSH parameters and host
+// keys, plan/stackroundtrip.h), the login that applies to a stack (its own or its site's) and
+// the user and password fields of the connection row, which edit the login that applies.
 #include "ui/main/formmain.h"
 
 #include "ui/main/windowhelpers.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
 
 namespace Kelmar {
 
+TStackRoundTrip TFormMain::RoundTrip()
+{
+    static TSite none;
+    return TStackRoundTrip(FSite ? *FSite : none, FSettingsFile);
+}
+
 TStackLogin TFormMain::LoginOf(const TSiteStack &Stack)
 {
-    static const TSite none;
-    const TLoginSecretsLookup secrets = [this](const QString &HolderId) {
-        return TLoginSecrets{FSettingsFile.LoginPasswordFor(HolderId), FSettingsFile.EnablePasswordFor(HolderId)};
-    };
-    return ResolveStackLogin(FSite ? *FSite : none, Stack, secrets, FSettingsFile.Settings().UseAgent);
-}
-
-void TFormMain::FillLogin(TSshParams &P, const TSiteStack &Stack)
-{
-    const TStackLogin login = LoginOf(Stack);
-    P.User = login.User;
-    P.Password = login.Password;
-    P.EnablePassword = login.EnablePassword;
-    P.KeyFile = login.KeyFile;
-    P.UseAgent = login.UseAgent;
-    P.SiteLogin = login.Source == TLoginSource::Site;
-    P.KeyCacheDir = KeyCacheDir();
-}
-
-QString TFormMain::KeyCacheDir() const
-{
-    return QFileInfo(FSettingsFile.FileName()).dir().filePath(u"keys"_s);
+    return RoundTrip().LoginOf(Stack);
 }
 
 void TFormMain::ShowLoginFields()

@@ -1,11 +1,11 @@
 // Preview and apply across all stacks of the open site: the cached states of the stacks that
-// are not selected, the VLAN names of the site, the readiness of any stack, the all-stacks
-// preview, and the apply run that takes the stacks in bounded parallel sessions
-// (ssh/stackpool.h) through the same apply job as a single stack (formmain_applyrun.cpp).
+// are not selected; the VLAN names of the site, the readiness of any stack and the all-stacks
+// preview with its text come from the round trip (plan/stackroundtrip.h); the apply run takes
+// the stacks in bounded parallel sessions (ssh/stackpool.h) through the same apply job as a
+// single stack (formmain_applyrun.cpp).
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
-#include "core/namerules.h"
 #include "core/textutil.h"
 #include "plan/grouprule.h"
 #include "plan/previewticket.h"
@@ -42,19 +42,6 @@ int LineCount(const QString &Text)
     return int(Text.split(u"\r\n"_s, Qt::SkipEmptyParts).size());
 }
 
-// The action word of a VLAN spec against the stack's state; empty for none.
-QString VlanAction(const TVlanSpec &Spec, const TSwitchState &State)
-{
-    const bool has = State.Vlans.contains(Spec.Vid);
-    if (Spec.Delete)
-        return has ? u"löschen"_s : QString();
-    if (!has && Spec.Vid != State.DefaultVlan)
-        return u"neu"_s;
-    if (!Spec.Name.isEmpty() && has && Spec.Name != State.Vlans.value(Spec.Vid).Name)
-        return u"umbenennen"_s;
-    return {};
-}
-
 } // namespace
 
 void TFormMain::ConnectMultiStackControls()
@@ -82,40 +69,14 @@ const TSwitchState *TFormMain::StackState(const TSiteStack *Stack)
 
 QHash<int, QString> TFormMain::CollectVlanNames()
 {
-    QHash<int, QString> names;
-    if (FSite) {
-        for (const auto &stack : FSite->Stacks) {
-            if (stack.get() == FStack)
-                continue;
-            const TSwitchState *state = StackState(stack.get());
-            if (!state)
-                continue;
-            // A name another switch holds that breaks the name rule is not carried over: the
-            // VLAN is created without it rather than the plan being refused.
-            for (auto it = state->Vlans.cbegin(); it != state->Vlans.cend(); ++it) {
-                if (!it->Name.isEmpty() && !names.contains(it.key()) && VlanNameProblem(it->Name).isEmpty())
-                    names.insert(it.key(), it->Name);
-            }
-        }
-    }
-    for (const TVlanPlan &plan : std::as_const(FPlan.Vlans())) {
-        if (!plan.Name.isEmpty() && !plan.Delete)
-            names.insert(plan.Vid, plan.Name);
-    }
-    return names;
+    if (!FSite)
+        return RoundTrip().VlanNames(FStack, FPlan.Vlans(), [](const TSiteStack &) { return nullptr; });
+    return RoundTrip().VlanNames(FStack, FPlan.Vlans(), [this](const TSiteStack &Stack) { return StackState(&Stack); });
 }
 
 bool TFormMain::StackReadiness(const TSiteStack &Stack, QString &Reason)
 {
-    const TSshParams p = SshParamsOf(Stack);
-    if (p.Host.isEmpty())
-        Reason = u"keine IP eingetragen"_s;
-    else if (const QString gap = LoginGap(LoginOf(Stack)); !gap.isEmpty())
-        Reason = gap;
-    else if (Stack.HostKey.isEmpty() || Stack.HostKeyHost.compare(p.Host, Qt::CaseInsensitive) != 0)
-        Reason = u"Hostkey noch nicht bestätigt – den Stack einmal auswählen und \"Vom Switch lesen\""_s;
-    else
-        Reason.clear();
+    Reason = TStackRoundTrip::NotReadyReason(Stack, SshParamsOf(Stack), LoginOf(Stack), true);
     return Reason.isEmpty();
 }
 
@@ -126,87 +87,32 @@ void TFormMain::DoMultiPreview()
     SaveSiteNow();
     FMultiPending.clear();
     FMultiWarnings.clear();
-    const QHash<int, QString> names = CollectVlanNames();
-    int ready = 0, skipped = 0, failed = 0;
+    const TSitePreview preview = RoundTrip().PreviewAll(
+        [this](const TSiteStack &Stack) { return StackState(&Stack); }, CollectVlanNames(),
+        [this](const TSiteStack &Stack) { return CheckOptionsOf(&Stack); },
+        [this](const TSiteStack &Stack) {
+            QString reason;
+            StackReadiness(Stack, reason);
+            return reason;
+        });
+    for (const TStackPreviewEntry &entry : preview.Stacks) {
+        if (entry.Kind != TStackPreviewEntry::Changes || !entry.NotReady.isEmpty())
+            continue;
+        FMultiPending.insert(entry.StackId, entry.Preview.Commands.join(u"\r\n"_s) + u"\r\n"_s);
+        if (!entry.Preview.Warnings.isEmpty())
+            FMultiWarnings.insert(entry.StackId, entry.Preview.Warnings);
+    }
     // Every line goes to the log and to the preview pane.
     TPreviewTicket ticket = NewPreviewTicket(FSite->Name, AllStacksTarget, QDateTime::currentDateTime());
-    const auto log = [this, &ticket](const QString &Line) {
-        Log(Line);
-        ticket.Lines << Line;
-    };
+    ticket.Lines = preview.Lines;
+    ticket.Commands = preview.Commands;
+    ticket.Warnings = preview.Warnings;
+    ticket.Errors = preview.Errors;
     Log(QString());
-    log(u"=== Vorschau – alle Stacks des Standorts „%1“ ==="_s.arg(FSite->Name));
-    for (const auto &stackPtr : FSite->Stacks) {
-        const TSiteStack &stack = *stackPtr;
-        const QString name = stack.DisplayName();
-        const TSwitchState *state = StackState(&stack);
-        if (!state) {
-            bool planned = !stack.PendingPorts.isEmpty() || !stack.PendingVlans.isEmpty();
-            for (const auto &group : FSite->Groups) {
-                if (group->Configured() && !group->PortsOn(stack.Id).isEmpty())
-                    planned = true;
-            }
-            if (planned) {
-                log(u"Stack \"%1\": noch keine Konfiguration gelesen – übersprungen (Stack wählen, \"Vom Switch lesen\")."_s
-                        .arg(name));
-                ++skipped;
-            }
-            continue;
-        }
-        const TDesiredState desired = StackDesired(*FSite, stack, *state, &names);
-        const TPreview preview = PlanPreview(*state, desired.Desired, desired.Specs, CheckOptionsOf(&stack));
-        const TPortChanges &changes = preview.Changes;
-        const QStringList &commands = preview.Commands;
-        const QStringList &errors = preview.Errors;
-        if (!errors.isEmpty()) {
-            log(u"Stack \"%1\": FEHLER"_s.arg(name));
-            for (const QString &e : std::as_const(errors))
-                log(u"  FEHLER: "_s + e);
-            ticket.Errors += errors.size();
-            ++failed;
-        } else if (!commands.isEmpty()) {
-            log(QString());
-            log(u"--- Stack \"%1\" (%2): %3 Port(s), %4 Befehl(e)"_s.arg(name, stack.Host)
-                    .arg(changes.size())
-                    .arg(commands.size()));
-            for (const TVlanSpec &spec : desired.Specs) {
-                const QString action = VlanAction(spec, *state);
-                if (!action.isEmpty())
-                    log(u"  VLAN "_s + QString::number(spec.Vid).leftJustified(5) + u' ' + action.leftJustified(11)
-                        + u' ' + spec.Name);
-            }
-            log(u"  Login: "_s + LoginOf(stack).Description());
-            LogChangeList(changes, state, log);
-            log(u"  Befehle (configure terminal):"_s);
-            for (const QString &c : std::as_const(commands))
-                log(u"    "_s + c);
-            for (const QString &w : preview.Warnings)
-                log(u"  "_s + w);
-            ticket.Commands += commands.size();
-            ticket.Warnings += preview.Warnings.size();
-            QString reason;
-            if (StackReadiness(stack, reason)) {
-                FMultiPending.insert(stack.Id, commands.join(u"\r\n"_s) + u"\r\n"_s);
-                if (!preview.Warnings.isEmpty())
-                    FMultiWarnings.insert(stack.Id, preview.Warnings);
-                ++ready;
-            } else {
-                log(u"  ACHTUNG: "_s + reason + u" – wird bei \"Anwenden – alle Stacks\" übersprungen."_s);
-                ++ticket.Warnings;
-                ++skipped;
-            }
-        } else {
-            log(u"Stack \"%1\": keine Änderungen."_s.arg(name));
-        }
-    }
-    log(QString());
-    log(u"Zusammenfassung: %1 Stack(s) bereit zum Anwenden, %2 übersprungen, %3 mit Fehlern."_s.arg(ready)
-            .arg(skipped)
-            .arg(failed));
-    if (ready > 0)
-        log(u"Mit \"Anwenden – alle Stacks\" ausführen (Stand der Switche wird vorher je Stack erneut geprüft)."_s);
+    for (const QString &line : preview.Lines)
+        Log(line);
     ShowPreview(ticket);
-    if (failed > 0)
+    if (preview.Failed > 0)
         FUser.ShowError(u"Die Vorschau enthält Fehler - siehe Protokoll."_s);
 }
 
@@ -221,7 +127,6 @@ void TFormMain::DoMultiApply()
     SaveSiteNow();
     const QHash<int, QString> names = CollectVlanNames();
     const bool writeMem = cbWriteMem->isChecked();
-    const QString backupDir = BackupDirName(FSettingsFile.Settings().BackupDir);
     QList<TApplyJob> jobs;
     QString list;
     QStringList warnings; // "Stack: warning", for the second confirmation
@@ -235,16 +140,9 @@ void TFormMain::DoMultiApply()
             continue;
         const TDesiredState desired = StackDesired(*FSite, stack, *state, &names);
         TApplyJob job;
-        job.StackId = stack.Id;
-        job.Name = stack.DisplayName();
-        job.P = SshParamsOf(stack);
-        job.Desired = desired.Desired;
-        job.Specs = desired.Specs;
-        // The apply sequence compares against its own text form of the command list.
-        job.Cmds = CommandText(pending->split(u"\r\n"_s, Qt::SkipEmptyParts));
-        job.WriteMem = writeMem;
-        job.Via = u"Alle Stacks"_s;
-        job.BackupDir = backupDir;
+        static_cast<TStackApplyJob &>(job) =
+            RoundTrip().ApplyJob(stack, SshParamsOf(stack), desired.Desired, desired.Specs,
+                                 pending->split(u"\r\n"_s, Qt::SkipEmptyParts), writeMem, u"Alle Stacks"_s);
         jobs.append(job);
         list += u"  • %1 (%2): %3\r\n"_s.arg(stack.DisplayName(), stack.Host,
                                              CountText(LineCount(*pending), u"Befehl"_s, u"Befehle"_s));

@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "core/textutil.h"
+#include "plan/stackroundtrip.h"
 #include "sites/datetime.h"
-#include "sites/stackreading.h"
 #include "ssh/stackread.h"
 #include "ui/userinteraction.h"
 
@@ -16,23 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace Kelmar {
-
-namespace {
-
-QString TimeStamp(TDateTime Time)
-{
-    return DateTimeToQDateTime(Time).toString(u"dd.MM.yyyy hh:mm"_s);
-}
-
-void PutDevices(TStackReading &Reading, const TDeviceTexts &Texts)
-{
-    Reading.HasDevices = true;
-    Reading.MacText = Texts.Mac;
-    Reading.ArpText = Texts.Arp;
-    Reading.LldpText = Texts.Lldp;
-}
-
-} // namespace
 
 void TFormMain::DoReadSwitch()
 {
@@ -55,19 +38,8 @@ void TFormMain::DoReadSwitch()
 
 void TFormMain::ReadSwitchDone(const QString &Host, TStackRead &Result)
 {
-    const TDateTime now = NowDateTime();
-    const QString source = u"Switch "_s + Host + u", "_s + TimeStamp(now);
-    if (FStack) {
-        TStackReading reading;
-        reading.Time = now;
-        reading.HasConfig = true;
-        reading.ConfigText = Result.ConfigText;
-        reading.ConfigSource = source;
-        reading.HasStatus = true;
-        reading.StatusText = Result.BriefText;
-        PutDevices(reading, Result.Devices);
-        StoreReading(*FStack, reading);
-    }
+    const QString source = FStack ? TStackRoundTrip::StoreRead(*FStack, Host, Result)
+                                  : TStackRoundTrip::ReadSource(Host, NowDateTime());
     LoadDeviceTables();
     ShowState(std::move(Result.State), source, true);
     SaveSiteNow();
@@ -101,16 +73,7 @@ void TFormMain::RefreshStatusDone(const TStatusRead &Result)
     if (!FPlan.HasState())
         return;
     FPlan.SetPortStatus(Result.Status);
-    const TDateTime now = NowDateTime();
-    FStatusTime = now;
-    if (FStack) {
-        TStackReading reading;
-        reading.Time = now;
-        reading.HasStatus = true;
-        reading.StatusText = Result.BriefText;
-        PutDevices(reading, Result.Devices);
-        StoreReading(*FStack, reading);
-    }
+    FStatusTime = FStack ? TStackRoundTrip::StoreStatus(*FStack, Result) : NowDateTime();
     LoadDeviceTables();
     RefreshStatusLine();
     RefreshUnitList();

@@ -4,8 +4,8 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "plan/stackroundtrip.h"
 #include "sites/datetime.h"
-#include "sites/stackreading.h"
 #include "ssh/canceltoken.h"
 #include "ssh/ssherror.h"
 #include "ssh/stackpool.h"
@@ -166,21 +166,7 @@ void TFormMain::ReadAllStackDone(const QString &StackId, const QString &Host, TS
     TSiteStack *stack = FSite ? FSite->StackById(StackId) : nullptr;
     if (!stack)
         return;
-    const TDateTime now = NowDateTime();
-    const QString source =
-        u"Switch "_s + Host + u", "_s + DateTimeToQDateTime(now).toString(u"dd.MM.yyyy hh:mm"_s);
-    TStackReading reading;
-    reading.Time = now;
-    reading.HasConfig = true;
-    reading.ConfigText = Result.ConfigText;
-    reading.ConfigSource = source;
-    reading.HasStatus = true;
-    reading.StatusText = Result.BriefText;
-    reading.HasDevices = true;
-    reading.MacText = Result.Devices.Mac;
-    reading.ArpText = Result.Devices.Arp;
-    reading.LldpText = Result.Devices.Lldp;
-    StoreReading(*stack, reading);
+    const QString source = TStackRoundTrip::StoreRead(*stack, Host, Result);
     if (stack == FStack) {
         LoadDeviceTables();
         ShowState(std::move(Result.State), source, true);

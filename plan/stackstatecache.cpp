@@ -1,5 +1,5 @@
 // The stack-state cache of the open site.
-#include "ui/main/stackstatecache.h"
+#include "plan/stackstatecache.h"
 
 #include "core/errors.h"
 #include "core/runningconfig.h"
