@@ -171,6 +171,13 @@ void TJsonWriter::String(QStringView Text)
     AppendEscaped(Text);
 }
 
+void TJsonWriter::KeyAscii(QStringView Name, QByteArrayView Plain)
+{
+    Key(Name);
+    BeforeValue();
+    FData.append('"').append(Plain).append('"');
+}
+
 void TJsonWriter::Integer(qint64 Value)
 {
     BeforeValue();

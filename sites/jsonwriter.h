@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     void KeyString(QStringView Name, QStringView Text) { Key(Name); String(Text); }
     void KeyInteger(QStringView Name, qint64 Value) { Key(Name); Integer(Value); }
     void KeyBoolean(QStringView Name, bool Value) { Key(Name); Boolean(Value); }
+    // A string value of bytes that need no escaping (printable ASCII without '"' and '\\',
+    // such as Base64), copied as they are.
+    void KeyAscii(QStringView Name, QByteArrayView Plain);
 
     const QByteArray &Data() const { return FData; }
     QByteArray TakeData() { return std::move(FData); }
