@@ -23,6 +23,7 @@
 #include <string>
 
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace KelmarBench;
@@ -183,6 +184,17 @@ const QString &RecordFile()
     return file;
 }
 
+// Before each timed round of the file benchmarks, measured and baselines alike: the heap
+// memory freed before is given back, so that every round reads and writes into fresh pages.
+// Without it a plain read after a load reused the load's warm heap and took a tenth of the
+// same read run alone, and the printed ratio depended on the order of the run.
+void FreshHeap(benchmark::State &State)
+{
+    State.PauseTiming();
+    malloc_trim(0);
+    State.ResumeTiming();
+}
+
 void WritePlain(const QString &File, const QByteArray &Data, bool Sync)
 {
     QFile f(File);
@@ -199,8 +211,10 @@ void BM_PlainWrite(benchmark::State &state)
     const int arg = int(state.range(0));
     const QByteArray &data = arg > 100 ? SiteBytes(arg - 100) : BigSiteBytes();
     const QString file = QDir(BenchFolder()).filePath(u"plain.bin"_s);
-    for (auto _ : state)
+    for (auto _ : state) {
+        FreshHeap(state);
         WritePlain(file, data, arg != 0);
+    }
     state.SetBytesProcessed(state.iterations() * data.size());
     state.counters["MB"] = double(data.size()) / 1e6;
 }
@@ -209,8 +223,10 @@ void BM_SaveToFile(benchmark::State &state)
 {
     TSite &site = SiteOf(int(state.range(0)));
     const QString file = QDir(BenchFolder()).filePath(u"save.kmsite"_s);
-    for (auto _ : state)
+    for (auto _ : state) {
+        FreshHeap(state);
         site.SaveToFile(file);
+    }
     state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
 }
 
@@ -219,6 +235,7 @@ void BM_SiteToJson(benchmark::State &state)
     TSite &site = BigSite();
     qsizetype size = 0;
     for (auto _ : state) {
+        FreshHeap(state);
         const QByteArray json = SiteToJson(site, NowDateTime());
         size = json.size();
         benchmark::DoNotOptimize(json.constData());
@@ -230,6 +247,7 @@ void BM_PlainRead(benchmark::State &state)
 {
     const QString &file = SiteFile(int(state.range(0)));
     for (auto _ : state) {
+        FreshHeap(state);
         QFile f(file);
         f.open(QIODevice::ReadOnly);
         const QByteArray data = f.readAll();
@@ -242,6 +260,7 @@ void BM_LoadFromFile(benchmark::State &state)
 {
     const QString &file = SiteFile(int(state.range(0)));
     for (auto _ : state) {
+        FreshHeap(state);
         auto site = TSite::LoadFromFile(file);
         benchmark::DoNotOptimize(site.get());
     }
@@ -252,6 +271,7 @@ void BM_SiteFromJson(benchmark::State &state)
 {
     const QByteArray &data = BigSiteBytes();
     for (auto _ : state) {
+        FreshHeap(state);
         auto site = SiteFromJson(data, u"big.kmsite"_s);
         benchmark::DoNotOptimize(site.get());
     }
@@ -265,6 +285,7 @@ void BM_LoadSiteAndRecords(benchmark::State &state)
     const QString &records = RecordFile();
     qsizetype count = 0;
     for (auto _ : state) {
+        FreshHeap(state);
         auto loaded = TSite::LoadFromFile(site);
         const QList<TChangeRecord> list = LoadChangeRecords(records);
         count = list.size();
@@ -277,6 +298,7 @@ void BM_LoadSiteAndRecords(benchmark::State &state)
 void BM_PlainReadSiteAndRecords(benchmark::State &state)
 {
     for (auto _ : state) {
+        FreshHeap(state);
         for (const QString &file : {BigSiteFile(), RecordFile()}) {
             QFile f(file);
             f.open(QIODevice::ReadOnly);
@@ -291,6 +313,7 @@ void BM_JsonParseOnly(benchmark::State &state)
 {
     const QByteArray &data = BigSiteBytes();
     for (auto _ : state) {
+        FreshHeap(state);
         const QJsonDocument doc = QJsonDocument::fromJson(data);
         benchmark::DoNotOptimize(doc.isObject());
     }
@@ -366,6 +389,7 @@ void BM_MergeSave(benchmark::State &state)
     }();
     for (auto _ : state) {
         state.PauseTiming();
+        malloc_trim(0); // as FreshHeap does
         WritePlain(file, SiteBytes(100), false);
         auto mine = TSite::LoadFromFile(file);
         mine->Stacks[0]->PendingPorts.append(TPendingPort{1001003, true, 10, {}, false, {}});
@@ -385,6 +409,7 @@ void BM_PlainReadWrite(benchmark::State &state)
     const QString file = QDir(BenchFolder()).filePath(u"merge-plain.kmsite"_s);
     WritePlain(file, SiteBytes(100), false);
     for (auto _ : state) {
+        FreshHeap(state);
         QFile f(file);
         f.open(QIODevice::ReadOnly);
         const QByteArray data = f.readAll();
@@ -460,9 +485,10 @@ BENCHMARK(BM_OpenPaddedSite)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char **argv)
 {
-    // A fixed threshold: glibc would otherwise raise it after the first big free, and a plain
-    // read after a load would reuse warm heap pages where the same read alone maps fresh ones.
+    // Big buffers are fresh mappings of small pages (see FreshHeap); left alone, glibc raises
+    // its threshold after the first big free, and huge pages come or not with the alignment.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     // CPU time: the machine is shared, and wall time there mostly measures waiting. Saving's
     // fsync waits for the disk in both the save and the plain write.
     KelmarBench::TRatioPairs pairs{{"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/1/real_time"},

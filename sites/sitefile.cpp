@@ -652,8 +652,44 @@ int SiteFormatVersion(const TSite &Site)
 
 namespace {
 
-// The file content; Unpacked receives what its packed texts unpack to.
-QByteArray SiteJson(const TSite &Site, TDateTime Saved, qint64 &Unpacked)
+// What the last save wrote, for copying the stacks that did not change since.
+struct TWrittenStacks {
+    const TSite *Base = nullptr;
+    const QByteArray *Data = nullptr;
+    const QHash<QString, TStackBytes> *Bytes = nullptr;
+    bool PackedReadings = false;
+};
+
+// The stack's bytes from the last save when it is equal to the stack written then; the
+// packed forms of its texts stay kept, as a save that packs them keeps them.
+bool CopyWrittenStack(TJsonWriter &W, const TSiteStack &S, const TWrittenStacks &Written, TTextWriting &Texts)
+{
+    if (Written.PackedReadings != Texts.PackReadings)
+        return false;
+    const auto it = Written.Bytes->constFind(S.Id);
+    if (it == Written.Bytes->constEnd() || it->Index >= qsizetype(Written.Base->Stacks.size()))
+        return false;
+    const TSiteStack &old = *Written.Base->Stacks[size_t(it->Index)];
+    // Shared texts compare by their address: an unchanged stack costs a few comparisons.
+    if (old.Id != S.Id || !(old == S))
+        return false;
+    W.Raw(QByteArrayView(*Written.Data).sliced(it->From, it->To - it->From));
+    Texts.Unpacked += it->Unpacked;
+    for (qsizetype i = 0; i < S.Backups.size(); ++i)
+        if (BackupTextForm(S, i) == Packed)
+            Texts.Packed.Pack(S.Backups.at(i).Text);
+    if (Texts.PackReadings)
+        for (const QString *text : {&S.ConfigText, &S.StatusText, &S.MacText, &S.ArpText, &S.LldpText})
+            if (text->size() >= PackMinChars)
+                Texts.Packed.Pack(*text);
+    return true;
+}
+
+// The file content; Unpacked receives what its packed texts unpack to. With Written, stacks
+// equal to the ones written then are copied from its bytes; Stacks receives where each
+// stack stands in the result.
+QByteArray SiteJson(const TSite &Site, TDateTime Saved, qint64 &Unpacked, const TWrittenStacks *Written = nullptr,
+                    QHash<QString, TStackBytes> *Stacks = nullptr)
 {
     TTextWriting texts{*Site.PackedTexts(), PacksReadings(Site)};
     TJsonWriter w(EstimatedSize(Site, texts.PackReadings));
@@ -678,8 +714,18 @@ QByteArray SiteJson(const TSite &Site, TDateTime Saved, qint64 &Unpacked)
     }
     w.Key(u"stacks");
     w.BeginArray();
-    for (const auto &s : Site.Stacks)
-        WriteStack(w, *s, texts);
+    for (std::size_t i = 0; i < Site.Stacks.size(); ++i) {
+        const TSiteStack &s = *Site.Stacks[i];
+        qsizetype from = w.Data().size();
+        const qint64 unpacked = texts.Unpacked;
+        if (!Written || !CopyWrittenStack(w, s, *Written, texts))
+            WriteStack(w, s, texts);
+        if (Stacks) {
+            if (w.Data().at(from) == ',')
+                ++from;
+            Stacks->insert(s.Id, TStackBytes{from, w.Data().size(), texts.Unpacked - unpacked, qsizetype(i)});
+        }
+    }
     w.EndArray();
     w.Key(u"groups");
     w.BeginArray();
@@ -707,15 +753,17 @@ std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileN
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     // The text is UTF-8; bytes that are not become replacement characters, as a decoder would
-    // make them, instead of making the parser refuse the whole file.
-    QByteArray repaired;
-    if (!IsValidUtf8(bytes.data(), bytes.size())) {
-        repaired = QString::fromUtf8(bytes).toUtf8();
-        bytes = repaired;
-    }
+    // make them, instead of making the parser refuse the whole file. Checked only when the
+    // parser refused it, which it does for every text that is not UTF-8.
     QJsonParseError error;
     TJsonLongStrings longStrings;
-    const QJsonDocument doc = longStrings.Parse(bytes, &error);
+    QJsonDocument doc = longStrings.Parse(bytes, &error);
+    QByteArray repaired;
+    if (error.error != QJsonParseError::NoError && !IsValidUtf8(bytes.data(), bytes.size())) {
+        repaired = QString::fromUtf8(bytes).toUtf8();
+        bytes = repaired;
+        doc = longStrings.Parse(bytes, &error);
+    }
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw ESiteError(u"\"%1\" ist keine gültige Standort-Datei."_s.arg(QFileInfo(FileName).fileName()));
     auto site = std::make_unique<TSite>();
@@ -747,7 +795,10 @@ void TSite::SaveToFile(const QString &AFileName)
     SavedMachine = CurrentMachineName();
     SavedTime = NowDateTime();
     qint64 unpacked = 0;
-    const QByteArray data = SiteJson(*this, SavedTime, unpacked);
+    const TWrittenStacks written{FBase.get(), &FBaseData, &FStackBytes, FStackBytesPacked};
+    QHash<QString, TStackBytes> stacks;
+    const QByteArray data = SiteJson(*this, SavedTime, unpacked, FBase && !FStackBytes.isEmpty() ? &written : nullptr,
+                                     &stacks);
     // A failed save leaves the site as it was, the record of who saved last included.
     struct TRestore {
         TSite &S;
@@ -777,6 +828,8 @@ void TSite::SaveToFile(const QString &AFileName)
     restore.Armed = false;
     FileName = AFileName;
     SetBase(data, SiteRevisionOf(data, AFileName));
+    FStackBytes = std::move(stacks);
+    FStackBytesPacked = PacksReadings(*this);
 }
 
 void TSite::SetBase(QByteArray Data, const TSiteRevision &Revision)
@@ -786,6 +839,7 @@ void TSite::SetBase(QByteArray Data, const TSiteRevision &Revision)
     FBase = CopyOfContent();
     FSaved = FBase;
     FSavedFile = FileName;
+    FStackBytes.clear();
 }
 
 const std::shared_ptr<TPackedTexts> &TSite::PackedTexts() const

@@ -256,6 +256,8 @@ void TSite::TakeContentOf(TSite &&Other)
     FBaseData = std::move(Other.FBaseData);
     FBase = std::move(Other.FBase);
     FRevision = Other.FRevision;
+    FStackBytes = std::move(Other.FStackBytes);
+    FStackBytesPacked = Other.FStackBytesPacked;
     if (Other.FPacked)
         FPacked = std::move(Other.FPacked);
 }

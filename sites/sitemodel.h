@@ -91,6 +91,15 @@ struct TSiteRevision {
     bool operator==(const TSiteRevision &) const = default;
 };
 
+// Where one stack stands in the bytes this program wrote for a site: the next save copies a
+// stack that is still equal to it instead of writing it again.
+struct TStackBytes {
+    qsizetype From = 0;
+    qsizetype To = 0;
+    qint64 Unpacked = 0; // what its packed texts unpack to
+    qsizetype Index = 0; // its place among the stacks of the site as written (TSite::Base)
+};
+
 // Bounds of what a site holds. A site file beyond them is refused when it is read, so a
 // crafted or damaged file cannot bring the window to a halt; the window stays within them.
 inline constexpr int MaxSiteStacks = 1000;
@@ -241,6 +250,10 @@ private:
     std::shared_ptr<const TSite> FSaved;
     QString FSavedFile;
     mutable std::shared_ptr<TPackedTexts> FPacked;
+    // The stacks of FBase in FBaseData by id, when this program wrote the bytes (none after a
+    // load), and whether the readings were packed in them.
+    QHash<QString, TStackBytes> FStackBytes;
+    bool FStackBytesPacked = false;
 };
 
 } // namespace Kelmar

@@ -117,6 +117,42 @@ private Q_SLOTS:
         QCOMPARE(ReadAll(file).size(), json.size());
     }
 
+    // A save copies the stacks that did not change from the bytes it wrote before: the file
+    // is the same, byte for byte, as a whole new writing, also when the readings turn packed.
+    void unchangedStacksCopiedAsWritten_data()
+    {
+        QTest::addColumn<qint64>("limitBefore"); // the file limit at the first save, and then
+        QTest::addColumn<qint64>("limitAfter");
+        QTest::newRow("plain readings") << qint64(0) << qint64(0);
+        QTest::newRow("packed readings") << qint64(256 * 1024) << qint64(256 * 1024);
+        QTest::newRow("readings turn packed") << qint64(0) << qint64(256 * 1024);
+    }
+    void unchangedStacksCopiedAsWritten()
+    {
+        QFETCH(qint64, limitBefore);
+        QFETCH(qint64, limitAfter);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"k.kmsite"_s);
+        TSite site;
+        for (int i = 1; i <= 3; ++i) {
+            TSiteStack *s = site.AddStack(u"S%1"_s.arg(i));
+            s->ConfigText = Config(4, i);
+            s->AddBackup(TConfigBackup{1, Config(4, 10 + i), {}, {}, {}});
+            s->AddBackup(TConfigBackup{2, s->ConfigText, {}, {}, {}});
+        }
+        {
+            const TSiteFileLimitForTests limit(limitBefore > 0 ? limitBefore : SiteFileLimitBytes());
+            site.SaveToFile(file);
+        }
+        const TSiteFileLimitForTests limit(limitAfter > 0 ? limitAfter : SiteFileLimitBytes());
+        site.Stacks[0]->Notes = u"geändert"_s;
+        site.Stacks[2]->AddBackup(TConfigBackup{3, Config(4, 30), {}, {}, {}});
+        site.SaveToFile(file);
+        QCOMPARE(ReadAll(file), SiteToJson(site, site.SavedTime));
+        const auto loaded = TSite::LoadFromFile(file);
+        CompareSites(*loaded, site);
+    }
+
     // Damaged compact texts cost that text, with a note; a packed text claiming more than
     // the unpacked limit refuses the file; a file of the newest version is read, a newer one
     // refused as written by a newer release.
