@@ -230,6 +230,23 @@ void BM_SaveToFile(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
 }
 
+// A save after one stack changed (its notes, a new reading of it each round): that stack is
+// written, the others are copied from the bytes of the save before.
+void BM_SaveAfterChange(benchmark::State &state)
+{
+    TSite &site = SiteOf(int(state.range(0)));
+    const QString file = QDir(BenchFolder()).filePath(u"change.kmsite"_s);
+    site.SaveToFile(file);
+    int round = 0;
+    for (auto _ : state) {
+        FreshHeap(state);
+        TSiteStack &stack = *site.Stacks[std::size_t(round) % site.Stacks.size()];
+        stack.Notes = u"Runde %1"_s.arg(++round);
+        stack.ConfigText.detach(); // as a new read brings a text of its own
+        site.SaveToFile(file);
+    }
+}
+
 void BM_SiteToJson(benchmark::State &state)
 {
     TSite &site = BigSite();
@@ -420,6 +437,7 @@ void BM_PlainReadWrite(benchmark::State &state)
 
 BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(1)->Arg(101)->Arg(104)->Arg(116)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SaveAfterChange)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SiteToJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -494,7 +512,9 @@ int main(int argc, char **argv)
     KelmarBench::TRatioPairs pairs{{"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/1/real_time"},
                                    {"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/0/real_time"},
                                    {"BM_LoadFromFile/0/real_time", "BM_PlainRead/0/real_time"},
+                                   {"BM_SaveAfterChange/0/real_time", "BM_PlainWrite/1/real_time"},
                                    {"BM_SaveToFile/100/min_time:3.000/real_time", "BM_PlainWrite/200/real_time"},
+                                   {"BM_SaveAfterChange/100/real_time", "BM_PlainWrite/200/real_time"},
                                    {"BM_LoadFromFile/100/real_time", "BM_PlainRead/100/real_time"},
                                    {"BM_MergeSave/iterations:3/real_time", "BM_PlainReadWrite/real_time"},
                                    {"BM_LoadSiteAndRecords/real_time", "BM_PlainReadSiteAndRecords/real_time"},
