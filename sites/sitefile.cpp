@@ -268,6 +268,7 @@ QString StringOf(const QJsonValue &V) { return LongStrings ? LongStrings->Resolv
 // unpacked bytes may still come, and where a note about a damaged one goes.
 struct TTextReading {
     TPackedTexts *Packed = nullptr;
+    const TPackedTexts *Known = nullptr;
     qint64 Budget = 0;
     QStringList *Notes = nullptr;
     const TSiteStack *Stack = nullptr;
@@ -278,6 +279,12 @@ thread_local TTextReading *TextReading = nullptr;
 QString UnpackedOf(const QJsonObject &O)
 {
     const QByteArray base64 = StringOf(O.value("z"_L1)).toLatin1();
+    if (const TPackedText *known = TextReading && TextReading->Known ? TextReading->Known->Unpacked(base64) : nullptr;
+        known && known->Unpacked <= TextReading->Budget) {
+        TextReading->Budget -= known->Unpacked;
+        TextReading->Packed->Remember(known->Source, base64, known->Unpacked);
+        return known->Source;
+    }
     QByteArray packed;
     const qint64 size = PackedSize(base64, packed);
     QString text;
@@ -746,7 +753,7 @@ QByteArray SiteToJson(const TSite &Site, TDateTime Saved)
     return SiteJson(Site, Saved, unpacked);
 }
 
-std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName)
+std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName, const TSite *Known)
 {
     RequireSaneSize(Data.size(), FileName);
     QByteArrayView bytes(Data);
@@ -767,7 +774,8 @@ std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileN
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw ESiteError(u"\"%1\" ist keine gültige Standort-Datei."_s.arg(QFileInfo(FileName).fileName()));
     auto site = std::make_unique<TSite>();
-    TTextReading reading{site->PackedTexts().get(), SiteUnpackedLimitBytes(), &site->LoadNotes};
+    TTextReading reading{site->PackedTexts().get(), Known ? Known->PackedTexts().get() : nullptr,
+                         SiteUnpackedLimitBytes(), &site->LoadNotes};
     LongStrings = &longStrings;
     TextReading = &reading;
     try {

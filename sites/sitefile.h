@@ -56,7 +56,8 @@ private:
 QByteArray SiteToJson(const TSite &Site, TDateTime Saved);
 
 // Fills a new site from the text of a site file; FileName is used in messages and stored.
-std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName);
+// Packed texts that Known (another version of the site) has are taken from it, not unpacked.
+std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName, const TSite *Known = nullptr);
 
 // The sites of a folder (only its own *.kmsite files), sorted by name with NaturalCompare.
 // A site held by two files is listed once, with the file saved last.

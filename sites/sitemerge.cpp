@@ -507,7 +507,7 @@ TSiteSaveOutcome SaveSiteChecked(TSite &Site, const TConflictDecider &Decide)
             return outcome;
         }
 
-        const auto theirs = SiteFromJson(disk, fileName);
+        const auto theirs = SiteFromJson(disk, fileName, &Site); // the backups both have are not unpacked again
         // The base as a site, kept since the load or save: neither read nor hashed again.
         std::unique_ptr<TSite> parsedBase;
         const TSite *base = Site.Base();

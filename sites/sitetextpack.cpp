@@ -11,6 +11,7 @@ const TPackedText *TPackedTexts::Find(const TTable &Table, const QString &Text) 
 
 const TPackedText &TPackedTexts::Pack(const QString &Text)
 {
+    FByPackedValid = false;
     if (const TPackedText *used = Find(FUsed, Text))
         return *used;
     if (const TPackedText *kept = Find(FKept, Text))
@@ -22,12 +23,26 @@ const TPackedText &TPackedTexts::Pack(const QString &Text)
 
 void TPackedTexts::Remember(const QString &Text, QByteArray Base64, qint64 Unpacked)
 {
+    FByPackedValid = false;
     if (!Text.isEmpty())
         FUsed.insert(Text.constData(), TPackedText{Text, std::move(Base64), Unpacked});
 }
 
+const TPackedText *TPackedTexts::Unpacked(const QByteArray &Base64) const
+{
+    if (!FByPackedValid) {
+        FByPacked.clear();
+        for (const TTable *table : {&FKept, &FUsed})
+            for (const TPackedText &p : *table)
+                FByPacked.insert(p.Base64, &p);
+        FByPackedValid = true;
+    }
+    return FByPacked.value(Base64);
+}
+
 void TPackedTexts::DropUnused()
 {
+    FByPackedValid = false;
     FKept = std::move(FUsed);
     FUsed.clear();
 }

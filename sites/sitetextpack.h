@@ -24,12 +24,17 @@ public:
     void Remember(const QString &Text, QByteArray Base64, qint64 Unpacked);
     // Keeps only the texts packed or remembered since the last call (the end of a save).
     void DropUnused();
+    // The text whose packed form is Base64, when it is one of these: a colleague's version
+    // of a site reads the backups both have without unpacking them.
+    const TPackedText *Unpacked(const QByteArray &Base64) const;
 
 private:
     using TTable = QHash<const void *, TPackedText>;
     const TPackedText *Find(const TTable &Table, const QString &Text) const;
     TTable FKept;
     TTable FUsed;
+    mutable QHash<QByteArray, const TPackedText *> FByPacked; // built on first use after a change
+    mutable bool FByPackedValid = false;
 };
 
 // The number of UTF-8 bytes a packed text unpacks to, as its first four bytes say; -1 when

@@ -153,6 +153,32 @@ private Q_SLOTS:
         CompareSites(*loaded, site);
     }
 
+    // A colleague's version read against this side's site takes the packed texts both have
+    // from it (the same buffers, nothing unpacked) and unpacks only its own.
+    void colleagueVersionTakesKnownTexts()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"m.kmsite"_s);
+        TSite site;
+        TSiteStack *s = site.AddStack(u"S"_s);
+        s->ConfigText = Config(2, 1);
+        s->AddBackup(TConfigBackup{1, Config(2, 2), {}, {}, {}});
+        site.SaveToFile(file);
+        auto colleague = TSite::LoadFromFile(file);
+        colleague->Stacks.front()->AddBackup(TConfigBackup{2, Config(2, 3), {}, {}, {}});
+        colleague->SaveToFile(file);
+
+        const QByteArray json = ReadAll(file);
+        const auto theirs = SiteFromJson(json, file, &site);
+        const TSiteStack &t = *theirs->Stacks.front();
+        QCOMPARE(t.Backups.size(), 2);
+        QCOMPARE(t.Backups[1].Text.constData(), s->Backups[0].Text.constData());
+        QCOMPARE(t.Backups[0].Text, Config(2, 3));
+        const auto alone = SiteFromJson(json, file);
+        QVERIFY(alone->Stacks.front()->Backups[1].Text.constData() != s->Backups[0].Text.constData());
+        CompareSites(*theirs, *alone);
+    }
+
     // Damaged compact texts cost that text, with a note; a packed text claiming more than
     // the unpacked limit refuses the file; a file of the newest version is read, a newer one
     // refused as written by a newer release.
