@@ -1,6 +1,7 @@
 // Long JSON string values cut out before QJsonDocument parses the rest.
 #include "sites/jsonlongstrings.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -58,14 +59,20 @@ bool DecodeString(const char *Raw, qsizetype Len, QString &Out)
             const __m128i control = _mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20));
             const __m128i special = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8('"')),
                                                                          _mm_cmpeq_epi8(sixteen, _mm_set1_epi8('\\'))));
-            if (_mm_movemask_epi8(special) == 0) {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(sixteen, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+            // All sixteen stored even when one is special: the plain ones before it are right and
+            // the rest is written over (the output never needs more units than bytes remain).
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(sixteen, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+            const int mask = _mm_movemask_epi8(special);
+            if (mask == 0) {
                 out += 16;
                 p += 16;
                 continue;
             }
+            const int plain = std::countr_zero(unsigned(mask));
+            out += plain;
+            p += plain; // the special byte is decoded below
         }
 #endif
         if (end - p >= 8) {
