@@ -36,9 +36,9 @@ qint64 LimitForTests = 0; // 0: the real limit
 
 // ---- Writing ----
 
-// How the texts of one save are written. Backups are always in the compact form: a backup
-// equal to the stack's configuration or to a newer backup names it ({"same":"config"} or
-// {"same":index}), every other one is packed ({"z":Base64 of qCompress}). The readings
+// How the texts of one save are written. Backups (but short ones) take the compact form: a
+// backup equal to the stack's configuration or to a newer backup names it ({"same":"config"}
+// or {"same":index}), every other one is packed ({"z":Base64 of qCompress}). The readings
 // (configuration, status, device tables) are packed only in a big site, whose readings alone
 // would fill a quarter of the file limit: a site of usual size keeps them as plain text,
 // which loads as fast as a file can be read. Unpacked counts what the packed texts unpack to,
