@@ -1,10 +1,11 @@
-// Reading many stacks: a site of 20 simulated stacks (one simulator, one port each) read the
-// way the program reads a stack (ReadStack: login, five "show" commands, parsing), each
-// result stored into the site and the site file saved after every stack as the window does.
-// Baseline: one stack after the other with the fixed 700 ms login settle; measured: 4 and 8
-// parallel sessions (RunStackPool) with the early settle. Also one generated 8-unit stack
-// read with the early settle against the fixed settle. Printed afterwards: where the time of
-// a stack goes (login, commands, parsing, site save), summed per stack.
+// Reading many stacks the way "Alle Stacks lesen" does: each stack read as the program reads
+// it (ReadStack: login, five "show" commands, parsing) in a pool of parallel sessions
+// (RunStackPool), each result stored into the site. Two sites: 100 small stacks with 16
+// sessions, and 20 generated 8-unit stacks with 4 sessions (one simulator, one port per stack).
+// Baseline: the same pool of the same sessions reading the same stacks, without storing or
+// saving. Measured: the site saved after every stack (as the window saves today), and saved
+// at most every two seconds and once at the end. Printed afterwards: where the time of a
+// stack goes (login, commands, parsing, site save), summed per stack.
 #include "benchdata.h"
 #include "benchratio.h"
 #include "core/runningconfig.h"
@@ -34,7 +35,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int SiteStacks = 20;
+constexpr int SmallStacks = 100;
+constexpr int BigStacks = 20;
+// How often the batched variant saves while stacks keep finishing.
+constexpr qint64 BatchSaveMs = 2000;
 
 // Milliseconds per phase summed over all stacks of a benchmark, and the stacks counted.
 struct TSplit {
@@ -52,7 +56,7 @@ struct TSplit {
             return;
         std::printf("\n%s (ms per stack, summed over its session; sessions overlap when parallel):\n", Title);
         for (const char *phase : {"login (plink start to prompt)", "commands + parsing in ReadStack",
-                                  "  of it: parsing (measured again)", "site store + save"}) {
+                                  "  of it: parsing (measured again)", "site store", "site save"}) {
             const auto it = Sums.find(phase);
             if (it != Sums.end())
                 std::printf("  %-36s %9.1f\n", phase, it->second / double(Stacks));
@@ -62,8 +66,8 @@ struct TSplit {
 
 struct TBenchEnv {
     TTempFolder Files;
-    std::unique_ptr<TSimSwitch> Site;  // SiteStacks small stacks
-    std::unique_ptr<TSimSwitch> Big;   // one generated 8-unit stack
+    std::unique_ptr<TSimSwitch> Small; // SmallStacks small stacks
+    std::unique_ptr<TSimSwitch> Big;   // BigStacks generated 8-unit stacks
     std::map<std::string, std::unique_ptr<TSplit>> Splits;
     QStringList Order;
 
@@ -73,10 +77,10 @@ struct TBenchEnv {
         many.ConfigFile = QStringLiteral(TALMERO_SOURCE_DIR "/sim/stacks/demo/running-config.txt");
         many.Password = u"Bench-Pw1"_s;
         many.StartPrivileged = true;
-        many.Stacks = SiteStacks;
-        Site = std::make_unique<TSimSwitch>(many);
+        many.Stacks = SmallStacks;
+        Small = std::make_unique<TSimSwitch>(many);
         QString error;
-        if (!Site->Start(&error, 120000) || Site->Ports().size() != SiteStacks)
+        if (!Small->Start(&error, 120000) || Small->Ports().size() != SmallStacks)
             throw std::runtime_error("sim: " + error.toStdString());
 
         const KelmarBench::TDeviceTexts texts = KelmarBench::GenerateDeviceTexts(1);
@@ -87,8 +91,9 @@ struct TBenchEnv {
         big.LldpFile = Files.WriteFile(u"lldp.txt"_s, texts.Lldp);
         big.Password = u"Bench-Pw1"_s;
         big.StartPrivileged = true;
+        big.Stacks = BigStacks;
         Big = std::make_unique<TSimSwitch>(big);
-        if (!Big->Start(&error, 120000))
+        if (!Big->Start(&error, 120000) || Big->Ports().size() != BigStacks)
             throw std::runtime_error("sim: " + error.toStdString());
     }
 
@@ -110,12 +115,10 @@ TBenchEnv &Env()
     return *GEnv;
 }
 
-TSshParams Params(const TSimSwitch &Sim, int Port, bool Early)
+TSshParams Params(const TSimSwitch &Sim, int Port)
 {
     TSshParams p = ProgramParamsFor(Sim);
     p.Port = Port;
-    if (!Early)
-        p.EarlySettleMs = 0; // today's way: the full settle after every login prompt
     return p;
 }
 
@@ -142,79 +145,93 @@ TStackRead TimedRead(const TSshParams &P, TSplit &Split)
     return r;
 }
 
-// The whole site: Workers sessions at a time; each result stored and the site saved on one
-// thread at a time (the window's thread does it after every stack).
-void ReadSite(benchmark::State &state, int Workers, bool Early, const std::string &Name)
+enum class TSaving { None, EachStack, Batched };
+
+// The whole site: Workers sessions at a time. Without saving, the results are only kept (the
+// plain pool); else each is stored into the site on the finishing thread and the site file
+// saved after every stack, or at most every BatchSaveMs and once at the end.
+void ReadSite(benchmark::State &state, const TSimSwitch &Sim, TSaving Saving, const std::string &Name)
 {
     TBenchEnv &env = Env();
-    TSplit &split = env.Split(Name);
-    const QList<int> ports = env.Site->Ports();
-    const QString siteFile = env.Files.FilePath(u"site-%1.kmsite"_s.arg(QString::fromStdString(Name).remove(u'/')));
+    const int workers = int(state.range(0));
+    TSplit &split = env.Split(Name + ", " + std::to_string(workers) + " sessions");
+    const QList<int> ports = Sim.Ports();
+    const int stacks = int(ports.size());
+    const QString siteFile = env.Files.FilePath(u"site-%1-%2.kmsite"_s.arg(stacks).arg(int(Saving)));
     int failures = 0;
+    qint64 saves = 0;
     for (auto _ : state) {
         TSite site;
         site.Name = u"Bench"_s;
-        for (int i = 0; i < SiteStacks; ++i)
+        for (int i = 0; i < stacks; ++i)
             site.AddStack(u"S%1"_s.arg(i + 1));
-        std::vector<std::unique_ptr<TStackRead>> results(static_cast<size_t>(SiteStacks));
+        std::vector<std::unique_ptr<TStackRead>> results(static_cast<size_t>(stacks));
+        QElapsedTimer sinceSave;
+        sinceSave.start();
+        bool unsaved = false;
+        const auto save = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            site.SaveToFile(siteFile);
+            ++saves;
+            unsaved = false;
+            sinceSave.restart();
+            split.Add("site save", double(timer.nsecsElapsed()) / 1e6);
+        };
         TStackPoolProcs procs;
         procs.Work = [&](int Index, const TLogProc &) {
-            results[size_t(Index)] = std::make_unique<TStackRead>(TimedRead(Params(*env.Site, ports[Index], Early), split));
+            results[size_t(Index)] = std::make_unique<TStackRead>(TimedRead(Params(Sim, ports[Index]), split));
         };
         procs.Finished = [&](int Index, const TStackOutcome &Outcome) {
             if (!Outcome.Ok) {
                 ++failures;
                 return;
             }
-            QElapsedTimer save;
-            save.start();
+            if (Saving == TSaving::None)
+                return;
+            QElapsedTimer store;
+            store.start();
             TStackRoundTrip::StoreRead(*site.Stacks[size_t(Index)], u"127.0.0.1"_s, *results[size_t(Index)]);
-            site.SaveToFile(siteFile);
-            split.Add("site store + save", double(save.nsecsElapsed()) / 1e6);
+            unsaved = true;
+            split.Add("site store", double(store.nsecsElapsed()) / 1e6);
+            if (Saving == TSaving::EachStack || sinceSave.elapsed() >= BatchSaveMs)
+                save();
         };
-        RunStackPool(SiteStacks, Workers, procs);
-        split.Stacks += SiteStacks;
+        RunStackPool(stacks, workers, procs);
+        if (unsaved)
+            save();
+        split.Stacks += stacks;
     }
     state.counters["failed stacks"] = failures;
+    state.counters["saves"] = benchmark::Counter(double(saves), benchmark::Counter::kAvgIterations);
 }
 
-void BM_ReadSiteOneByOneFixedSettle(benchmark::State &state)
+void BM_PoolSmall(benchmark::State &state) { ReadSite(state, *Env().Small, TSaving::None, "100 small stacks, plain pool"); }
+void BM_ReadSmallSaveEach(benchmark::State &state)
 {
-    ReadSite(state, 1, false, "20 stacks, one after another, fixed settle");
+    ReadSite(state, *Env().Small, TSaving::EachStack, "100 small stacks, saved after each");
 }
-
-void BM_ReadSiteParallelEarlySettle(benchmark::State &state)
+void BM_ReadSmallSaveBatched(benchmark::State &state)
 {
-    const int workers = int(state.range(0));
-    ReadSite(state, workers, true, "20 stacks, " + std::to_string(workers) + " sessions, early settle");
+    ReadSite(state, *Env().Small, TSaving::Batched, "100 small stacks, saved every 2 s");
 }
-
-void ReadBig(benchmark::State &state, bool Early, const std::string &Name)
+void BM_PoolBig(benchmark::State &state) { ReadSite(state, *Env().Big, TSaving::None, "20 8-unit stacks, plain pool"); }
+void BM_ReadBigSaveEach(benchmark::State &state)
 {
-    TBenchEnv &env = Env();
-    TSplit &split = env.Split(Name);
-    const TSshParams p = Params(*env.Big, env.Big->Port(), Early);
-    for (auto _ : state) {
-        TStackRead r = TimedRead(p, split);
-        benchmark::DoNotOptimize(r.State.get());
-        ++split.Stacks;
-    }
+    ReadSite(state, *Env().Big, TSaving::EachStack, "20 8-unit stacks, saved after each");
 }
-
-void BM_ReadBigStackFixedSettle(benchmark::State &state)
+void BM_ReadBigSaveBatched(benchmark::State &state)
 {
-    ReadBig(state, false, "8-unit stack, fixed settle");
+    ReadSite(state, *Env().Big, TSaving::Batched, "20 8-unit stacks, saved every 2 s");
 }
 
-void BM_ReadBigStackEarlySettle(benchmark::State &state)
-{
-    ReadBig(state, true, "8-unit stack, early settle");
-}
-
-BENCHMARK(BM_ReadSiteOneByOneFixedSettle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReadSiteParallelEarlySettle)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReadBigStackFixedSettle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_ReadBigStackEarlySettle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+// Baseline and measured alternate, so that a change of the machine's load hits both alike.
+BENCHMARK(BM_PoolSmall)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadSmallSaveEach)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadSmallSaveBatched)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PoolBig)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadBigSaveEach)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadBigSaveBatched)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
@@ -223,12 +240,12 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     int rc = 1;
     try {
-        const std::string base = "BM_ReadSiteOneByOneFixedSettle/iterations:2/real_time";
         rc = KelmarBench::RunWithRatios(
             argc, argv,
-            {{"BM_ReadSiteParallelEarlySettle/4/iterations:2/real_time", base},
-             {"BM_ReadSiteParallelEarlySettle/8/iterations:2/real_time", base},
-             {"BM_ReadBigStackEarlySettle/iterations:6/real_time", "BM_ReadBigStackFixedSettle/iterations:6/real_time"}});
+            {{"BM_ReadSmallSaveEach/16/iterations:3/real_time", "BM_PoolSmall/16/iterations:3/real_time"},
+             {"BM_ReadSmallSaveBatched/16/iterations:3/real_time", "BM_PoolSmall/16/iterations:3/real_time"},
+             {"BM_ReadBigSaveEach/4/iterations:2/real_time", "BM_PoolBig/4/iterations:2/real_time"},
+             {"BM_ReadBigSaveBatched/4/iterations:2/real_time", "BM_PoolBig/4/iterations:2/real_time"}});
         if (GEnv)
             for (auto &[name, split] : GEnv->Splits)
                 split->Print(name.c_str());

@@ -1,13 +1,18 @@
 // Saving and loading a large site (20 stacks, 200 KB configurations, 10 backups each with who
-// took them, about 45 MB) against plain writing and reading of a file of the same size, and
+// took them, about 45 MB of texts) against plain writing and reading of its file, and
 // listing a folder of 500 site files against plainly reading the same file heads. Saving and
 // loading also at 1, 4 and 16 of those stacks, for the growth. Loading the big site with its
-// change record of 5000 applies against plainly reading both files.
+// change record of 5000 applies against plainly reading both files. The site of 100 stacks of
+// 8 units with ten backups each (each backup a text of its own, over 300 MB of texts, past
+// what a site file may hold as plain text) saved, loaded and merged with a colleague's save.
+// Every big buffer is a fresh mapping in the baselines and the measured alike (a fixed mmap
+// threshold), so that no figure depends on which benchmark ran before it.
 #include "benchdata.h"
 #include "benchratio.h"
 #include "core/runningconfig.h"
 #include "sites/changerecord.h"
 #include "sites/sitefile.h"
+#include "sites/sitemerge.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +22,8 @@
 #include <map>
 #include <string>
 
+#include <malloc.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace KelmarBench;
@@ -74,13 +81,43 @@ std::unique_ptr<TSite> MakeSite(qsizetype ConfigSize, int Backups, int Stacks = 
     return site;
 }
 
-// Arg 0: the big site (20 stacks, about 45 MB); 1, 4, 16: that many of its stacks, for the growth.
+// 100 stacks of 8 units (448 ports, 1000 VLANs: a configuration of about 290 KB), status and
+// device tables, and ten backups per stack, each a text of its own (taken before ten applies).
+std::unique_ptr<TSite> MakeManyUnitsSite()
+{
+    TConfigShape shape;
+    shape.Units = 8;
+    shape.Vlans = 1000;
+    const QString config = GenerateRunningConfig(shape);
+    auto site = std::make_unique<TSite>();
+    site->Name = u"Campus"_s;
+    for (int s = 1; s <= 100; ++s) {
+        TSiteStack *stack = site->AddStack(u"Stack %1"_s.arg(s));
+        stack->Host = u"10.2.%1.1"_s.arg(s);
+        stack->ConfigText = config + u"hostname campus-%1\n"_s.arg(s);
+        stack->ConfigTime = NowDateTime();
+        stack->StatusText = Filler(u"1/1/%1      Up      Forward Full  1G    None  No  %2   0   748e.f8a1.0001  Büro\n"_s, 40000);
+        stack->StatusTime = stack->ConfigTime;
+        stack->MacText = Filler(u"0011.2233.%2  1/1/%1  Dynamic  %2\n"_s, 20000);
+        stack->ArpText = Filler(u"%2  10.1.1.%1  0011.2233.4455  Dynamic  0  1/1/%1  10\n"_s, 10000);
+        stack->LldpText = Filler(u"Local port: 1/1/%1\n  Neighbor: 748e.f8a1.%2, TTL 113 seconds\n"_s, 20000);
+        stack->DevicesTime = stack->ConfigTime;
+        for (int b = 1; b <= MaxStackBackups; ++b)
+            stack->AddBackup(TConfigBackup{stack->ConfigTime - b, u"! vor Änderung %1\n"_s.arg(b) + config
+                                               + u"hostname campus-%1\nvlan %2 name alt-%2 by port\n!\n"_s.arg(s).arg(b),
+                                           u"anna"_s, u"PC-Büro-7"_s, u"10.2.%1.1_20260314-0926%2.cfg"_s.arg(s).arg(b)});
+    }
+    return site;
+}
+
+// Arg 0: the big site (20 stacks, about 45 MB); 1, 4, 16: that many of its stacks, for the
+// growth; 100: the site of 100 stacks of 8 units.
 TSite &SiteOf(int Arg)
 {
     static std::map<int, std::unique_ptr<TSite>> sites;
     auto &site = sites[Arg];
     if (!site)
-        site = MakeSite(200000, 10, Arg == 0 ? 20 : Arg);
+        site = Arg == 100 ? MakeManyUnitsSite() : MakeSite(200000, 10, Arg == 0 ? 20 : Arg);
     return *site;
 }
 
@@ -147,6 +184,17 @@ const QString &RecordFile()
     return file;
 }
 
+// Before each timed round of the file benchmarks, measured and baselines alike: the heap
+// memory freed before is given back, so that every round reads and writes into fresh pages.
+// Without it a plain read after a load reused the load's warm heap and took a tenth of the
+// same read run alone, and the printed ratio depended on the order of the run.
+void FreshHeap(benchmark::State &State)
+{
+    State.PauseTiming();
+    malloc_trim(0);
+    State.ResumeTiming();
+}
+
 void WritePlain(const QString &File, const QByteArray &Data, bool Sync)
 {
     QFile f(File);
@@ -156,15 +204,17 @@ void WritePlain(const QString &File, const QByteArray &Data, bool Sync)
         ::fsync(f.handle());
 }
 
-// Arg 0/1: the big site's bytes without/with fsync; Arg 101, 104, 116: the bytes of the site
-// of 1, 4, 16 stacks, with fsync.
+// Arg 0/1: the big site's bytes without/with fsync; Arg 101, 104, 116, 200: the bytes of the
+// site of 1, 4, 16, 100 stacks, with fsync.
 void BM_PlainWrite(benchmark::State &state)
 {
     const int arg = int(state.range(0));
     const QByteArray &data = arg > 100 ? SiteBytes(arg - 100) : BigSiteBytes();
     const QString file = QDir(BenchFolder()).filePath(u"plain.bin"_s);
-    for (auto _ : state)
+    for (auto _ : state) {
+        FreshHeap(state);
         WritePlain(file, data, arg != 0);
+    }
     state.SetBytesProcessed(state.iterations() * data.size());
     state.counters["MB"] = double(data.size()) / 1e6;
 }
@@ -173,9 +223,28 @@ void BM_SaveToFile(benchmark::State &state)
 {
     TSite &site = SiteOf(int(state.range(0)));
     const QString file = QDir(BenchFolder()).filePath(u"save.kmsite"_s);
-    for (auto _ : state)
+    for (auto _ : state) {
+        FreshHeap(state);
         site.SaveToFile(file);
+    }
     state.SetBytesProcessed(state.iterations() * QFileInfo(file).size());
+}
+
+// A save after one stack changed (its notes, a new reading of it each round): that stack is
+// written, the others are copied from the bytes of the save before.
+void BM_SaveAfterChange(benchmark::State &state)
+{
+    TSite &site = SiteOf(int(state.range(0)));
+    const QString file = QDir(BenchFolder()).filePath(u"change.kmsite"_s);
+    site.SaveToFile(file);
+    int round = 0;
+    for (auto _ : state) {
+        FreshHeap(state);
+        TSiteStack &stack = *site.Stacks[std::size_t(round) % site.Stacks.size()];
+        stack.Notes = u"Runde %1"_s.arg(++round);
+        stack.ConfigText.detach(); // as a new read brings a text of its own
+        site.SaveToFile(file);
+    }
 }
 
 void BM_SiteToJson(benchmark::State &state)
@@ -183,6 +252,7 @@ void BM_SiteToJson(benchmark::State &state)
     TSite &site = BigSite();
     qsizetype size = 0;
     for (auto _ : state) {
+        FreshHeap(state);
         const QByteArray json = SiteToJson(site, NowDateTime());
         size = json.size();
         benchmark::DoNotOptimize(json.constData());
@@ -194,6 +264,7 @@ void BM_PlainRead(benchmark::State &state)
 {
     const QString &file = SiteFile(int(state.range(0)));
     for (auto _ : state) {
+        FreshHeap(state);
         QFile f(file);
         f.open(QIODevice::ReadOnly);
         const QByteArray data = f.readAll();
@@ -206,6 +277,7 @@ void BM_LoadFromFile(benchmark::State &state)
 {
     const QString &file = SiteFile(int(state.range(0)));
     for (auto _ : state) {
+        FreshHeap(state);
         auto site = TSite::LoadFromFile(file);
         benchmark::DoNotOptimize(site.get());
     }
@@ -216,6 +288,7 @@ void BM_SiteFromJson(benchmark::State &state)
 {
     const QByteArray &data = BigSiteBytes();
     for (auto _ : state) {
+        FreshHeap(state);
         auto site = SiteFromJson(data, u"big.kmsite"_s);
         benchmark::DoNotOptimize(site.get());
     }
@@ -229,6 +302,7 @@ void BM_LoadSiteAndRecords(benchmark::State &state)
     const QString &records = RecordFile();
     qsizetype count = 0;
     for (auto _ : state) {
+        FreshHeap(state);
         auto loaded = TSite::LoadFromFile(site);
         const QList<TChangeRecord> list = LoadChangeRecords(records);
         count = list.size();
@@ -241,6 +315,7 @@ void BM_LoadSiteAndRecords(benchmark::State &state)
 void BM_PlainReadSiteAndRecords(benchmark::State &state)
 {
     for (auto _ : state) {
+        FreshHeap(state);
         for (const QString &file : {BigSiteFile(), RecordFile()}) {
             QFile f(file);
             f.open(QIODevice::ReadOnly);
@@ -255,6 +330,7 @@ void BM_JsonParseOnly(benchmark::State &state)
 {
     const QByteArray &data = BigSiteBytes();
     for (auto _ : state) {
+        FreshHeap(state);
         const QJsonDocument doc = QJsonDocument::fromJson(data);
         benchmark::DoNotOptimize(doc.isObject());
     }
@@ -315,11 +391,58 @@ void BM_ListSites(benchmark::State &state)
     state.counters["sites"] = double(count);
 }
 
-BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(1)->Arg(101)->Arg(104)->Arg(116)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+// The site of 100 stacks of 8 units merged and saved: a colleague saved the file with a newer
+// reading of one stack, this side planned a port change on another; SaveSiteChecked reads
+// the file, merges and writes. Baseline: plainly reading the file and writing it with fsync.
+void BM_MergeSave(benchmark::State &state)
+{
+    const QString file = QDir(BenchFolder()).filePath(u"merge.kmsite"_s);
+    static const QByteArray theirs = [] {
+        auto colleague = TSite::LoadFromFile(SiteFile(100));
+        TSiteStack &stack = *colleague->Stacks[1];
+        stack.ConfigText += u"!\nvlan 3999 name neu by port\n!\n"_s;
+        stack.ConfigTime += 60;
+        return SiteToJson(*colleague, NowDateTime());
+    }();
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0); // as FreshHeap does
+        WritePlain(file, SiteBytes(100), false);
+        auto mine = TSite::LoadFromFile(file);
+        mine->Stacks[0]->PendingPorts.append(TPendingPort{1001003, true, 10, {}, false, {}});
+        WritePlain(file, theirs, false);
+        state.ResumeTiming();
+        const TSiteSaveOutcome outcome = SaveSiteChecked(*mine, nullptr);
+        if (!outcome.Merged || !outcome.Saved)
+            std::abort();
+        state.PauseTiming();
+        mine.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_PlainReadWrite(benchmark::State &state)
+{
+    const QString file = QDir(BenchFolder()).filePath(u"merge-plain.kmsite"_s);
+    WritePlain(file, SiteBytes(100), false);
+    for (auto _ : state) {
+        FreshHeap(state);
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray data = f.readAll();
+        f.close();
+        WritePlain(file, data, true);
+    }
+}
+
+BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(1)->Arg(101)->Arg(104)->Arg(116)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SaveAfterChange)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SiteToJson)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainRead)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFromFile)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LoadSiteAndRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainReadSiteAndRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SiteFromJson)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -380,11 +503,20 @@ BENCHMARK(BM_OpenPaddedSite)->Arg(25)->Arg(200)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char **argv)
 {
+    // Big buffers are fresh mappings of small pages (see FreshHeap); left alone, glibc raises
+    // its threshold after the first big free, and huge pages come or not with the alignment.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     // CPU time: the machine is shared, and wall time there mostly measures waiting. Saving's
     // fsync waits for the disk in both the save and the plain write.
     KelmarBench::TRatioPairs pairs{{"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/1/real_time"},
                                    {"BM_SaveToFile/0/min_time:3.000/real_time", "BM_PlainWrite/0/real_time"},
                                    {"BM_LoadFromFile/0/real_time", "BM_PlainRead/0/real_time"},
+                                   {"BM_SaveAfterChange/0/real_time", "BM_PlainWrite/1/real_time"},
+                                   {"BM_SaveToFile/100/min_time:3.000/real_time", "BM_PlainWrite/200/real_time"},
+                                   {"BM_SaveAfterChange/100/real_time", "BM_PlainWrite/200/real_time"},
+                                   {"BM_LoadFromFile/100/real_time", "BM_PlainRead/100/real_time"},
+                                   {"BM_MergeSave/iterations:3/real_time", "BM_PlainReadWrite/real_time"},
                                    {"BM_LoadSiteAndRecords/real_time", "BM_PlainReadSiteAndRecords/real_time"},
                                    {"BM_SiteToJson/real_time", "BM_PlainWrite/0/real_time"},
                                    {"BM_JsonParseOnly/real_time", "BM_PlainRead/0/real_time"},

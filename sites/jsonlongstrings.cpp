@@ -1,7 +1,12 @@
 // Long JSON string values cut out before QJsonDocument parses the rest.
 #include "sites/jsonlongstrings.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace Kelmar {
 
@@ -46,6 +51,30 @@ bool DecodeString(const char *Raw, qsizetype Len, QString &Out)
     const auto *p = reinterpret_cast<const unsigned char *>(Raw);
     const unsigned char *end = p + Len;
     while (p < end) {
+#if defined(__SSE2__) || defined(_M_X64)
+        // Sixteen plain bytes at a time, widened to UTF-16 in two stores.
+        if (end - p >= 16) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            // Signed compare: bytes from 0x80 count as negative, so below 0x20 as well.
+            const __m128i control = _mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20));
+            const __m128i special = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8('"')),
+                                                                         _mm_cmpeq_epi8(sixteen, _mm_set1_epi8('\\'))));
+            // All sixteen stored even when one is special: the plain ones before it are right and
+            // the rest is written over (the output never needs more units than bytes remain).
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(sixteen, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+            const int mask = _mm_movemask_epi8(special);
+            if (mask == 0) {
+                out += 16;
+                p += 16;
+                continue;
+            }
+            const int plain = std::countr_zero(unsigned(mask));
+            out += plain;
+            p += plain; // the special byte is decoded below
+        }
+#endif
         if (end - p >= 8) {
             quint64 eight;
             std::memcpy(&eight, p, 8);

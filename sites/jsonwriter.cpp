@@ -1,6 +1,7 @@
 // Compact ASCII JSON writer used for site files.
 #include "sites/jsonwriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__) || defined(_M_X64)
@@ -79,15 +80,15 @@ char *EscapeInto(char *Out, QStringView Text)
         const __m128i special = _mm_or_si128(outside, _mm_or_si128(_mm_cmpeq_epi16(eight, quote),
                                                                     _mm_cmpeq_epi16(eight, backslash)));
         const int mask = _mm_movemask_epi8(special);
+        // All eight stored even when one needs escaping: the plain ones before it are right,
+        // the rest is written over (there is room for six bytes per unit).
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(Out), _mm_packus_epi16(eight, eight));
         if (mask == 0) {
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(Out), _mm_packus_epi16(eight, eight));
             Out += 8;
             i += 8;
             continue;
         }
         const int plain = std::countr_zero(unsigned(mask)) / 2;
-        for (int k = 0; k < plain; ++k)
-            Out[k] = char(units[i + k]);
         Out += plain;
         i += plain;
         Out = EscapeOne(Out, units[i++]);
@@ -171,6 +172,19 @@ void TJsonWriter::String(QStringView Text)
     AppendEscaped(Text);
 }
 
+void TJsonWriter::Raw(QByteArrayView Json)
+{
+    BeforeValue();
+    FData.append(Json);
+}
+
+void TJsonWriter::KeyAscii(QStringView Name, QByteArrayView Plain)
+{
+    Key(Name);
+    BeforeValue();
+    FData.append('"').append(Plain).append('"');
+}
+
 void TJsonWriter::Integer(qint64 Value)
 {
     BeforeValue();
@@ -185,14 +199,18 @@ void TJsonWriter::Boolean(bool Value)
 
 void TJsonWriter::AppendEscaped(QStringView Text)
 {
-    const qsizetype start = FData.size();
-    // Worst case six bytes per UTF-16 unit plus the two quotes; the real size is set afterwards.
-    FData.resize(start + Text.size() * 6 + 2);
-    char *out = FData.data() + start;
-    *out++ = '"';
-    out = EscapeInto(out, Text);
-    *out++ = '"';
-    FData.resize(out - FData.constData());
+    // Room for the worst case, six bytes per UTF-16 unit, is made for one piece at a time, so
+    // that a long text does not grow the buffer to six times its size.
+    constexpr qsizetype Piece = 16384;
+    FData.append('"');
+    for (qsizetype from = 0; from < Text.size(); from += Piece) {
+        const QStringView piece = Text.sliced(from, std::min(Piece, Text.size() - from));
+        const qsizetype start = FData.size();
+        FData.resize(start + piece.size() * 6);
+        char *out = EscapeInto(FData.data() + start, piece);
+        FData.resize(out - FData.constData());
+    }
+    FData.append('"');
 }
 
 QByteArray TJsonWriter::Quote(QStringView Text)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <vector>
@@ -28,6 +29,11 @@ public:
     void KeyString(QStringView Name, QStringView Text) { Key(Name); String(Text); }
     void KeyInteger(QStringView Name, qint64 Value) { Key(Name); Integer(Value); }
     void KeyBoolean(QStringView Name, bool Value) { Key(Name); Boolean(Value); }
+    // A value already in the writer's form (written by it before), copied as it is.
+    void Raw(QByteArrayView Json);
+    // A string value of bytes that need no escaping (printable ASCII without '"' and '\\',
+    // such as Base64), copied as they are.
+    void KeyAscii(QStringView Name, QByteArrayView Plain);
 
     const QByteArray &Data() const { return FData; }
     QByteArray TakeData() { return std::move(FData); }

@@ -7,9 +7,9 @@
 #include "sites/jsonlongstrings.h"
 #include "sites/jsonwriter.h"
 #include "sites/sitetempfiles.h"
+#include "sites/sitetextpack.h"
 #include "sites/workstation.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +31,88 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr qint64 MiB = 1024 * 1024;
+qint64 LimitForTests = 0; // 0: the real limit
+
 // ---- Writing ----
+
+// How the texts of one save are written. Backups (but short ones) take the compact form: a
+// backup equal to the stack's configuration or to a newer backup names it ({"same":"config"}
+// or {"same":index}), every other one is packed ({"z":Base64 of qCompress}). The readings
+// (configuration, status, device tables) are packed only in a big site, whose readings alone
+// would fill a quarter of the file limit: a site of usual size keeps them as plain text,
+// which loads as fast as a file can be read. Unpacked counts what the packed texts unpack to,
+// which the loader bounds as it bounds the file.
+struct TTextWriting {
+    TPackedTexts &Packed;
+    bool PackReadings = false;
+    qint64 Unpacked = 0;
+};
+
+// Shorter texts are written as they are: packing them would gain next to nothing.
+constexpr qsizetype PackMinChars = 256;
+
+// Whether the site's readings are packed in its file (see TTextWriting).
+bool PacksReadings(const TSite &Site)
+{
+    qint64 units = 0;
+    for (const auto &s : Site.Stacks)
+        units += s->ConfigText.size() + s->StatusText.size() + s->MacText.size() + s->ArpText.size()
+                 + s->LldpText.size();
+    return units > SiteFileLimitBytes() / 4;
+}
+
+void WritePacked(TJsonWriter &W, QStringView Key, const QString &Text, TTextWriting &Texts)
+{
+    const TPackedText &packed = Texts.Packed.Pack(Text);
+    W.Key(Key);
+    W.BeginObject();
+    W.KeyAscii(u"z", packed.Base64);
+    W.EndObject();
+    Texts.Unpacked += packed.Unpacked;
+}
+
+void WriteReading(TJsonWriter &W, QStringView Key, const QString &Text, TTextWriting &Texts)
+{
+    if (Texts.PackReadings && Text.size() >= PackMinChars)
+        WritePacked(W, Key, Text, Texts);
+    else
+        W.KeyString(Key, Text);
+}
+
+// How a backup's text is written: -2 as it is, -1 naming the configuration, 0.. naming that
+// newer backup, else (Packed) packed.
+constexpr qsizetype Packed = std::numeric_limits<qsizetype>::max();
+qsizetype BackupTextForm(const TSiteStack &S, qsizetype Index)
+{
+    const QString &text = S.Backups.at(Index).Text;
+    if (text.size() < PackMinChars)
+        return -2;
+    // Shared text buffers compare by their address; others of equal length by their content.
+    if (text == S.ConfigText)
+        return -1;
+    for (qsizetype i = 0; i < Index; ++i)
+        if (text == S.Backups.at(i).Text)
+            return i;
+    return Packed;
+}
+
+void WriteBackupText(TJsonWriter &W, const TSiteStack &S, qsizetype Index, TTextWriting &Texts)
+{
+    const QString &text = S.Backups.at(Index).Text;
+    const qsizetype form = BackupTextForm(S, Index);
+    if (form == -2)
+        return W.KeyString(u"text", text);
+    if (form == Packed)
+        return WritePacked(W, u"text", text, Texts);
+    W.Key(u"text");
+    W.BeginObject();
+    if (form == -1)
+        W.KeyString(u"same", u"config");
+    else
+        W.KeyInteger(u"same", form);
+    W.EndObject();
+}
 
 void WriteTime(TJsonWriter &W, QStringView Key, TDateTime Value) { W.KeyString(Key, DateTimeToIso(Value)); }
 
@@ -44,7 +125,7 @@ void WriteVlanIds(TJsonWriter &W, QStringView Key, const TVlanIds &Vids)
     W.EndArray();
 }
 
-void WriteStack(TJsonWriter &W, const TSiteStack &S)
+void WriteStack(TJsonWriter &W, const TSiteStack &S, TTextWriting &Texts)
 {
     W.BeginObject();
     W.KeyString(u"id", S.Id);
@@ -65,21 +146,21 @@ void WriteStack(TJsonWriter &W, const TSiteStack &S)
     W.BeginObject();
     WriteTime(W, u"time", S.ConfigTime);
     W.KeyString(u"source", S.ConfigSource);
-    W.KeyString(u"text", S.ConfigText);
+    WriteReading(W, u"text", S.ConfigText, Texts);
     W.EndObject();
 
     W.Key(u"status");
     W.BeginObject();
     WriteTime(W, u"time", S.StatusTime);
-    W.KeyString(u"text", S.StatusText);
+    WriteReading(W, u"text", S.StatusText, Texts);
     W.EndObject();
 
     W.Key(u"devices");
     W.BeginObject();
     WriteTime(W, u"time", S.DevicesTime);
-    W.KeyString(u"mac", S.MacText);
-    W.KeyString(u"arp", S.ArpText);
-    W.KeyString(u"lldp", S.LldpText);
+    WriteReading(W, u"mac", S.MacText, Texts);
+    WriteReading(W, u"arp", S.ArpText, Texts);
+    WriteReading(W, u"lldp", S.LldpText, Texts);
     W.EndObject();
 
     W.Key(u"pending");
@@ -114,10 +195,11 @@ void WriteStack(TJsonWriter &W, const TSiteStack &S)
 
     W.Key(u"backups");
     W.BeginArray();
-    for (const TConfigBackup &b : S.Backups) {
+    for (qsizetype i = 0; i < S.Backups.size(); ++i) {
+        const TConfigBackup &b = S.Backups.at(i);
         W.BeginObject();
         WriteTime(W, u"time", b.Time);
-        W.KeyString(u"text", b.Text);
+        WriteBackupText(W, S, i, Texts);
         // Written only when known, so a site without them keeps its bytes.
         const auto optional = [&W](QStringView Key, const QString &Value) {
             if (!Value.isEmpty())
@@ -153,14 +235,14 @@ void WriteGroup(TJsonWriter &W, const TSiteGroup &G)
 }
 
 // A first guess of the file size, so that the text is built without many reallocations.
-qsizetype EstimatedSize(const TSite &Site)
+qsizetype EstimatedSize(const TSite &Site, bool PackReadings)
 {
     qsizetype size = 4096 + Site.Name.size() + Site.Notes.size();
     for (const auto &s : Site.Stacks) {
-        size += 1024 + s->ConfigText.size() + s->StatusText.size() + s->MacText.size()
-                + s->ArpText.size() + s->LldpText.size() + s->Notes.size() + 64 * s->PendingPorts.size();
-        for (const TConfigBackup &b : s->Backups)
-            size += 64 + b.Text.size();
+        const qsizetype readings = s->ConfigText.size() + s->StatusText.size() + s->MacText.size()
+                                   + s->ArpText.size() + s->LldpText.size();
+        size += 1024 + (PackReadings ? readings / 4 : readings) + s->Notes.size() + 64 * s->PendingPorts.size();
+        size += 256 * s->Backups.size(); // packed or named; their packed size is unknown here
     }
     for (const auto &g : Site.Groups)
         size += 256 + 64 * g->Members.size();
@@ -182,6 +264,46 @@ thread_local const TJsonLongStrings *LongStrings = nullptr;
 
 QString StringOf(const QJsonValue &V) { return LongStrings ? LongStrings->Resolve(V.toString()) : V.toString(); }
 
+// What reading the packed texts of a file needs: where their packed forms go, how many
+// unpacked bytes may still come, and where a note about a damaged one goes.
+struct TTextReading {
+    TPackedTexts *Packed = nullptr;
+    const TPackedTexts *Known = nullptr;
+    qint64 Budget = 0;
+    QStringList *Notes = nullptr;
+    const TSiteStack *Stack = nullptr;
+};
+thread_local TTextReading *TextReading = nullptr;
+
+// The text of a packed value ({"z":...}); a damaged one becomes empty, with a note.
+QString UnpackedOf(const QJsonObject &O)
+{
+    const QByteArray base64 = StringOf(O.value("z"_L1)).toLatin1();
+    if (const TPackedText *known = TextReading && TextReading->Known ? TextReading->Known->Unpacked(base64) : nullptr;
+        known && known->Unpacked <= TextReading->Budget) {
+        TextReading->Budget -= known->Unpacked;
+        TextReading->Packed->Remember(known->Source, base64, known->Unpacked);
+        return known->Source;
+    }
+    QByteArray packed;
+    const qint64 size = PackedSize(base64, packed);
+    QString text;
+    if (TextReading && size > TextReading->Budget)
+        throw ESiteError(u"Die Texte der Standort-Datei wären entpackt größer als %1 MB. Sie wird nicht geöffnet "
+                         u"(beschädigt oder nicht von TALMERO geschrieben?)."_s.arg(SiteUnpackedLimitBytes() / MiB));
+    if (size < 0 || !UnpackText(packed, text)) {
+        if (TextReading && TextReading->Notes)
+            *TextReading->Notes << u"Stack \"%1\": ein gepackter Text ist beschädigt und bleibt leer."_s.arg(
+                TextReading->Stack ? TextReading->Stack->DisplayName() : QString());
+        return QString();
+    }
+    if (TextReading) {
+        TextReading->Budget -= size;
+        TextReading->Packed->Remember(text, base64, size);
+    }
+    return text;
+}
+
 // A text field: strings as they are, numbers and Booleans as their JSON text, else Default.
 QString TextOf(const QJsonObject &O, QLatin1StringView Key, const QString &Default = QString())
 {
@@ -193,6 +315,8 @@ QString TextOf(const QJsonObject &O, QLatin1StringView Key, const QString &Defau
         return NumberText(v);
     case QJsonValue::Bool:
         return v.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Object:
+        return v.toObject().contains("z"_L1) ? UnpackedOf(v.toObject()) : Default;
     default:
         return Default;
     }
@@ -258,6 +382,8 @@ void RequireAtMost(qsizetype Count, int Max, const QString &What)
 
 void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
 {
+    if (TextReading)
+        TextReading->Stack = &S;
     S.Id = TextOf(O, "id"_L1, S.Id);
     S.Name = TextOf(O, "name"_L1);
     S.Host = TextOf(O, "host"_L1);
@@ -329,8 +455,26 @@ void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
                      .arg(backups.size() - MaxStackBackups)
                      .arg(MaxStackBackups);
     }
+    // Texts in file order: one may name the configuration or a backup before it.
+    QList<QString> texts;
+    texts.reserve(backups.size());
+    for (qsizetype i = 0; i < backups.size(); ++i) {
+        const QJsonValue text = backups[i].value("text"_L1);
+        const QJsonValue same = text.toObject().value("same"_L1);
+        int k = -1;
+        if (same.isUndefined())
+            texts.append(TextOf(backups[i], "text"_L1));
+        else if (same == QJsonValue(u"config"_s))
+            texts.append(S.ConfigText);
+        else if (same.isDouble() && IntegerOf(same, k) && k >= 0 && k < i)
+            texts.append(texts.at(k));
+        else {
+            texts.append(QString());
+            Notes << u"Stack \"%1\": ein Backup verweist auf keinen Text und bleibt leer."_s.arg(S.DisplayName());
+        }
+    }
     for (const auto &[time, i] : order)
-        S.Backups.append(TConfigBackup{time, TextOf(backups[i], "text"_L1), TextOf(backups[i], "user"_L1),
+        S.Backups.append(TConfigBackup{time, texts.at(i), TextOf(backups[i], "user"_L1),
                                        TextOf(backups[i], "machine"_L1), TextOf(backups[i], "file"_L1)});
 }
 
@@ -340,7 +484,7 @@ void FillSite(TSite &Site, const QJsonObject &Root)
 {
     if (TextOf(Root, "format"_L1) != SiteFormatTag)
         throw ESiteError(u"Die Datei ist keine Standort-Datei von TALMERO."_s);
-    if (NumberOf(Root, "version"_L1, 0) >= 3)
+    if (NumberOf(Root, "version"_L1, 0) > SiteFormatNewest)
         throw ESiteError(
             u"Die Standort-Datei stammt von einer neueren Programmversion. Bitte das Programm aktualisieren."_s);
     Site.Id = ValidIdOr(TextOf(Root, "id"_L1, Site.Id), Site.Id);
@@ -404,11 +548,26 @@ void FillSite(TSite &Site, const QJsonObject &Root)
 
 void RequireSaneSize(qint64 Bytes, const QString &FileName)
 {
-    if (Bytes > qint64(MaxSiteFileMegabytes) * 1024 * 1024)
+    if (Bytes > SiteFileLimitBytes())
         throw ESiteError(u"Die Standort-Datei \"%1\" ist %2 MB groß, höchstens %3 MB sind möglich. Sie wird nicht "
                          u"geöffnet (beschädigt oder nicht von TALMERO geschrieben?)."_s.arg(QFileInfo(FileName).fileName())
-                             .arg(Bytes / (1024 * 1024))
-                             .arg(MaxSiteFileMegabytes));
+                             .arg(Bytes / MiB)
+                             .arg(SiteFileLimitBytes() / MiB));
+}
+
+// A save refuses what the loader would refuse, before anything is written.
+void RequireLoadableSize(const TSite &Site, qint64 Bytes, qint64 Unpacked)
+{
+    const QString tail = u" Die Datei bleibt, wie sie ist; bitte nicht mehr benötigte Stacks oder Backups entfernen."_s;
+    if (Bytes > SiteFileLimitBytes())
+        throw ESiteError(u"Der Standort \"%1\" wird nicht gespeichert: Die Standort-Datei würde %2 MB groß, "
+                         u"höchstens %3 MB sind möglich."_s.arg(Site.Name).arg(Bytes / MiB).arg(SiteFileLimitBytes() / MiB)
+                         + tail);
+    if (Unpacked > SiteUnpackedLimitBytes())
+        throw ESiteError(u"Der Standort \"%1\" wird nicht gespeichert: Seine gepackten Texte umfassen %2 MB, "
+                         u"höchstens %3 MB sind möglich."_s.arg(Site.Name).arg(Unpacked / MiB)
+                             .arg(SiteUnpackedLimitBytes() / MiB)
+                         + tail);
 }
 
 // ---- Folder listing ----
@@ -450,10 +609,21 @@ bool SamePath(const QString &A, const QString &B)
 
 } // namespace
 
+qint64 SiteFileLimitBytes() { return LimitForTests > 0 ? LimitForTests : qint64(MaxSiteFileMegabytes) * MiB; }
+
+qint64 SiteUnpackedLimitBytes() { return 4 * SiteFileLimitBytes(); }
+
+TSiteFileLimitForTests::TSiteFileLimitForTests(qint64 Bytes) : FPrevious(LimitForTests) { LimitForTests = Bytes; }
+
+TSiteFileLimitForTests::~TSiteFileLimitForTests() { LimitForTests = FPrevious; }
+
 TSiteRevision SiteRevisionOf(const QByteArray &Data, const QString &FileName)
 {
     TSiteRevision r = SiteFileStamp(FileName);
-    r.Hash = QCryptographicHash::hash(Data, QCryptographicHash::Sha256);
+    // A fingerprint, not a digest: one fast pass names the version; equality of content is
+    // decided on the bytes themselves.
+    const quint64 print = qHashBits(Data.constData(), size_t(Data.size()), 0x5173u);
+    r.Hash = QByteArray(reinterpret_cast<const char *>(&print), sizeof print);
     r.Size = Data.size();
     return r;
 }
@@ -472,6 +642,12 @@ TSiteRevision SiteFileStamp(const QString &FileName)
 
 int SiteFormatVersion(const TSite &Site)
 {
+    if (PacksReadings(Site))
+        return 3;
+    for (const auto &s : Site.Stacks)
+        for (qsizetype i = 0; i < s->Backups.size(); ++i)
+            if (BackupTextForm(*s, i) != -2)
+                return 3;
     if (!Site.Groups.empty())
         return 2;
     for (const auto &s : Site.Stacks)
@@ -483,23 +659,58 @@ int SiteFormatVersion(const TSite &Site)
 
 namespace {
 
-// The file content; SavedFrom and SavedTo receive where the "saved" time lies in it.
-QByteArray SiteJson(const TSite &Site, TDateTime Saved, qsizetype &SavedFrom, qsizetype &SavedTo)
+// What the last save wrote, for copying the stacks that did not change since.
+struct TWrittenStacks {
+    const TSite *Base = nullptr;
+    const QByteArray *Data = nullptr;
+    const QHash<QString, TStackBytes> *Bytes = nullptr;
+    bool PackedReadings = false;
+};
+
+// The stack's bytes from the last save when it is equal to the stack written then; the
+// packed forms of its texts stay kept, as a save that packs them keeps them.
+bool CopyWrittenStack(TJsonWriter &W, const TSiteStack &S, const TWrittenStacks &Written, TTextWriting &Texts)
 {
-    TJsonWriter w(EstimatedSize(Site));
+    if (Written.PackedReadings != Texts.PackReadings)
+        return false;
+    const auto it = Written.Bytes->constFind(S.Id);
+    if (it == Written.Bytes->constEnd() || it->Index >= qsizetype(Written.Base->Stacks.size()))
+        return false;
+    const TSiteStack &old = *Written.Base->Stacks[size_t(it->Index)];
+    // Shared texts compare by their address: an unchanged stack costs a few comparisons.
+    if (old.Id != S.Id || !(old == S))
+        return false;
+    W.Raw(QByteArrayView(*Written.Data).sliced(it->From, it->To - it->From));
+    Texts.Unpacked += it->Unpacked;
+    for (qsizetype i = 0; i < S.Backups.size(); ++i)
+        if (BackupTextForm(S, i) == Packed)
+            Texts.Packed.Pack(S.Backups.at(i).Text);
+    if (Texts.PackReadings)
+        for (const QString *text : {&S.ConfigText, &S.StatusText, &S.MacText, &S.ArpText, &S.LldpText})
+            if (text->size() >= PackMinChars)
+                Texts.Packed.Pack(*text);
+    return true;
+}
+
+// The file content; Unpacked receives what its packed texts unpack to. With Written, stacks
+// equal to the ones written then are copied from its bytes; Stacks receives where each
+// stack stands in the result.
+QByteArray SiteJson(const TSite &Site, TDateTime Saved, qint64 &Unpacked, const TWrittenStacks *Written = nullptr,
+                    QHash<QString, TStackBytes> *Stacks = nullptr)
+{
+    TTextWriting texts{*Site.PackedTexts(), PacksReadings(Site)};
+    TJsonWriter w(EstimatedSize(Site, texts.PackReadings));
     w.BeginObject();
     w.KeyString(u"id", Site.Id);
     w.KeyString(u"name", Site.Name);
     w.KeyString(u"format", QString(SiteFormatTag));
     w.KeyInteger(u"version", SiteFormatVersion(Site));
-    SavedFrom = w.Data().size();
     WriteTime(w, u"saved", Saved);
-    // Who saved: optional keys beside "saved", outside the content digest like the time.
+    // Who saved: optional keys beside "saved".
     if (!Site.SavedUser.isEmpty())
         w.KeyString(u"saveduser", Site.SavedUser);
     if (!Site.SavedMachine.isEmpty())
         w.KeyString(u"savedmachine", Site.SavedMachine);
-    SavedTo = w.Data().size();
     w.KeyString(u"notes", Site.Notes);
     if (!Site.User.isEmpty() || !Site.KeyFile.isEmpty()) {
         w.Key(u"login");
@@ -510,8 +721,18 @@ QByteArray SiteJson(const TSite &Site, TDateTime Saved, qsizetype &SavedFrom, qs
     }
     w.Key(u"stacks");
     w.BeginArray();
-    for (const auto &s : Site.Stacks)
-        WriteStack(w, *s);
+    for (std::size_t i = 0; i < Site.Stacks.size(); ++i) {
+        const TSiteStack &s = *Site.Stacks[i];
+        qsizetype from = w.Data().size();
+        const qint64 unpacked = texts.Unpacked;
+        if (!Written || !CopyWrittenStack(w, s, *Written, texts))
+            WriteStack(w, s, texts);
+        if (Stacks) {
+            if (w.Data().at(from) == ',')
+                ++from;
+            Stacks->insert(s.Id, TStackBytes{from, w.Data().size(), texts.Unpacked - unpacked, qsizetype(i)});
+        }
+    }
     w.EndArray();
     w.Key(u"groups");
     w.BeginArray();
@@ -519,60 +740,53 @@ QByteArray SiteJson(const TSite &Site, TDateTime Saved, qsizetype &SavedFrom, qs
         WriteGroup(w, *g);
     w.EndArray();
     w.EndObject();
+    texts.Packed.DropUnused();
+    Unpacked = texts.Unpacked;
     return w.TakeData();
-}
-
-// A digest of a site file's content without its "saved" time: equal for equal sites.
-QByteArray ContentDigest(const QByteArray &Json, qsizetype SavedFrom, qsizetype SavedTo)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QByteArrayView(Json).first(SavedFrom));
-    hash.addData(QByteArrayView(Json).sliced(SavedTo));
-    return hash.result();
-}
-
-QByteArray ContentDigest(const TSite &Site)
-{
-    qsizetype from = 0, to = 0;
-    const QByteArray json = SiteJson(Site, 0, from, to);
-    return ContentDigest(json, from, to);
 }
 
 } // namespace
 
 QByteArray SiteToJson(const TSite &Site, TDateTime Saved)
 {
-    qsizetype from = 0, to = 0;
-    return SiteJson(Site, Saved, from, to);
+    qint64 unpacked = 0;
+    return SiteJson(Site, Saved, unpacked);
 }
 
-std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName)
+std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName, const TSite *Known)
 {
     RequireSaneSize(Data.size(), FileName);
     QByteArrayView bytes(Data);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     // The text is UTF-8; bytes that are not become replacement characters, as a decoder would
-    // make them, instead of making the parser refuse the whole file.
-    QByteArray repaired;
-    if (!IsValidUtf8(bytes.data(), bytes.size())) {
-        repaired = QString::fromUtf8(bytes).toUtf8();
-        bytes = repaired;
-    }
+    // make them, instead of making the parser refuse the whole file. Checked only when the
+    // parser refused it, which it does for every text that is not UTF-8.
     QJsonParseError error;
     TJsonLongStrings longStrings;
-    const QJsonDocument doc = longStrings.Parse(bytes, &error);
+    QJsonDocument doc = longStrings.Parse(bytes, &error);
+    QByteArray repaired;
+    if (error.error != QJsonParseError::NoError && !IsValidUtf8(bytes.data(), bytes.size())) {
+        repaired = QString::fromUtf8(bytes).toUtf8();
+        bytes = repaired;
+        doc = longStrings.Parse(bytes, &error);
+    }
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw ESiteError(u"\"%1\" ist keine gültige Standort-Datei."_s.arg(QFileInfo(FileName).fileName()));
     auto site = std::make_unique<TSite>();
+    TTextReading reading{site->PackedTexts().get(), Known ? Known->PackedTexts().get() : nullptr,
+                         SiteUnpackedLimitBytes(), &site->LoadNotes};
     LongStrings = &longStrings;
+    TextReading = &reading;
     try {
         FillSite(*site, doc.object());
     } catch (...) {
         LongStrings = nullptr;
+        TextReading = nullptr;
         throw;
     }
     LongStrings = nullptr;
+    TextReading = nullptr;
     site->FileName = FileName;
     site->MarkUnmodified();
     return site;
@@ -588,8 +802,11 @@ void TSite::SaveToFile(const QString &AFileName)
     SavedUser = CurrentUserName();
     SavedMachine = CurrentMachineName();
     SavedTime = NowDateTime();
-    qsizetype from = 0, to = 0;
-    const QByteArray data = SiteJson(*this, SavedTime, from, to);
+    qint64 unpacked = 0;
+    const TWrittenStacks written{FBase.get(), &FBaseData, &FStackBytes, FStackBytesPacked};
+    QHash<QString, TStackBytes> stacks;
+    const QByteArray data = SiteJson(*this, SavedTime, unpacked, FBase && !FStackBytes.isEmpty() ? &written : nullptr,
+                                     &stacks);
     // A failed save leaves the site as it was, the record of who saved last included.
     struct TRestore {
         TSite &S;
@@ -605,6 +822,7 @@ void TSite::SaveToFile(const QString &AFileName)
             }
         }
     } restore{*this, user, machine, savedTime};
+    RequireLoadableSize(*this, data.size(), unpacked);
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
     RemoveLeftoverSiteTemps(AFileName);
     try {
@@ -617,20 +835,33 @@ void TSite::SaveToFile(const QString &AFileName)
     }
     restore.Armed = false;
     FileName = AFileName;
-    FBaseData = data;
-    FRevision = SiteRevisionOf(data, AFileName);
-    FSavedDigest = ContentDigest(data, from, to);
-    FSavedFile = AFileName;
+    SetBase(data, SiteRevisionOf(data, AFileName));
+    FStackBytes = std::move(stacks);
+    FStackBytesPacked = PacksReadings(*this);
 }
 
-bool TSite::Modified() const
+void TSite::SetBase(QByteArray Data, const TSiteRevision &Revision)
 {
-    return FSavedDigest.isEmpty() || FileName != FSavedFile || ContentDigest(*this) != FSavedDigest;
+    FBaseData = std::move(Data);
+    FRevision = Revision;
+    FBase = CopyOfContent();
+    FSaved = FBase;
+    FSavedFile = FileName;
+    FStackBytes.clear();
 }
+
+const std::shared_ptr<TPackedTexts> &TSite::PackedTexts() const
+{
+    if (!FPacked)
+        FPacked = std::make_shared<TPackedTexts>();
+    return FPacked;
+}
+
+bool TSite::Modified() const { return !FSaved || FileName != FSavedFile || !SameContent(*FSaved); }
 
 void TSite::MarkUnmodified()
 {
-    FSavedDigest = ContentDigest(*this);
+    FSaved = CopyOfContent();
     FSavedFile = FileName;
 }
 
@@ -644,8 +875,7 @@ std::unique_ptr<TSite> TSite::LoadFromFile(const QString &AFileName)
     if (file.error() != QFileDevice::NoError)
         throw EFileError(u"Datei \"%1\" kann nicht gelesen werden: %2"_s.arg(AFileName, file.errorString()));
     auto site = SiteFromJson(data, AFileName);
-    site->FRevision = SiteRevisionOf(data, AFileName);
-    site->FBaseData = data;
+    site->SetBase(data, SiteRevisionOf(data, AFileName));
     return site;
 }
 

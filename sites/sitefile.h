@@ -26,14 +26,38 @@ struct TSiteEntry {
     bool operator==(const TSiteEntry &) const = default;
 };
 
-// 1, or 2 when the site has a group or a pending port that changes only the name.
+// 3 when the site's file holds texts in the compact form (every backup, and the readings of a
+// big site; see sitefile.cpp), else 2 when the site has a group or a pending port that changes
+// only the name, else 1. Files of a version above SiteFormatNewest are refused as written by a
+// newer release; every older version stays readable.
 int SiteFormatVersion(const TSite &Site);
+inline constexpr int SiteFormatNewest = 3;
+
+// The one bound of site files, kept alike by the loader and by the writer (a save that would
+// pass it is refused before anything is written): the bytes of the file, and the bytes its
+// packed texts unpack to (four times as many).
+qint64 SiteFileLimitBytes();
+qint64 SiteUnpackedLimitBytes();
+
+// Tests only: a smaller file limit while it lives, so that a site past the limit needs no
+// hundreds of megabytes.
+class TSiteFileLimitForTests {
+public:
+    explicit TSiteFileLimitForTests(qint64 Bytes);
+    ~TSiteFileLimitForTests();
+    TSiteFileLimitForTests(const TSiteFileLimitForTests &) = delete;
+    TSiteFileLimitForTests &operator=(const TSiteFileLimitForTests &) = delete;
+
+private:
+    qint64 FPrevious;
+};
 
 // The file content of Site with Saved as the "saved" time.
 QByteArray SiteToJson(const TSite &Site, TDateTime Saved);
 
 // Fills a new site from the text of a site file; FileName is used in messages and stored.
-std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName);
+// Packed texts that Known (another version of the site) has are taken from it, not unpacked.
+std::unique_ptr<TSite> SiteFromJson(const QByteArray &Data, const QString &FileName, const TSite *Known = nullptr);
 
 // The sites of a folder (only its own *.kmsite files), sorted by name with NaturalCompare.
 // A site held by two files is listed once, with the file saved last.

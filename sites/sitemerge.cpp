@@ -5,7 +5,6 @@
 #include "core/errors.h"
 #include "sites/sitefile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -408,15 +407,13 @@ bool ReadSiteFile(const QString &FileName, QByteArray &Data)
         return false;
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(u"Datei \"%1\" kann nicht gelesen werden: %2"_s.arg(FileName, file.errorString()));
-    if (file.size() > qint64(MaxSiteFileMegabytes) * 1024 * 1024)
+    if (file.size() > SiteFileLimitBytes())
         throw ESiteError(u"Die Standort-Datei \"%1\" ist zu groß."_s.arg(QDir::toNativeSeparators(FileName)));
     Data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(u"Datei \"%1\" kann nicht gelesen werden: %2"_s.arg(FileName, file.errorString()));
     return true;
 }
-
-QByteArray Sha256(const QByteArray &Data) { return QCryptographicHash::hash(Data, QCryptographicHash::Sha256); }
 
 } // namespace
 
@@ -474,7 +471,7 @@ bool SiteFileChanged(const TSite &Site)
     } catch (const EKelmarError &) {
         return true;
     }
-    return Sha256(data) != known.Hash;
+    return data != Site.BaseData(); // the bytes themselves: no hash to compute
 }
 
 TSiteSaveOutcome SaveSiteChecked(TSite &Site, const TConflictDecider &Decide)
@@ -502,14 +499,22 @@ TSiteSaveOutcome SaveSiteChecked(TSite &Site, const TConflictDecider &Decide)
         // Merged is only what grew from the same file: a site saved under a new name (its file
         // just reserved) or never loaded is written as it is.
         const bool sameFile = Site.Revision().File == QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-        if (!exists || Site.BaseData().isEmpty() || !sameFile || Sha256(disk) == Site.Revision().Hash) {
+        // The file is compared with the bytes it held for Site byte by byte: exact, and cheaper
+        // than hashing it.
+        if (!exists || Site.BaseData().isEmpty() || !sameFile || disk == Site.BaseData()) {
             Site.SaveToFile(fileName);
             outcome.Saved = true;
             return outcome;
         }
 
-        const auto theirs = SiteFromJson(disk, fileName);
-        const auto base = SiteFromJson(Site.BaseData(), fileName);
+        const auto theirs = SiteFromJson(disk, fileName, &Site); // the backups both have are not unpacked again
+        // The base as a site, kept since the load or save: neither read nor hashed again.
+        std::unique_ptr<TSite> parsedBase;
+        const TSite *base = Site.Base();
+        if (!base) {
+            parsedBase = SiteFromJson(Site.BaseData(), fileName);
+            base = parsedBase.get();
+        }
         outcome.Merged = true;
         outcome.OtherUser = theirs->SavedUser;
         outcome.OtherMachine = theirs->SavedMachine;
@@ -537,6 +542,7 @@ TSiteSaveOutcome SaveSiteChecked(TSite &Site, const TConflictDecider &Decide)
         outcome.Notes = notes;
         ReachSaveStep(TSaveStep::Merged, fileName);
         merged->FileName = fileName;
+        merged->SharePackedTexts(Site);
         merged->SaveToFile(fileName);
         Site.TakeContentOf(std::move(*merged));
         outcome.Saved = true;

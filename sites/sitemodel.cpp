@@ -251,10 +251,51 @@ void TSite::TakeContentOf(TSite &&Other)
     Other.Groups.clear();
     Other.Stacks.clear();
 
-    FSavedDigest = Other.FSavedDigest;
+    FSaved = std::move(Other.FSaved);
     FSavedFile = Other.FSavedFile;
     FBaseData = std::move(Other.FBaseData);
+    FBase = std::move(Other.FBase);
     FRevision = Other.FRevision;
+    FStackBytes = std::move(Other.FStackBytes);
+    FStackBytesPacked = Other.FStackBytesPacked;
+    if (Other.FPacked)
+        FPacked = std::move(Other.FPacked);
+}
+
+bool TSite::SameContent(const TSite &Other) const
+{
+    if (Id != Other.Id || Name != Other.Name || Notes != Other.Notes || User != Other.User || KeyFile != Other.KeyFile
+        || Stacks.size() != Other.Stacks.size() || Groups.size() != Other.Groups.size())
+        return false;
+    // QString and QList compare shared data by its address first, so unchanged texts cost nothing.
+    for (std::size_t i = 0; i < Stacks.size(); ++i)
+        if (!(*Stacks[i] == *Other.Stacks[i]))
+            return false;
+    for (std::size_t i = 0; i < Groups.size(); ++i)
+        if (!(*Groups[i] == *Other.Groups[i]))
+            return false;
+    return true;
+}
+
+std::unique_ptr<TSite> TSite::CopyOfContent() const
+{
+    auto copy = std::make_unique<TSite>();
+    copy->Id = Id;
+    copy->Name = Name;
+    copy->Notes = Notes;
+    copy->FileName = FileName;
+    copy->User = User;
+    copy->KeyFile = KeyFile;
+    copy->SavedUser = SavedUser;
+    copy->SavedMachine = SavedMachine;
+    copy->SavedTime = SavedTime;
+    copy->Stacks.reserve(Stacks.size());
+    for (const auto &s : Stacks)
+        copy->Stacks.push_back(std::make_unique<TSiteStack>(*s));
+    copy->Groups.reserve(Groups.size());
+    for (const auto &g : Groups)
+        copy->Groups.push_back(std::make_unique<TSiteGroup>(*g));
+    return copy;
 }
 
 } // namespace Kelmar

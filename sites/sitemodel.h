@@ -18,6 +18,8 @@
 
 namespace Kelmar {
 
+class TPackedTexts;
+
 // Failures of the site model and of site files.
 class ESiteError : public EKelmarError {
 public:
@@ -75,10 +77,12 @@ struct TGroupMember {
 
 inline constexpr int MaxStackBackups = 10;
 
-// What a site file held when a program loaded it or last saved it: a digest of its bytes,
-// their number and the file's modification time. A save compares the file on disk with it.
+// What a site file held when a program loaded it or last saved it: a fingerprint of its bytes,
+// their number and the file's modification time. It names a version of the file (a window
+// reports each colleague's version once); whether the file still holds what this program
+// based its work on is decided by comparing the bytes themselves (TSite::BaseData).
 struct TSiteRevision {
-    QByteArray Hash; // SHA-256 of the file's bytes; empty: no file
+    QByteArray Hash; // 64-bit fingerprint of the file's bytes (one fast pass); empty: no file
     qint64 Size = -1;
     qint64 ModifiedMs = 0; // milliseconds since 1970 (UTC), 0 when unknown
     QString File;          // the file, as an absolute clean path
@@ -87,13 +91,22 @@ struct TSiteRevision {
     bool operator==(const TSiteRevision &) const = default;
 };
 
+// Where one stack stands in the bytes this program wrote for a site: the next save copies a
+// stack that is still equal to it instead of writing it again.
+struct TStackBytes {
+    qsizetype From = 0;
+    qsizetype To = 0;
+    qint64 Unpacked = 0; // what its packed texts unpack to
+    qsizetype Index = 0; // its place among the stacks of the site as written (TSite::Base)
+};
+
 // Bounds of what a site holds. A site file beyond them is refused when it is read, so a
 // crafted or damaged file cannot bring the window to a halt; the window stays within them.
 inline constexpr int MaxSiteStacks = 1000;
 inline constexpr int MaxSiteGroups = 5000;
 inline constexpr int MaxGroupMembers = 20000;
 inline constexpr int MaxPendingPorts = 20000; // per stack
-inline constexpr int MaxSiteFileMegabytes = 256;
+inline constexpr int MaxSiteFileMegabytes = 256; // the file; see SiteFileLimitBytes
 
 // One switch stack of a site; owned by the site.
 class TSiteStack {
@@ -200,20 +213,47 @@ public:
     // The present content counts as the file's, after changes that only tidy up what was read.
     void MarkUnmodified();
 
-    // The exact bytes of the file as this program loaded or last saved it (the common base of
-    // a merge with a colleague's version; empty for a site never loaded or saved) and its revision.
+    // The exact bytes of the file as this program loaded or last saved it (what the file on
+    // disk is compared with before a save; empty for a site never loaded or saved), its
+    // revision, and its content as a site: the common base of a merge with a colleague's
+    // version (null when never loaded or saved), kept so that a merge neither reads nor
+    // hashes the base again.
     const QByteArray &BaseData() const { return FBaseData; }
     const TSiteRevision &Revision() const { return FRevision; }
+    const TSite *Base() const { return FBase.get(); }
+
+    // Equal ids, names, notes, logins, stacks and groups (what a file holds besides the
+    // "saved" fields). Texts shared with a copy compare without reading them.
+    bool SameContent(const TSite &Other) const;
+    // A copy of that content (file name and "saved" fields included; no base, revision or
+    // record of the last save). Texts are shared with this site, not copied.
+    std::unique_ptr<TSite> CopyOfContent() const;
     // Takes over the content, file, base and revision of Other. Stacks and groups with an id
     // this site already has keep their objects (pointers to them stay valid) and take the new
     // values; the others are dropped or added.
     void TakeContentOf(TSite &&Other);
 
+    // The packed forms of this site's texts (sitefile.cpp), so that a save packs only what
+    // it has not packed or read before. Shared with the result of a merge.
+    const std::shared_ptr<TPackedTexts> &PackedTexts() const;
+    void SharePackedTexts(const TSite &Other) { FPacked = Other.PackedTexts(); }
+
 private:
+    // Records what the file holds now: its bytes, revision and content (load and save).
+    void SetBase(QByteArray Data, const TSiteRevision &Revision);
+
     QByteArray FBaseData;
     TSiteRevision FRevision;
-    QByteArray FSavedDigest; // of the content without the "saved" time; empty: never loaded or saved
+    std::shared_ptr<const TSite> FBase;
+    // The content as last loaded, saved or marked unmodified; null: never loaded or saved.
+    // Modified() compares with it instead of writing and hashing the site.
+    std::shared_ptr<const TSite> FSaved;
     QString FSavedFile;
+    mutable std::shared_ptr<TPackedTexts> FPacked;
+    // The stacks of FBase in FBaseData by id, when this program wrote the bytes (none after a
+    // load), and whether the readings were packed in them.
+    QHash<QString, TStackBytes> FStackBytes;
+    bool FStackBytesPacked = false;
 };
 
 } // namespace Kelmar

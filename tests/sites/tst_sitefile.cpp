@@ -287,6 +287,7 @@ private Q_SLOTS:
         QTest::newRow("logins of wrong types") << head + R"("login":"netz","stacks":[{"sitelogin":"true","keyfile":null}]})"
             << QStringList{u"site.login=|"_s, u"stack.login=own|"_s};
         QTest::newRow("version 2") << head + R"("version":2})" << QStringList{u"stacks=0"_s};
+        QTest::newRow("version 3") << head + R"("version":3})" << QStringList{u"stacks=0"_s};
         QTest::newRow("version negative") << head + R"("version":-1})" << QStringList{u"stacks=0"_s};
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + head + R"("name":"B\u00FCro"})" << QStringList{u"site.name=Büro"_s};
         QTest::newRow("raw UTF-8 and a stray byte") << head + "\"name\":\"B\xC3\xBCro\",\"notes\":\"a\xE4z\"}"
@@ -295,9 +296,9 @@ private Q_SLOTS:
             << QStringList{u"site.name=a\uFFFD\uFFFDb"_s, u"site.notes=\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD"_s};
 
         const QString notSite = u"error=\"case.kmsite\" ist keine gültige Standort-Datei."_s;
-        QTest::newRow("version 3") << head + R"("version":3})"
+        QTest::newRow("version 4") << head + R"("version":4})"
             << QStringList{u"error=Die Standort-Datei stammt von einer neueren Programmversion. Bitte das Programm aktualisieren."_s};
-        QTest::newRow("version \"3\"") << head + R"("version":"3"})"
+        QTest::newRow("version \"4\"") << head + R"("version":"4"})"
             << QStringList{u"error=Die Standort-Datei stammt von einer neueren Programmversion. Bitte das Programm aktualisieren."_s};
         QTest::newRow("format case") << QByteArray(R"({"format":"Kelmar-Site","version":1})")
             << QStringList{u"error=Die Datei ist keine Standort-Datei von TALMERO."_s};
