@@ -26,6 +26,8 @@ const QString LegacyEnablePassword = u"enablepassword"_s;
 
 QString PasswordKey(const QString &StackId) { return u"pw_"_s + StackId; }
 QString EnablePasswordKey(const QString &StackId) { return u"en_"_s + StackId; }
+QString BindingPrefix(const QString &HolderId) { return u"bd_"_s + HolderId + u'_'; }
+QString BindingKey(const QString &HolderId, const QString &StackId) { return BindingPrefix(HolderId) + StackId; }
 } // namespace
 
 QString SettingsDirName()
@@ -185,6 +187,7 @@ bool TSettingsFile::Save(const TSettingsSnapshot &Snapshot) noexcept
                             FSettings.SavePasswords && !FSessionOnly.contains(it.key()) ? it.value() : QString());
             for (auto it = FEnablePws.cbegin(); it != FEnablePws.cend(); ++it)
                 WriteSecret(ini, EnablePasswordKey(it.key()), FSettings.SavePasswords ? it.value() : QString());
+            WriteBindings(ini);
         } catch (const EKelmarError &) {
             // Protection failed: what was written before it is still saved, as with a file
             // written key by key.
@@ -264,6 +267,63 @@ void TSettingsFile::ForgetStack(const QString &StackId)
 {
     FPasswords.insert(StackId, QString());
     FEnablePws.insert(StackId, QString());
+    FBindings.remove(StackId);
+}
+
+void TSettingsFile::WriteBindings(TIniFile &Ini) const
+{
+    // Called after the passwords are written: a holder keeps its bindings exactly while the
+    // file keeps a password of it, so a binding never outlives what it guards.
+    const auto keepsSecret = [&Ini](const QString &Holder) {
+        return Ini.ValueExists(SecretsSection, PasswordKey(Holder))
+            || Ini.ValueExists(SecretsSection, EnablePasswordKey(Holder));
+    };
+    QSet<QString> holders;
+    for (const QString &holder : FPasswords.keys())
+        holders.insert(holder);
+    for (const QString &holder : FEnablePws.keys())
+        holders.insert(holder);
+    for (const QString &holder : std::as_const(holders)) {
+        if (keepsSecret(holder))
+            continue;
+        const QString prefix = BindingPrefix(holder);
+        for (const QString &key : Ini.ReadSection(SecretsSection))
+            if (key.startsWith(prefix, Qt::CaseInsensitive))
+                Ini.DeleteKey(SecretsSection, key);
+    }
+    for (auto holder = FBindings.cbegin(); holder != FBindings.cend(); ++holder) {
+        const bool keep = keepsSecret(holder.key());
+        for (auto it = holder->cbegin(); it != holder->cend(); ++it)
+            WriteSecret(Ini, BindingKey(holder.key(), it.key()), keep ? it.value() : QString());
+    }
+}
+
+TBindingCheck TSettingsFile::CheckSecretBinding(const QString &HolderId, const QString &StackId,
+                                                const TSecretBinding &Current)
+{
+    const bool hasSecret = !LoginPasswordFor(HolderId).isEmpty() || !EnablePasswordFor(HolderId).isEmpty();
+    const auto holder = FBindings.constFind(HolderId);
+    const auto held = holder != FBindings.cend() ? holder->constFind(StackId) : QMap<QString, QString>::const_iterator();
+    const QString text = holder != FBindings.cend() && held != holder->cend() ? held.value()
+                                                                               : StoredSecret(BindingKey(HolderId, StackId));
+    return CheckBinding(hasSecret, text.isEmpty() ? std::nullopt : TSecretBinding::FromStored(text), Current);
+}
+
+void TSettingsFile::BindSecrets(const QString &HolderId, const QString &StackId, const TSecretBinding &Current)
+{
+    FBindings[HolderId].insert(StackId, Current.ToStored());
+}
+
+TBoundSecrets TSettingsFile::BoundSecretsFor(const QString &HolderId, const QString &StackId,
+                                             const TSecretBinding &Current)
+{
+    TBoundSecrets result;
+    result.Check = CheckSecretBinding(HolderId, StackId, Current);
+    if (result.Check.MayUse()) {
+        result.Password = LoginPasswordFor(HolderId);
+        result.EnablePassword = EnablePasswordFor(HolderId);
+    }
+    return result;
 }
 
 bool TSettingsFile::HasLegacySwitch() const
@@ -324,6 +384,16 @@ bool TSettingsFile::MigrateLegacyPasswords(const QString &StackId) noexcept
             } catch (const EKelmarError &) {
                 complete = false;
                 move.Present = false; // no copy, so the old key stays
+            }
+        }
+        if (moves[0].Present || moves[1].Present) {
+            // The old keys kept the switch beside its passwords, in this user's own file.
+            const TLegacySwitch legacy = ReadLegacySwitch();
+            BindSecrets(StackId, StackId, TSecretBinding{legacy.Host, legacy.Port, legacy.HostKey});
+            try {
+                WriteSecret(ini, BindingKey(StackId, StackId), FBindings[StackId].value(StackId));
+            } catch (const EKelmarError &) {
+                complete = false; // held: the next save writes it
             }
         }
         ini.Save();
