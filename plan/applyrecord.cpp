@@ -1,6 +1,7 @@
 // An apply with its backup and change record.
 #include "plan/applyrecord.h"
 
+#include "core/secretfilter.h"
 #include "sites/changerecord.h"
 #include "sites/datetime.h"
 #include "sites/workstation.h"
@@ -27,6 +28,9 @@ TApplyResult ApplyRecorded(const TApplyRecordInfo &Info, const TSshParams &P, co
         if (Info.File.isEmpty())
             return;
         TChangeRecord r = ChangeRecordOfApply(trace, Error);
+        // The shared record never holds what the switch echoed of this session's passwords.
+        r.Answer = RemoveSecrets(r.Answer, {P.Password, P.EnablePassword});
+        r.Message = RemoveSecrets(r.Message, {P.Password, P.EnablePassword});
         r.StackId = Info.StackId;
         r.StackName = Info.StackName;
         r.Host = P.Host;

@@ -2,6 +2,7 @@
 // command execution and the classification of plink's failure texts.
 #include "ssh/plinksession.h"
 
+#include "core/secretfilter.h"
 #include "core/switchcli.h"
 #include "core/textcodec.h"
 #include "ssh/childprocess.h"
@@ -479,7 +480,7 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
         if (FParams.Cancel && FParams.Cancel->IsCancelled())
             throw ESshCancelled(); // Close ends plink without waiting for it
         if (exited) {
-            const QString text = FBuffer;
+            const QString text = RemoveSecrets(FBuffer, {FParams.Password, FParams.EnablePassword});
             lock.unlock();
             RaiseExitError(text, FParams);
         }
@@ -487,7 +488,8 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
         if (now > deadline) {
             const QString message = FBuffer.trimmed().isEmpty()
                 ? u"Zeitüberschreitung beim Warten auf den Switch (keine Ausgabe)."_s
-                : u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s + FBuffer.right(TailLength);
+                : u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s
+                    + RemoveSecrets(FBuffer.right(TailLength), {FParams.Password, FParams.EnablePassword});
             lock.unlock();
             AbandonAfterTimeout();
             throw ESshError(message);
@@ -569,7 +571,7 @@ void TPlinkSession::Open()
     FPrompt = prompt;
     FPromptRe = QRegularExpression(PromptPatternFor(prompt));
     FPromptRe.optimize();
-    Log(u"Verbunden, Prompt: "_s + prompt);
+    Log(u"Verbunden, Prompt: "_s + RemoveSecrets(prompt, {FParams.Password, FParams.EnablePassword}));
     Execute(Cli::SkipPageDisplay, FParams.Timeouts.SkipPageDisplayMs);
 }
 
