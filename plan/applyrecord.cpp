@@ -1,6 +1,7 @@
 // An apply with its backup and change record.
 #include "plan/applyrecord.h"
 
+#include "core/configsecrets.h"
 #include "core/secretfilter.h"
 #include "sites/changerecord.h"
 #include "sites/datetime.h"
@@ -21,7 +22,7 @@ TApplyResult ApplyRecorded(const TApplyRecordInfo &Info, const TSshParams &P, co
     TApplyTrace &trace = Trace ? *Trace : own;
     const TBackupProc backup = [&trace, &OnBackup](const QString &Text) {
         if (OnBackup)
-            OnBackup(TConfigBackup{NowDateTime(), Text, CurrentUserName(), CurrentMachineName(),
+            OnBackup(TConfigBackup{NowDateTime(), MaskConfigSecrets(Text), CurrentUserName(), CurrentMachineName(),
                                    QFileInfo(trace.BackupFile).fileName()});
     };
     const auto record = [&](const QString &Error) {

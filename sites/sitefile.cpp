@@ -2,6 +2,7 @@
 // with tolerant field rules, listing the site folder, file names and the natural text order.
 #include "sites/sitefile.h"
 
+#include "core/configsecrets.h"
 #include "core/textcodec.h"
 #include "core/textutil.h"
 #include "sites/jsonlongstrings.h"
@@ -65,7 +66,7 @@ void WriteStack(TJsonWriter &W, const TSiteStack &S)
     W.BeginObject();
     WriteTime(W, u"time", S.ConfigTime);
     W.KeyString(u"source", S.ConfigSource);
-    W.KeyString(u"text", S.ConfigText);
+    W.KeyString(u"text", MaskConfigSecrets(S.ConfigText)); // the shared file never holds the switch's secrets
     W.EndObject();
 
     W.Key(u"status");
@@ -117,7 +118,7 @@ void WriteStack(TJsonWriter &W, const TSiteStack &S)
     for (const TConfigBackup &b : S.Backups) {
         W.BeginObject();
         WriteTime(W, u"time", b.Time);
-        W.KeyString(u"text", b.Text);
+        W.KeyString(u"text", MaskConfigSecrets(b.Text));
         // Written only when known, so a site without them keeps its bytes.
         const auto optional = [&W](QStringView Key, const QString &Value) {
             if (!Value.isEmpty())
@@ -272,7 +273,7 @@ void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
     const QJsonObject config = O.value("config"_L1).toObject();
     S.ConfigTime = TimeOf(config, "time"_L1);
     S.ConfigSource = TextOf(config, "source"_L1);
-    S.ConfigText = TextOf(config, "text"_L1);
+    S.ConfigText = MaskConfigSecrets(TextOf(config, "text"_L1)); // files written before masking
 
     const QJsonObject status = O.value("status"_L1).toObject();
     S.StatusTime = TimeOf(status, "time"_L1);
@@ -330,7 +331,7 @@ void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
                      .arg(MaxStackBackups);
     }
     for (const auto &[time, i] : order)
-        S.Backups.append(TConfigBackup{time, TextOf(backups[i], "text"_L1), TextOf(backups[i], "user"_L1),
+        S.Backups.append(TConfigBackup{time, MaskConfigSecrets(TextOf(backups[i], "text"_L1)), TextOf(backups[i], "user"_L1),
                                        TextOf(backups[i], "machine"_L1), TextOf(backups[i], "file"_L1)});
 }
 
