@@ -303,7 +303,8 @@ TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason)
     p.Host = Stack.Host.trimmed();
     p.Port = Stack.SshPort;
     const TLoginSecretsLookup secrets = [this](const QString &HolderId) {
-        return TLoginSecrets{FSettings.LoginPasswordFor(HolderId), FSettings.EnablePasswordFor(HolderId)};
+        return TLoginSecrets{FSettings.LoginPasswordFor(HolderId), FSettings.EnablePasswordFor(HolderId),
+                             HolderId == FSite->Id ? FSettings.SiteKeyFileFor(HolderId, FSite->KeyFile) : QString()};
     };
     TStackLogin login = ResolveStackLogin(*FSite, Stack, secrets, FSettings.Settings().UseAgent);
     if (FOptions.PasswordStdin) {

@@ -21,6 +21,7 @@ const QString SshSection = u"ssh"_s;
 const QString SitesSection = u"sites"_s;
 const QString OptionsSection = u"options"_s;
 const QString ColumnsSection = u"columns"_s;
+const QString KeyFilesSection = u"keyfiles"_s;
 const QString LegacyPassword = u"password"_s;
 const QString LegacyEnablePassword = u"enablepassword"_s;
 
@@ -188,6 +189,8 @@ bool TSettingsFile::Save(const TSettingsSnapshot &Snapshot) noexcept
             for (auto it = FEnablePws.cbegin(); it != FEnablePws.cend(); ++it)
                 WriteSecret(ini, EnablePasswordKey(it.key()), FSettings.SavePasswords ? it.value() : QString());
             WriteBindings(ini);
+            for (auto it = FKeyFiles.cbegin(); it != FKeyFiles.cend(); ++it)
+                ini.WriteString(KeyFilesSection, it.key(), it.value());
         } catch (const EKelmarError &) {
             // Protection failed: what was written before it is still saved, as with a file
             // written key by key.
@@ -325,6 +328,27 @@ TBoundSecrets TSettingsFile::BoundSecretsFor(const QString &HolderId, const QStr
     }
     return result;
 }
+
+QString TSettingsFile::SiteKeyFileFor(const QString &SiteId, const QString &FromSiteFile)
+{
+    const auto held = FKeyFiles.constFind(SiteId);
+    if (held != FKeyFiles.cend())
+        return held.value();
+    try {
+        const TIniFile ini(FFileName);
+        if (ini.ValueExists(KeyFilesSection, SiteId)) {
+            const QString stored = ini.ReadString(KeyFilesSection, SiteId);
+            FKeyFiles.insert(SiteId, stored);
+            return stored;
+        }
+    } catch (const EKelmarError &) {
+        return {}; // unreadable: nothing is taken over from the site file either
+    }
+    FKeyFiles.insert(SiteId, FromSiteFile.trimmed());
+    return FromSiteFile.trimmed();
+}
+
+void TSettingsFile::SetSiteKeyFile(const QString &SiteId, const QString &Path) { FKeyFiles.insert(SiteId, Path.trimmed()); }
 
 bool TSettingsFile::HasLegacySwitch() const
 {

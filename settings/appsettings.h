@@ -151,6 +151,15 @@ public:
     // The held or stored passwords of HolderId for StackId, empty unless the binding allows them.
     TBoundSecrets BoundSecretsFor(const QString &HolderId, const QString &StackId, const TSecretBinding &Current);
 
+    // The SSH key file of a site's login is the user's own, kept in section "keyfiles" under
+    // the site's id, never in the shared site file. FromSiteFile is what an older site file
+    // names: taken into this user's settings once, when there is no entry for the site yet
+    // (an entry, even an empty one, is written at the next save); from then on the file's
+    // value is never looked at again.
+    QString SiteKeyFileFor(const QString &SiteId, const QString &FromSiteFile);
+    // Sets this user's key file of the site's login (empty: none); written at the next save.
+    void SetSiteKeyFile(const QString &SiteId, const QString &Path);
+
     // Older single-switch keys, for the first-run migration.
     bool HasLegacySwitch() const;
     TLegacySwitch ReadLegacySwitch() const;
@@ -174,6 +183,7 @@ private:
     QSet<QString> FSessionOnly; // stack ids whose login password is never written
     // Holder id -> stack id -> stored form of the binding; written at the next save.
     QMap<QString, QMap<QString, QString>> FBindings;
+    QMap<QString, QString> FKeyFiles; // site id -> the user's key file of its login (held)
 };
 
 // The column layout stored for a table, by the rules of TSettingsFile::Load.

@@ -352,7 +352,7 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     Site.SavedMachine = TextOf(Root, "savedmachine"_L1);
     const QJsonObject login = Root.value("login"_L1).toObject();
     Site.User = TextOf(login, "user"_L1);
-    Site.KeyFile = TextOf(login, "keyfile"_L1);
+    Site.KeyFile = TextOf(login, "keyfile"_L1); // older files: taken once into the user's settings
 
     // An id not of the program's own form gets a fresh one, as an import copy's ids do;
     // group members follow their stack to its new id.
@@ -502,11 +502,11 @@ QByteArray SiteJson(const TSite &Site, TDateTime Saved, qsizetype &SavedFrom, qs
         w.KeyString(u"savedmachine", Site.SavedMachine);
     SavedTo = w.Data().size();
     w.KeyString(u"notes", Site.Notes);
-    if (!Site.User.isEmpty() || !Site.KeyFile.isEmpty()) {
+    // The login's key file is personal: kept in each user's settings, never in the shared file.
+    if (!Site.User.isEmpty()) {
         w.Key(u"login");
         w.BeginObject();
         w.KeyString(u"user", Site.User);
-        w.KeyString(u"keyfile", Site.KeyFile);
         w.EndObject();
     }
     w.Key(u"stacks");

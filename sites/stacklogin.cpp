@@ -1,6 +1,8 @@
 // The login rule of a stack: own or the site's; key, password or agent.
 #include "sites/stacklogin.h"
 
+#include <QDir>
+
 namespace Kelmar {
 
 using namespace Qt::StringLiterals;
@@ -58,19 +60,39 @@ TStackLogin ResolveStackLogin(const TSite &Site, const TSiteStack &Stack, const 
     const bool site = login.Source == TLoginSource::Site;
     login.HolderId = site ? Site.Id : Stack.Id;
     login.User = (site ? Site.User : Stack.User).trimmed();
-    login.KeyFile = (site ? Site.KeyFile : Stack.KeyFile).trimmed();
+    // The site login's key file is the user's own; what a site file names is never used here.
+    login.KeyFile = site ? QString() : Stack.KeyFile.trimmed();
     login.UseAgent = UseAgent;
     if (Secrets) {
         const TLoginSecrets secrets = Secrets(login.HolderId);
         login.Password = secrets.Password;
         login.EnablePassword = secrets.EnablePassword;
+        if (site)
+            login.KeyFile = secrets.KeyFile.trimmed();
     }
     return login;
+}
+
+QString RelativeKeyFileProblem(const QString &KeyFile)
+{
+    const QString path = KeyFile.trimmed();
+    if (path.isEmpty() || path == u"~"_s || path.startsWith(u"~/"_s) || path.startsWith(u"~\\"_s))
+        return {};
+    // Both forms count on every system: a site file may come from a colleague on the other one.
+    const bool windowsAbsolute = path.size() > 2 && path[0].isLetter() && path[1] == u':'
+        && (path[2] == u'\\' || path[2] == u'/');
+    const bool uncOrRoot = path.startsWith(u'/') || path.startsWith(u"\\\\"_s);
+    if (windowsAbsolute || uncOrRoot || QDir::isAbsolutePath(path))
+        return {};
+    return u"Die SSH-Schlüsseldatei „%1“ ist als relativer Pfad angegeben; er hinge vom Ordner ab, in dem das "
+           u"Programm gerade läuft. Bitte den vollständigen Pfad eintragen."_s.arg(path);
 }
 
 QString LoginGap(const TStackLogin &Login)
 {
     const bool site = Login.Source == TLoginSource::Site;
+    if (const QString relative = RelativeKeyFileProblem(Login.KeyFile); !relative.isEmpty())
+        return relative;
     if (Login.User.isEmpty())
         return site ? u"kein Benutzer für den Login des Standorts eingetragen – unter \"Standort bearbeiten ...\" "
                       u"eintragen"_s

@@ -183,7 +183,7 @@ private Q_SLOTS:
         CompareSites(*fromGolden, *site);
     }
 
-    // The site's login and a stack's login choice and key file are written only when set, so
+    // The site's login user and a stack's login choice and key file are written only when set, so
     // files without them keep their form (see the golden file), and read back as written.
     void loginFieldsWrittenWhenSet()
     {
@@ -200,11 +200,14 @@ private Q_SLOTS:
         shared->SiteLogin = true;
         own->KeyFile = u"C:\\Keys\\b.ppk"_s;
         const QByteArray json = SiteToJson(site, 0);
-        QVERIFY(json.contains(R"("notes":"","login":{"user":"netz","keyfile":"~/.ssh/standort.ppk"},"stacks":[)"));
+        // The site login's key file is personal: never written into the shared file.
+        QVERIFY(json.contains(R"("notes":"","login":{"user":"netz"},"stacks":[)"));
+        QVERIFY(!json.contains("standort.ppk"));
         QVERIFY(json.contains(R"("notes":"","sitelogin":true,"config":)"));
         QVERIFY(json.contains(R"("notes":"","keyfile":"C:\\Keys\\b.ppk","config":)"));
         QCOMPARE(SiteFormatVersion(site), 1);
         const auto back = SiteFromJson(json, u"x.kmsite"_s);
+        site.KeyFile.clear();
         SiteTestKit::CompareSites(*back, site);
     }
 

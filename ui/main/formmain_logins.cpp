@@ -18,7 +18,9 @@ TStackLogin TFormMain::LoginOf(const TSiteStack &Stack)
 {
     static const TSite none;
     const TLoginSecretsLookup secrets = [this](const QString &HolderId) {
-        return TLoginSecrets{FSettingsFile.LoginPasswordFor(HolderId), FSettingsFile.EnablePasswordFor(HolderId)};
+        return TLoginSecrets{FSettingsFile.LoginPasswordFor(HolderId), FSettingsFile.EnablePasswordFor(HolderId),
+                             FSite && HolderId == FSite->Id ? FSettingsFile.SiteKeyFileFor(HolderId, FSite->KeyFile)
+                                                            : QString()};
     };
     return ResolveStackLogin(FSite ? *FSite : none, Stack, secrets, FSettingsFile.Settings().UseAgent);
 }
