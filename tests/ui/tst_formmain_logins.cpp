@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(w.SettingsFile().LoginPasswordFor(w.Site()->Id), SitePw);
         QCOMPARE(w.SettingsFile().EnablePasswordFor(w.Site()->Id), SiteEn);
         const QByteArray site = Bytes(w.Site()->FileName);
-        QVERIFY(site.contains(R"("login":{"user":"netz","keyfile":""})"));
+        QVERIFY(site.contains(R"("login":{"user":"netz"})")); // the key file is the user's, kept in the settings
         const QByteArray settings = Bytes(w.SettingsFile().FileName());
         for (const QString &secret : {SitePw, SiteEn}) {
             QVERIFY(!site.contains(secret.toUtf8()));
