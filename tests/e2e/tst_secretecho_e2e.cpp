@@ -11,6 +11,9 @@
 #include <QDirIterator>
 #include <QTest>
 
+#include <atomic>
+#include <future>
+
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
@@ -34,6 +37,22 @@ QString LeakIn(const QString &Text, const QStringList &Secrets)
             if (Text.contains(piece))
                 return piece;
     return {};
+}
+
+// Every process's command line and environment (those this user may read), joined.
+QString AllProcessTexts()
+{
+    QString texts;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.toLongLong() <= 0)
+            continue;
+        for (const char *what : {"/cmdline", "/environ"}) {
+            QFile f(u"/proc/"_s + pid + QLatin1StringView(what));
+            if (f.open(QIODevice::ReadOnly))
+                texts += QString::fromUtf8(f.readAll().replace('\0', ' ')) + u'\n';
+        }
+    }
+    return texts;
 }
 
 } // namespace
@@ -91,17 +110,28 @@ private Q_SLOTS:
         const TApplyRecordInfo info{ChangeRecordFileName(folder.FilePath(u"Site.kmsite"_s), u"site"_s),
                                     u"stack"_s, u"Echo"_s, u"Kommandozeile"_s};
         QStringList log;
-        QString message;
-        try {
-            ApplyRecorded(info, p, {}, {}, QString(), false, nullptr, [&log](const QString &L) { log << L; },
-                          folder.FilePath(u"Sicherungen"_s));
-            QFAIL("the login went through");
-        } catch (const EKelmarError &e) {
-            message = e.Message();
-        }
-        server.Stop();
-
+        // The apply runs beside a scan of every process while plink is at work.
+        auto run = std::async(std::launch::async, [&]() -> QString {
+            try {
+                ApplyRecorded(info, p, {}, {}, QString(), false, nullptr, [&log](const QString &L) { log << L; },
+                              folder.FilePath(u"Sicherungen"_s));
+                return u"the login went through"_s;
+            } catch (const EKelmarError &e) {
+                return e.Message();
+            }
+        });
         const QStringList secrets{password, ownEnablePassword ? enablePassword : password};
+        QString processLeak;
+        int scans = 0;
+        while (run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (processLeak.isEmpty())
+                processLeak = LeakIn(AllProcessTexts(), secrets);
+            ++scans;
+        }
+        const QString message = run.get();
+        server.Stop();
+        QVERIFY2(processLeak.isEmpty(), qPrintable(u"a process shows "_s + processLeak));
+        QVERIFY(scans > 0);
         // The echo reached the message and was taken out there, not merely lost on the way.
         QVERIFY2(message.contains(SecretMark), qPrintable(message));
         QVERIFY2(LeakIn(message, secrets).isEmpty(), qPrintable(message));
