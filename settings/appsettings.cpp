@@ -344,8 +344,22 @@ QString TSettingsFile::SiteKeyFileFor(const QString &SiteId, const QString &From
     } catch (const EKelmarError &) {
         return {}; // unreadable: nothing is taken over from the site file either
     }
-    FKeyFiles.insert(SiteId, FromSiteFile.trimmed());
-    return FromSiteFile.trimmed();
+    // Taken over now and written at once, so that a program that never saves its settings
+    // (the command line) keeps it as well once the site file has dropped it.
+    const QString taken = FromSiteFile.trimmed();
+    FKeyFiles.insert(SiteId, taken);
+    try {
+        if (QDir().mkpath(QFileInfo(FFileName).absolutePath())) {
+            TIniFile ini(FFileName);
+            if (!ini.ValueExists(KeyFilesSection, SiteId)) {
+                ini.WriteString(KeyFilesSection, SiteId, taken);
+                ini.Save();
+            }
+        }
+    } catch (const EKelmarError &) {
+        // Held for this run; the next save of the settings writes it.
+    }
+    return taken;
 }
 
 void TSettingsFile::SetSiteKeyFile(const QString &SiteId, const QString &Path) { FKeyFiles.insert(SiteId, Path.trimmed()); }

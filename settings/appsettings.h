@@ -154,8 +154,8 @@ public:
     // The SSH key file of a site's login is the user's own, kept in section "keyfiles" under
     // the site's id, never in the shared site file. FromSiteFile is what an older site file
     // names: taken into this user's settings once, when there is no entry for the site yet
-    // (an entry, even an empty one, is written at the next save); from then on the file's
-    // value is never looked at again.
+    // (the entry, even an empty one, is written to the file at once); from then on the
+    // file's value is never looked at again.
     QString SiteKeyFileFor(const QString &SiteId, const QString &FromSiteFile);
     // Sets this user's key file of the site's login (empty: none); written at the next save.
     void SetSiteKeyFile(const QString &SiteId, const QString &Path);

@@ -59,6 +59,8 @@ private Q_SLOTS:
         {
             TSettingsFile settings = f.Open();
             QCOMPARE(settings.SiteKeyFileFor(SiteId, firstFile), firstFile);
+            // Written at once: a program that never saves its settings keeps it too.
+            QCOMPARE(TIniFile(f.FileName).ReadString(u"keyfiles"_s, SiteId, u"<none>"_s), firstFile);
             if (!userSets.isNull())
                 settings.SetSiteKeyFile(SiteId, userSets);
             QVERIFY(settings.Save({}));
