@@ -5,6 +5,7 @@
 // holds no password and no key file of the site's login.
 #pragma once
 
+#include "core/keyfilepath.h"
 #include "sites/sitemodel.h"
 
 #include <QString>
@@ -48,11 +49,6 @@ TLoginSource LoginSourceOf(const TSiteStack &Stack);
 // The login that applies to Stack of Site; Secrets gives the passwords of the login's holder.
 TStackLogin ResolveStackLogin(const TSite &Site, const TSiteStack &Stack, const TLoginSecretsLookup &Secrets,
                               bool UseAgent);
-
-// Why a key file path cannot be used: a relative path would be taken from the current folder
-// of whoever runs the program ("Die SSH-Schlüsseldatei „…“ ist als relativer Pfad
-// angegeben ..."); empty for an absolute path, one starting with "~/", or none.
-QString RelativeKeyFileProblem(const QString &KeyFile);
 
 // Why the login cannot be used as a German reason for readiness lists ("kein Benutzer ...",
 // "kein Passwort ...", a relative key file path); empty when it can.

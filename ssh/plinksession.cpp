@@ -2,6 +2,7 @@
 // command execution and the classification of plink's failure texts.
 #include "ssh/plinksession.h"
 
+#include "core/keyfilepath.h"
 #include "core/secretfilter.h"
 #include "core/switchcli.h"
 #include "core/textcodec.h"
@@ -115,6 +116,8 @@ void CheckSshParams(const TSshParams &Params)
         throw ESshError(u"Ungültiger SSH-Hostkey: Anführungszeichen und Steuerzeichen sind nicht erlaubt."_s);
     if (HasQuoteOrControl(Params.KeyFile))
         throw ESshError(u"Ungültige SSH-Schlüsseldatei: Anführungszeichen und Steuerzeichen sind im Pfad nicht erlaubt."_s);
+    if (const QString relative = RelativeKeyFileProblem(Params.KeyFile); !relative.isEmpty())
+        throw ESshError(relative);
 }
 
 QString LoginLogLine(const TSshParams &Params)

@@ -104,7 +104,7 @@ private Q_SLOTS:
             c.Secrets.insert(c.Site.Id, {sitePassword, sitePassword.isEmpty() ? QString() : sitePassword + u"-en"_s,
                                          siteKey});
         if (!stackPassword.isEmpty())
-            c.Secrets.insert(c.Stack->Id, {stackPassword, stackPassword + u"-en"_s});
+            c.Secrets.insert(c.Stack->Id, {stackPassword, stackPassword + u"-en"_s, QString()});
 
         const TStackLogin login = c.Resolve(agent);
         QCOMPARE(login.Source, siteLogin ? TLoginSource::Site : TLoginSource::Own);
