@@ -265,9 +265,11 @@ void TPlinkSession::RaiseExitError(const QString &Text, const TSshParams &Params
                         u"noch ein passender SSH-Schlüssel vorliegt (Login des Stacks bzw. des Standorts prüfen)."_s);
     if (has(u"no matching"))
         throw ESshError(u"Keine gemeinsamen SSH-Verfahren mit dem Switch: "_s
-                        + Text.right(NoCipherTailLength).trimmed());
+                        + RemoveSecrets(Text.right(NoCipherTailLength), {Params.Password, Params.EnablePassword})
+                              .trimmed());
     // Common network failures in German; plink's own words follow on a line of their own.
-    const QString original = Text.right(TailLength).trimmed();
+    // Recognised in the raw text, shown without the session's own secrets.
+    const QString original = RemoveSecrets(Text.right(TailLength), {Params.Password, Params.EnablePassword}).trimmed();
     const QString where = u"%1 (SSH-Port %2)"_s.arg(Params.Host).arg(Params.Port);
     QString german;
     if (has(u"connection refused"))
@@ -483,7 +485,7 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
         if (FParams.Cancel && FParams.Cancel->IsCancelled())
             throw ESshCancelled(); // Close ends plink without waiting for it
         if (exited) {
-            const QString text = RemoveSecrets(FBuffer, {FParams.Password, FParams.EnablePassword});
+            const QString text = FBuffer;
             lock.unlock();
             RaiseExitError(text, FParams);
         }
