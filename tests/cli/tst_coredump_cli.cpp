@@ -6,6 +6,7 @@
 #include "sites/sitemodel.h"
 #include "simsite.h"
 #include "simssh.h"
+#include "abortkit.h"
 #include "ssh/plinksession.h"
 #include "testregistry.h"
 
@@ -20,86 +21,12 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct TChild {
-    pid_t Pid = -1;
-    int Stdin = -1; // write end of its standard input
-};
-
-// Starts Program in Folder with core files allowed (the hard limit), its input a pipe.
-TChild Spawn(const QString &Program, const QStringList &Args, const QString &Folder, const QProcessEnvironment &Env)
-{
-    std::vector<QByteArray> argBytes{QFile::encodeName(Program)};
-    for (const QString &a : Args)
-        argBytes.push_back(a.toUtf8());
-    std::vector<QByteArray> envBytes;
-    for (const QString &e : Env.toStringList())
-        envBytes.push_back(e.toUtf8());
-    std::vector<char *> argv, envp;
-    for (QByteArray &a : argBytes)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (QByteArray &e : envBytes)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const QByteArray dir = QFile::encodeName(Folder);
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return {};
-    TChild child;
-    child.Pid = ::fork();
-    if (child.Pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        rlimit limit{};
-        ::getrlimit(RLIMIT_CORE, &limit);
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_CORE, &limit);
-        ::dup2(pipeFds[0], 0);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        if (::chdir(dir.constData()) == 0)
-            ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[0]);
-    child.Stdin = pipeFds[1];
-    return child;
-}
-
-// The children of Pid (by their parent in /proc/<child>/stat).
-QList<pid_t> ChildrenOf(pid_t Pid)
-{
-    QList<pid_t> result;
-    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(u"/proc/%1/stat"_s.arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1 && rest[1].toLongLong() == Pid)
-            result << pid_t(entry.toLongLong());
-    }
-    return result;
-}
-
-// Aborts the child and waits for it: the wait status.
-int AbortAndWait(const TChild &Child)
-{
-    ::kill(Child.Pid, SIGABRT);
-    int status = 0;
-    ::waitpid(Child.Pid, &status, 0);
-    ::close(Child.Stdin);
-    return status;
-}
 
 // A socket on 127.0.0.1 that takes connections into its backlog and never answers; its port.
 struct TSilentPort {
@@ -118,12 +45,6 @@ struct TSilentPort {
     ~TSilentPort() { ::close(Fd); }
 };
 
-// The files "core" or "core.<pid>" the kernel wrote into Folder.
-QStringList CoreFiles(const QString &Folder)
-{
-    return QDir(Folder).entryList({u"core"_s, u"core.*"_s}, QDir::Files);
-}
-
 } // namespace
 
 class TestCliCoreDump : public QObject {
@@ -135,18 +56,8 @@ private Q_SLOTS:
         const QString work = folder.FilePath(u"arbeit"_s);
         QVERIFY(QDir().mkpath(work));
 
-        // The machine writes core files for a program that keeps them on.
-        {
-            const TChild control = Spawn(u"/bin/sleep"_s, {u"30"_s}, work, QProcessEnvironment::systemEnvironment());
-            QVERIFY(control.Pid > 0);
-            QThread::msleep(200);
-            const int status = AbortAndWait(control);
-            QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-            if (!WCOREDUMP(status))
-                QSKIP("this machine writes no core files (core_pattern or limits), nothing to compare against");
-            for (const QString &core : CoreFiles(work))
-                QFile::remove(QDir(work).filePath(core));
-        }
+        if (!MachineWritesCores(work))
+            QSKIP("this machine writes no core files (core_pattern or limits), nothing to compare against");
 
         // A stack behind a port that accepts and stays silent: the program holds the password
         // it read and waits for the switch.
