@@ -1,6 +1,8 @@
 // An apply with its backup and change record.
 #include "plan/applyrecord.h"
 
+#include "core/configsecrets.h"
+#include "core/secretfilter.h"
 #include "sites/changerecord.h"
 #include "sites/datetime.h"
 #include "sites/workstation.h"
@@ -20,13 +22,16 @@ TApplyResult ApplyRecorded(const TApplyRecordInfo &Info, const TSshParams &P, co
     TApplyTrace &trace = Trace ? *Trace : own;
     const TBackupProc backup = [&trace, &OnBackup](const QString &Text) {
         if (OnBackup)
-            OnBackup(TConfigBackup{NowDateTime(), Text, CurrentUserName(), CurrentMachineName(),
+            OnBackup(TConfigBackup{NowDateTime(), MaskConfigSecrets(Text), CurrentUserName(), CurrentMachineName(),
                                    QFileInfo(trace.BackupFile).fileName()});
     };
     const auto record = [&](const QString &Error) {
         if (Info.File.isEmpty())
             return;
         TChangeRecord r = ChangeRecordOfApply(trace, Error);
+        // The shared record never holds what the switch echoed of this session's passwords.
+        r.Answer = RemoveSecrets(r.Answer, {P.Password, P.EnablePassword});
+        r.Message = RemoveSecrets(r.Message, {P.Password, P.EnablePassword});
         r.StackId = Info.StackId;
         r.StackName = Info.StackName;
         r.Host = P.Host;

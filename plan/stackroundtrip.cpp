@@ -165,7 +165,8 @@ TDateTime TStackRoundTrip::StoreStatus(TSiteStack &Stack, const TStatusRead &Rea
 TStackLogin TStackRoundTrip::LoginOf(const TSiteStack &Stack) const
 {
     const TLoginSecretsLookup secrets = [this](const QString &HolderId) {
-        return TLoginSecrets{FSettings.LoginPasswordFor(HolderId), FSettings.EnablePasswordFor(HolderId)};
+        return TLoginSecrets{FSettings.LoginPasswordFor(HolderId), FSettings.EnablePasswordFor(HolderId),
+                             HolderId == FSite.Id ? FSettings.SiteKeyFileFor(HolderId, FSite.KeyFile) : QString()};
     };
     return ResolveStackLogin(FSite, Stack, secrets, FSettings.Settings().UseAgent);
 }

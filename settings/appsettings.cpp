@@ -21,11 +21,14 @@ const QString SshSection = u"ssh"_s;
 const QString SitesSection = u"sites"_s;
 const QString OptionsSection = u"options"_s;
 const QString ColumnsSection = u"columns"_s;
+const QString KeyFilesSection = u"keyfiles"_s;
 const QString LegacyPassword = u"password"_s;
 const QString LegacyEnablePassword = u"enablepassword"_s;
 
 QString PasswordKey(const QString &StackId) { return u"pw_"_s + StackId; }
 QString EnablePasswordKey(const QString &StackId) { return u"en_"_s + StackId; }
+QString BindingPrefix(const QString &HolderId) { return u"bd_"_s + HolderId + u'_'; }
+QString BindingKey(const QString &HolderId, const QString &StackId) { return BindingPrefix(HolderId) + StackId; }
 } // namespace
 
 QString SettingsDirName()
@@ -185,6 +188,9 @@ bool TSettingsFile::Save(const TSettingsSnapshot &Snapshot) noexcept
                             FSettings.SavePasswords && !FSessionOnly.contains(it.key()) ? it.value() : QString());
             for (auto it = FEnablePws.cbegin(); it != FEnablePws.cend(); ++it)
                 WriteSecret(ini, EnablePasswordKey(it.key()), FSettings.SavePasswords ? it.value() : QString());
+            WriteBindings(ini);
+            for (auto it = FKeyFiles.cbegin(); it != FKeyFiles.cend(); ++it)
+                ini.WriteString(KeyFilesSection, it.key(), it.value());
         } catch (const EKelmarError &) {
             // Protection failed: what was written before it is still saved, as with a file
             // written key by key.
@@ -264,7 +270,99 @@ void TSettingsFile::ForgetStack(const QString &StackId)
 {
     FPasswords.insert(StackId, QString());
     FEnablePws.insert(StackId, QString());
+    FBindings.remove(StackId);
 }
+
+void TSettingsFile::WriteBindings(TIniFile &Ini) const
+{
+    // Called after the passwords are written: a holder keeps its bindings exactly while the
+    // file keeps a password of it, so a binding never outlives what it guards.
+    const auto keepsSecret = [&Ini](const QString &Holder) {
+        return Ini.ValueExists(SecretsSection, PasswordKey(Holder))
+            || Ini.ValueExists(SecretsSection, EnablePasswordKey(Holder));
+    };
+    QSet<QString> holders;
+    for (const QString &holder : FPasswords.keys())
+        holders.insert(holder);
+    for (const QString &holder : FEnablePws.keys())
+        holders.insert(holder);
+    for (const QString &holder : std::as_const(holders)) {
+        if (keepsSecret(holder))
+            continue;
+        const QString prefix = BindingPrefix(holder);
+        for (const QString &key : Ini.ReadSection(SecretsSection))
+            if (key.startsWith(prefix, Qt::CaseInsensitive))
+                Ini.DeleteKey(SecretsSection, key);
+    }
+    for (auto holder = FBindings.cbegin(); holder != FBindings.cend(); ++holder) {
+        const bool keep = keepsSecret(holder.key());
+        for (auto it = holder->cbegin(); it != holder->cend(); ++it)
+            WriteSecret(Ini, BindingKey(holder.key(), it.key()), keep ? it.value() : QString());
+    }
+}
+
+TBindingCheck TSettingsFile::CheckSecretBinding(const QString &HolderId, const QString &StackId,
+                                                const TSecretBinding &Current)
+{
+    const bool hasSecret = !LoginPasswordFor(HolderId).isEmpty() || !EnablePasswordFor(HolderId).isEmpty();
+    const auto holder = FBindings.constFind(HolderId);
+    const auto held = holder != FBindings.cend() ? holder->constFind(StackId) : QMap<QString, QString>::const_iterator();
+    const QString text = holder != FBindings.cend() && held != holder->cend() ? held.value()
+                                                                               : StoredSecret(BindingKey(HolderId, StackId));
+    return CheckBinding(hasSecret, text.isEmpty() ? std::nullopt : TSecretBinding::FromStored(text), Current);
+}
+
+void TSettingsFile::BindSecrets(const QString &HolderId, const QString &StackId, const TSecretBinding &Current)
+{
+    FBindings[HolderId].insert(StackId, Current.ToStored());
+}
+
+TBoundSecrets TSettingsFile::BoundSecretsFor(const QString &HolderId, const QString &StackId,
+                                             const TSecretBinding &Current)
+{
+    TBoundSecrets result;
+    result.Check = CheckSecretBinding(HolderId, StackId, Current);
+    if (result.Check.MayUse()) {
+        result.Password = LoginPasswordFor(HolderId);
+        result.EnablePassword = EnablePasswordFor(HolderId);
+    }
+    return result;
+}
+
+QString TSettingsFile::SiteKeyFileFor(const QString &SiteId, const QString &FromSiteFile)
+{
+    const auto held = FKeyFiles.constFind(SiteId);
+    if (held != FKeyFiles.cend())
+        return held.value();
+    try {
+        const TIniFile ini(FFileName);
+        if (ini.ValueExists(KeyFilesSection, SiteId)) {
+            const QString stored = ini.ReadString(KeyFilesSection, SiteId);
+            FKeyFiles.insert(SiteId, stored);
+            return stored;
+        }
+    } catch (const EKelmarError &) {
+        return {}; // unreadable: nothing is taken over from the site file either
+    }
+    // Taken over now and written at once, so that a program that never saves its settings
+    // (the command line) keeps it as well once the site file has dropped it.
+    const QString taken = FromSiteFile.trimmed();
+    FKeyFiles.insert(SiteId, taken);
+    try {
+        if (QDir().mkpath(QFileInfo(FFileName).absolutePath())) {
+            TIniFile ini(FFileName);
+            if (!ini.ValueExists(KeyFilesSection, SiteId)) {
+                ini.WriteString(KeyFilesSection, SiteId, taken);
+                ini.Save();
+            }
+        }
+    } catch (const EKelmarError &) {
+        // Held for this run; the next save of the settings writes it.
+    }
+    return taken;
+}
+
+void TSettingsFile::SetSiteKeyFile(const QString &SiteId, const QString &Path) { FKeyFiles.insert(SiteId, Path.trimmed()); }
 
 bool TSettingsFile::HasLegacySwitch() const
 {
@@ -324,6 +422,16 @@ bool TSettingsFile::MigrateLegacyPasswords(const QString &StackId) noexcept
             } catch (const EKelmarError &) {
                 complete = false;
                 move.Present = false; // no copy, so the old key stays
+            }
+        }
+        if (moves[0].Present || moves[1].Present) {
+            // The old keys kept the switch beside its passwords, in this user's own file.
+            const TLegacySwitch legacy = ReadLegacySwitch();
+            BindSecrets(StackId, StackId, TSecretBinding{legacy.Host, legacy.Port, legacy.HostKey});
+            try {
+                WriteSecret(ini, BindingKey(StackId, StackId), FBindings[StackId].value(StackId));
+            } catch (const EKelmarError &) {
+                complete = false; // held: the next save writes it
             }
         }
         ini.Save();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/applychecks.h"
+#include "settings/secretbinding.h"
 #include "settings/skinnames.h"
 
 #include <QList>
@@ -14,6 +15,8 @@
 #include <QString>
 
 namespace Kelmar {
+
+class TIniFile;
 
 // "Gleichzeitige Verbindungen": how many stacks the all-stacks read and apply talk to at once.
 constexpr int MinParallelSessions = 1;
@@ -77,6 +80,13 @@ QString SettingsFileName();
 // The documents folder joined with "Ruckus-Standorte".
 QString DefaultSitesDir();
 
+// The passwords of a login holder for one stack, handed out only when their binding allows it.
+struct TBoundSecrets {
+    TBindingCheck Check;
+    QString Password;       // empty unless Check.MayUse()
+    QString EnablePassword; // empty unless Check.MayUse()
+};
+
 class TSettingsFile {
 public:
     // DefaultSshClient is the plink path used when the file names none.
@@ -122,20 +132,48 @@ public:
     // never written; the next save deletes a copy stored earlier.
     void SetSessionPassword(const QString &StackId, const QString &Password);
     void SetEnablePassword(const QString &StackId, const QString &Password);
-    // A removed stack: both entries become empty, so the next save deletes its stored passwords.
+    // A removed stack: both entries become empty, so the next save deletes its stored passwords
+    // and every binding of them.
     void ForgetStack(const QString &StackId);
+
+    // Bindings (secretbinding.h): the passwords of HolderId (the stack's own id, or the site's
+    // for the site's login) are handed to the stack StackId only while it names the address,
+    // SSH port and host key they were bound to. A binding is held like a password, written
+    // protected beside it at the next save ("bd_<holder>_<stack>" in "secrets") and deleted
+    // with it. Passwords stored before bindings existed have none: they count as Unbound and
+    // are never sent unasked. Binding them to the stack's present values on first use would
+    // bless a site file that was already pointed elsewhere; only the user's answer, a password
+    // given anew, or the old single-switch keys of this user's own settings bind them.
+    TBindingCheck CheckSecretBinding(const QString &HolderId, const QString &StackId, const TSecretBinding &Current);
+    // Binds the passwords of HolderId for StackId to Current: when a password is entered or
+    // stored, and after the user's "Ja" to BindingQuestion. A confirmed host key alone never calls it.
+    void BindSecrets(const QString &HolderId, const QString &StackId, const TSecretBinding &Current);
+    // The held or stored passwords of HolderId for StackId, empty unless the binding allows them.
+    TBoundSecrets BoundSecretsFor(const QString &HolderId, const QString &StackId, const TSecretBinding &Current);
+
+    // The SSH key file of a site's login is the user's own, kept in section "keyfiles" under
+    // the site's id, never in the shared site file. FromSiteFile is what an older site file
+    // names: taken into this user's settings once, when there is no entry for the site yet
+    // (the entry, even an empty one, is written to the file at once); from then on the
+    // file's value is never looked at again.
+    QString SiteKeyFileFor(const QString &SiteId, const QString &FromSiteFile);
+    // Sets this user's key file of the site's login (empty: none); written at the next save.
+    void SetSiteKeyFile(const QString &SiteId, const QString &Path);
 
     // Older single-switch keys, for the first-run migration.
     bool HasLegacySwitch() const;
     TLegacySwitch ReadLegacySwitch() const;
-    // Copies "password"/"enablepassword" to "pw_"/"en_" + StackId, holds them in the maps and
-    // deletes each old key once its copy reads back equal. An old password that cannot be
+    // Copies "password"/"enablepassword" to "pw_"/"en_" + StackId, holds them in the maps,
+    // binds them to the old switch's host, port and host key (which this user's own file
+    // stored with them) and deletes each old key once its copy reads back equal. An old password that cannot be
     // read is left as it is. False when not everything could be moved.
     bool MigrateLegacyPasswords(const QString &StackId) noexcept;
     // Deletes "host", "user", "port" and "hostkey" from section "ssh".
     bool DeleteLegacySwitchKeys() noexcept;
 
 private:
+    void WriteBindings(TIniFile &Ini) const;
+
     QString FFileName;
     QString FDefaultSshClient;
     QString FDefaultSitesDir;
@@ -143,10 +181,12 @@ private:
     QMap<QString, QString> FPasswords;
     QMap<QString, QString> FEnablePws;
     QSet<QString> FSessionOnly; // stack ids whose login password is never written
+    // Holder id -> stack id -> stored form of the binding; written at the next save.
+    QMap<QString, QMap<QString, QString>> FBindings;
+    QMap<QString, QString> FKeyFiles; // site id -> the user's key file of its login (held)
 };
 
 // The column layout stored for a table, by the rules of TSettingsFile::Load.
-class TIniFile;
 TTableColumns ReadTableColumns(const TIniFile &Ini, const QString &Table, int ColumnCount);
 void WriteTableColumns(TIniFile &Ini, const QString &Table, const TTableColumns &Columns);
 

@@ -3,6 +3,7 @@
 
 #include "core/csvtext.h"
 #include "core/errors.h"
+#include "core/nofollowfile.h"
 #include "sites/jsonwriter.h"
 #include "sites/sitemodel.h"
 #include "sites/workstation.h"
@@ -197,6 +198,11 @@ void AppendChangeRecord(const QString &FileName, const TChangeRecord &Record)
     const QString folder = QFileInfo(FileName).absolutePath();
     if (!QDir().mkpath(folder))
         Fail(FileName, u"Der Ordner \"%1\" kann nicht angelegt werden."_s.arg(QDir::toNativeSeparators(folder)));
+    // The shared folder is outside input: neither the folder, the lock nor the file may lead elsewhere.
+    if (IsSymbolicLink(folder))
+        Fail(FileName, SymbolicLinkRefusal(folder));
+    if (IsSymbolicLink(FileName + u".lock"_s))
+        Fail(FileName, SymbolicLinkRefusal(FileName + u".lock"_s));
     QLockFile lock(FileName + u".lock"_s);
     lock.setStaleLockTime(StaleLockMs);
     if (!lock.tryLock(LockWaitMs))
@@ -204,8 +210,9 @@ void AppendChangeRecord(const QString &FileName, const TChangeRecord &Record)
                            ? u"Er ist von einem anderen Programm gesperrt."_s
                            : u"Die Sperrdatei kann nicht angelegt werden."_s);
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadWrite))
-        Fail(FileName, file.errorString());
+    QString why;
+    if (!OpenNoFollow(file, QIODevice::ReadWrite, &why))
+        Fail(FileName, why);
     QByteArray data = ChangeRecordToJson(Record) + '\n';
     const qint64 size = file.size();
     if (size > 0) {
@@ -227,11 +234,11 @@ QList<TChangeRecord> LoadChangeRecords(const QString &FileName, int *Damaged)
         *Damaged = 0;
     QList<TChangeRecord> records;
     QFile file(FileName);
-    if (!file.exists())
+    if (!file.exists() && !IsSymbolicLink(FileName))
         return records;
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(u"Verlauf \"%1\" kann nicht gelesen werden: %2"_s.arg(QDir::toNativeSeparators(FileName),
-                                                                              file.errorString()));
+    QString why;
+    if (!OpenNoFollow(file, QIODevice::ReadOnly, &why))
+        throw EFileError(u"Verlauf \"%1\" kann nicht gelesen werden: %2"_s.arg(QDir::toNativeSeparators(FileName), why));
     const QByteArray data = file.readAll();
     for (qsizetype start = 0; start < data.size();) {
         qsizetype end = data.indexOf('\n', start);

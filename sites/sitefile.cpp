@@ -2,6 +2,7 @@
 // with tolerant field rules, listing the site folder, file names and the natural text order.
 #include "sites/sitefile.h"
 
+#include "core/configsecrets.h"
 #include "core/textcodec.h"
 #include "core/textutil.h"
 #include "sites/jsonlongstrings.h"
@@ -380,7 +381,7 @@ void RequireAtMost(qsizetype Count, int Max, const QString &What)
                          u"(beschädigt oder nicht von TALMERO geschrieben?)."_s.arg(Count).arg(What).arg(Max));
 }
 
-void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
+void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes, bool Mask)
 {
     if (TextReading)
         TextReading->Stack = &S;
@@ -399,6 +400,8 @@ void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
     S.ConfigTime = TimeOf(config, "time"_L1);
     S.ConfigSource = TextOf(config, "source"_L1);
     S.ConfigText = TextOf(config, "text"_L1);
+    if (Mask)
+        S.ConfigText = MaskConfigSecrets(S.ConfigText);
 
     const QJsonObject status = O.value("status"_L1).toObject();
     S.StatusTime = TimeOf(status, "time"_L1);
@@ -463,7 +466,7 @@ void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
         const QJsonValue same = text.toObject().value("same"_L1);
         int k = -1;
         if (same.isUndefined())
-            texts.append(TextOf(backups[i], "text"_L1));
+            texts.append(Mask ? MaskConfigSecrets(TextOf(backups[i], "text"_L1)) : TextOf(backups[i], "text"_L1));
         else if (same == QJsonValue(u"config"_s))
             texts.append(S.ConfigText);
         else if (same.isDouble() && IntegerOf(same, k) && k >= 0 && k < i)
@@ -495,7 +498,10 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     Site.SavedMachine = TextOf(Root, "savedmachine"_L1);
     const QJsonObject login = Root.value("login"_L1).toObject();
     Site.User = TextOf(login, "user"_L1);
-    Site.KeyFile = TextOf(login, "keyfile"_L1);
+    Site.KeyFile = TextOf(login, "keyfile"_L1); // older files: taken once into the user's settings
+    // Files written before configurations were kept masked still hold the switch's secrets:
+    // masked once here, so no save writes them again.
+    const bool mask = !Root.value("secretsmasked"_L1).toBool();
 
     // An id not of the program's own form gets a fresh one, as an import copy's ids do;
     // group members follow their stack to its new id.
@@ -505,7 +511,7 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     for (const QJsonObject &o : ObjectsOf(Root, "stacks"_L1)) {
         TSiteStack &stack = *Site.AddStack(QString());
         const QString fresh = stack.Id;
-        ReadStack(stack, o, Site.LoadNotes);
+        ReadStack(stack, o, Site.LoadNotes, mask);
         if (!IsValidId(stack.Id)) {
             renamed.insert(stack.Id, fresh);
             stack.Id = fresh;
@@ -712,11 +718,13 @@ QByteArray SiteJson(const TSite &Site, TDateTime Saved, qint64 &Unpacked, const 
     if (!Site.SavedMachine.isEmpty())
         w.KeyString(u"savedmachine", Site.SavedMachine);
     w.KeyString(u"notes", Site.Notes);
-    if (!Site.User.isEmpty() || !Site.KeyFile.isEmpty()) {
+    // Every configuration text held in memory is masked (when stored and when loaded).
+    w.KeyBoolean(u"secretsmasked", true);
+    // The login's key file is personal: kept in each user's settings, never in the shared file.
+    if (!Site.User.isEmpty()) {
         w.Key(u"login");
         w.BeginObject();
         w.KeyString(u"user", Site.User);
-        w.KeyString(u"keyfile", Site.KeyFile);
         w.EndObject();
     }
     w.Key(u"stacks");

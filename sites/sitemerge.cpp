@@ -3,6 +3,7 @@
 #include "sites/sitemerge.h"
 
 #include "core/errors.h"
+#include "core/nofollowfile.h"
 #include "sites/sitefile.h"
 
 #include <QDir>
@@ -485,6 +486,8 @@ TSiteSaveOutcome SaveSiteChecked(TSite &Site, const TConflictDecider &Decide)
     TSiteSaveOutcome outcome;
     std::optional<TMergeChoice> answer;
     for (;;) {
+        if (IsSymbolicLink(fileName + u".lock"_s)) // the shared folder is outside input
+            throw ESiteError(SymbolicLinkRefusal(fileName + u".lock"_s));
         QLockFile lock(fileName + u".lock"_s);
         lock.setStaleLockTime(StaleLockMs);
         if (!lock.tryLock(LockWaitMs))

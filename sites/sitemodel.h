@@ -172,7 +172,9 @@ public:
     // The site's login, used by its stacks with SiteLogin; its passwords are kept per user
     // in the settings under the site's id, never in the site file.
     QString User;
-    QString KeyFile; // private key file (a path, never the key); empty = none
+    // The login's key file an older site file named (a path, never the key): read, never
+    // written; each user's own is kept in the settings (TSettingsFile::SiteKeyFileFor).
+    QString KeyFile;
     // Who wrote the file last, on which machine and when, as read from it or written by this
     // program; empty and 0 for files of older versions.
     QString SavedUser;

@@ -58,12 +58,15 @@ TStackLogin ResolveStackLogin(const TSite &Site, const TSiteStack &Stack, const 
     const bool site = login.Source == TLoginSource::Site;
     login.HolderId = site ? Site.Id : Stack.Id;
     login.User = (site ? Site.User : Stack.User).trimmed();
-    login.KeyFile = (site ? Site.KeyFile : Stack.KeyFile).trimmed();
+    // The site login's key file is the user's own; what a site file names is never used here.
+    login.KeyFile = site ? QString() : Stack.KeyFile.trimmed();
     login.UseAgent = UseAgent;
     if (Secrets) {
         const TLoginSecrets secrets = Secrets(login.HolderId);
         login.Password = secrets.Password;
         login.EnablePassword = secrets.EnablePassword;
+        if (site)
+            login.KeyFile = secrets.KeyFile.trimmed();
     }
     return login;
 }
@@ -71,6 +74,8 @@ TStackLogin ResolveStackLogin(const TSite &Site, const TSiteStack &Stack, const 
 QString LoginGap(const TStackLogin &Login)
 {
     const bool site = Login.Source == TLoginSource::Site;
+    if (const QString relative = RelativeKeyFileProblem(Login.KeyFile); !relative.isEmpty())
+        return relative;
     if (Login.User.isEmpty())
         return site ? u"kein Benutzer für den Login des Standorts eingetragen – unter \"Standort bearbeiten ...\" "
                       u"eintragen"_s

@@ -1,9 +1,11 @@
 // Which login reaches a stack: its own (user, key file and the passwords kept under the
-// stack's id) or its site's (the same kept under the site's id), and how it logs in: with
-// an SSH key, a password or the user's SSH agent. Passwords are looked up through the
-// caller, who keeps them per user; the site holds none.
+// stack's id) or its site's (user from the site; passwords and key file kept per user under
+// the site's id), and how it logs in: with an SSH key, a password or the user's SSH agent.
+// What is personal is looked up through the caller, who keeps it per user; the site file
+// holds no password and no key file of the site's login.
 #pragma once
 
+#include "core/keyfilepath.h"
 #include "sites/sitemodel.h"
 
 #include <QString>
@@ -14,10 +16,11 @@ namespace Kelmar {
 enum class TLoginSource { Own, Site };
 enum class TLoginMethod { Key, Password, Agent, None };
 
-// The passwords kept for one login holder (a stack's or a site's id).
+// What is kept per user for one login holder (a stack's or a site's id).
 struct TLoginSecrets {
     QString Password;
     QString EnablePassword;
+    QString KeyFile; // the site login's key file (only asked for a site's id); empty = none
 };
 using TLoginSecretsLookup = std::function<TLoginSecrets(const QString &HolderId)>;
 
@@ -48,7 +51,7 @@ TStackLogin ResolveStackLogin(const TSite &Site, const TSiteStack &Stack, const 
                               bool UseAgent);
 
 // Why the login cannot be used as a German reason for readiness lists ("kein Benutzer ...",
-// "kein Passwort ..."); empty when it can.
+// "kein Passwort ...", a relative key file path); empty when it can.
 QString LoginGap(const TStackLogin &Login);
 
 } // namespace Kelmar

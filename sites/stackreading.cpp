@@ -1,12 +1,14 @@
 // Storing a reading into the site's stack.
 #include "sites/stackreading.h"
 
+#include "core/configsecrets.h"
+
 namespace Kelmar {
 
 void StoreReading(TSiteStack &Stack, const TStackReading &Reading)
 {
     if (Reading.HasConfig) {
-        Stack.ConfigText = Reading.ConfigText;
+        Stack.ConfigText = MaskConfigSecrets(Reading.ConfigText);
         Stack.ConfigTime = Reading.Time;
         Stack.ConfigSource = Reading.ConfigSource;
     }

@@ -1,6 +1,7 @@
 // Storing what was read from a stack (or loaded from a configuration file) into the site's
 // stack: the one place that writes a stack's configuration, status and device texts and
-// their times. The site file keeps them, so a reopened stack shows what was read.
+// their times. The site file keeps them, so a reopened stack shows what was read; the
+// configuration is kept with the switch's secrets masked (core/configsecrets.h).
 #pragma once
 
 #include "sites/datetime.h"

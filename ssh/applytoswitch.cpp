@@ -3,6 +3,7 @@
 #include "ssh/applytoswitch.h"
 
 #include "core/atomicfile.h"
+#include "core/configsecrets.h"
 #include "core/csvtext.h"
 #include "core/environment.h"
 #include "core/errors.h"
@@ -213,7 +214,8 @@ bool SameConfigText(const QString &A, const QString &B)
         }
         return result;
     };
-    return lines(A) == lines(B);
+    // A stored configuration has its secrets masked; the switch's own text is compared in the same form.
+    return lines(MaskConfigSecrets(A)) == lines(MaskConfigSecrets(B));
 }
 
 TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desired, const QList<TVlanSpec> &Specs,

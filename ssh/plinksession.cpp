@@ -2,6 +2,8 @@
 // command execution and the classification of plink's failure texts.
 #include "ssh/plinksession.h"
 
+#include "core/keyfilepath.h"
+#include "core/secretfilter.h"
 #include "core/switchcli.h"
 #include "core/textcodec.h"
 #include "ssh/childprocess.h"
@@ -114,6 +116,8 @@ void CheckSshParams(const TSshParams &Params)
         throw ESshError(u"Ungültiger SSH-Hostkey: Anführungszeichen und Steuerzeichen sind nicht erlaubt."_s);
     if (HasQuoteOrControl(Params.KeyFile))
         throw ESshError(u"Ungültige SSH-Schlüsseldatei: Anführungszeichen und Steuerzeichen sind im Pfad nicht erlaubt."_s);
+    if (const QString relative = RelativeKeyFileProblem(Params.KeyFile); !relative.isEmpty())
+        throw ESshError(relative);
 }
 
 QString LoginLogLine(const TSshParams &Params)
@@ -261,9 +265,11 @@ void TPlinkSession::RaiseExitError(const QString &Text, const TSshParams &Params
                         u"noch ein passender SSH-Schlüssel vorliegt (Login des Stacks bzw. des Standorts prüfen)."_s);
     if (has(u"no matching"))
         throw ESshError(u"Keine gemeinsamen SSH-Verfahren mit dem Switch: "_s
-                        + Text.right(NoCipherTailLength).trimmed());
+                        + RemoveSecrets(Text.right(NoCipherTailLength), {Params.Password, Params.EnablePassword})
+                              .trimmed());
     // Common network failures in German; plink's own words follow on a line of their own.
-    const QString original = Text.right(TailLength).trimmed();
+    // Recognised in the raw text, shown without the session's own secrets.
+    const QString original = RemoveSecrets(Text.right(TailLength), {Params.Password, Params.EnablePassword}).trimmed();
     const QString where = u"%1 (SSH-Port %2)"_s.arg(Params.Host).arg(Params.Port);
     QString german;
     if (has(u"connection refused"))
@@ -487,7 +493,8 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
         if (now > deadline) {
             const QString message = FBuffer.trimmed().isEmpty()
                 ? u"Zeitüberschreitung beim Warten auf den Switch (keine Ausgabe)."_s
-                : u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s + FBuffer.right(TailLength);
+                : u"Zeitüberschreitung beim Warten auf den Switch. Letzte Ausgabe:\r\n"_s
+                    + RemoveSecrets(FBuffer.right(TailLength), {FParams.Password, FParams.EnablePassword});
             lock.unlock();
             AbandonAfterTimeout();
             throw ESshError(message);
@@ -569,7 +576,7 @@ void TPlinkSession::Open()
     FPrompt = prompt;
     FPromptRe = QRegularExpression(PromptPatternFor(prompt));
     FPromptRe.optimize();
-    Log(u"Verbunden, Prompt: "_s + prompt);
+    Log(u"Verbunden, Prompt: "_s + RemoveSecrets(prompt, {FParams.Password, FParams.EnablePassword}));
     Execute(Cli::SkipPageDisplay, FParams.Timeouts.SkipPageDisplayMs);
 }
 

@@ -590,7 +590,7 @@ private Q_SLOTS:
         QCOMPARE(settings.Passwords().value(u"S"_s), u"alt"_s);
         QCOMPARE(settings.EnablePws().value(u"S"_s), u"alt-en"_s);
         const TIniFile ini = f.Ini();
-        QCOMPARE(ini.ReadSection(u"secrets"_s), (QStringList{u"pw_X"_s, u"pw_S"_s, u"en_S"_s}));
+        QCOMPARE(ini.ReadSection(u"secrets"_s), (QStringList{u"pw_X"_s, u"pw_S"_s, u"en_S"_s, u"bd_S_S"_s}));
         QCOMPARE(ReadSecret(ini, u"pw_S"_s), u"alt"_s);
         QCOMPARE(ReadSecret(ini, u"en_S"_s), u"alt-en"_s);
         QCOMPARE(ini.ReadString(u"ssh"_s, u"host"_s), u"sw1"_s);
@@ -611,7 +611,7 @@ private Q_SLOTS:
         QVERIFY(!settings.MigrateLegacyPasswords(u"S"_s));
         QVERIFY(!settings.Passwords().contains(u"S"_s));
         QCOMPARE(settings.EnablePws().value(u"S"_s), u"alt-en"_s);
-        QCOMPARE(f.Ini().ReadSection(u"secrets"_s), (QStringList{u"password"_s, u"en_S"_s}));
+        QCOMPARE(f.Ini().ReadSection(u"secrets"_s), (QStringList{u"password"_s, u"en_S"_s, u"bd_S_S"_s}));
     }
 };
 

@@ -183,8 +183,42 @@ private Q_SLOTS:
         CompareSites(*fromGolden, *site);
     }
 
-    // The site's login and a stack's login choice and key file are written only when set, so
+    // The site's login user and a stack's login choice and key file are written only when set, so
     // files without them keep their form (see the golden file), and read back as written.
+    // A file written before configurations were kept masked holds the switch's secrets: they
+    // are masked on loading, so the next save writes none; a file saying it is masked is
+    // taken as it stands.
+    void olderFilesMaskedOnLoad_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("older file") << false;
+        QTest::newRow("masked file") << true;
+    }
+    void olderFilesMaskedOnLoad()
+    {
+        QFETCH(bool, marked);
+        const QString secretLine = u"enable super-user-password 8 $1$Xy.$kJ0abcdefgh"_s;
+        const QString config = u"!\nver 08.0.95\n"_s + secretLine + u"\nvlan 10 by port\n!\nend\n"_s;
+        QJsonObject stack{{u"id"_s, u"aaaaaaaa-0000-4000-8000-000000000001"_s}, {u"name"_s, u"K"_s},
+                          {u"config"_s, QJsonObject{{u"text"_s, config}}},
+                          {u"backups"_s, QJsonArray{QJsonObject{{u"time"_s, u"2026-01-02T03:04:05.000+01:00"_s},
+                                                                {u"text"_s, config + u"!\n"_s}}}}};
+        QJsonObject root{{u"id"_s, u"11111111-2222-4333-8444-555555555555"_s}, {u"name"_s, u"S"_s},
+                         {u"format"_s, u"kelmar-site"_s}, {u"version"_s, 1}, {u"stacks"_s, QJsonArray{stack}}};
+        if (marked)
+            root.insert(u"secretsmasked"_s, true);
+        const auto site = SiteFromJson(QJsonDocument(root).toJson(), u"S.kmsite"_s);
+        const TSiteStack &s = *site->Stacks.front();
+        QCOMPARE(s.ConfigText.contains(u"$kJ0abcdefgh"_s), marked);
+        QCOMPARE(s.Backups.front().Text.contains(u"$kJ0abcdefgh"_s), marked);
+        if (!marked) {
+            QVERIFY(s.ConfigText.contains(u"enable super-user-password 8 <verborgen>"_s));
+            const QByteArray written = SiteToJson(*site, NowDateTime());
+            QVERIFY(!written.contains("kJ0abcdefgh"));
+            QVERIFY(written.contains("\"secretsmasked\":true"));
+        }
+    }
+
     void loginFieldsWrittenWhenSet()
     {
         TSite site;
@@ -200,11 +234,14 @@ private Q_SLOTS:
         shared->SiteLogin = true;
         own->KeyFile = u"C:\\Keys\\b.ppk"_s;
         const QByteArray json = SiteToJson(site, 0);
-        QVERIFY(json.contains(R"("notes":"","login":{"user":"netz","keyfile":"~/.ssh/standort.ppk"},"stacks":[)"));
+        // The site login's key file is personal: never written into the shared file.
+        QVERIFY(json.contains(R"("notes":"","secretsmasked":true,"login":{"user":"netz"},"stacks":[)"));
+        QVERIFY(!json.contains("standort.ppk"));
         QVERIFY(json.contains(R"("notes":"","sitelogin":true,"config":)"));
         QVERIFY(json.contains(R"("notes":"","keyfile":"C:\\Keys\\b.ppk","config":)"));
         QCOMPARE(SiteFormatVersion(site), 1);
         const auto back = SiteFromJson(json, u"x.kmsite"_s);
+        site.KeyFile.clear();
         SiteTestKit::CompareSites(*back, site);
     }
 

@@ -39,7 +39,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("siteLogin");
         QTest::addColumn<QString>("siteUser");
-        QTest::addColumn<QString>("siteKey");
+        QTest::addColumn<QString>("siteKey"); // the user's own key file of the site's login
         QTest::addColumn<QString>("stackKey");
         QTest::addColumn<QString>("sitePassword");
         QTest::addColumn<QString>("stackPassword");
@@ -97,12 +97,14 @@ private Q_SLOTS:
         TCase c;
         c.Stack->SiteLogin = siteLogin;
         c.Site.User = siteUser;
-        c.Site.KeyFile = siteKey;
+        // What a site file names as the site login's key is never taken: only the user's own.
+        c.Site.KeyFile = u"/geteilt/fremder-schluessel.ppk"_s;
         c.Stack->KeyFile = stackKey;
-        if (!sitePassword.isEmpty())
-            c.Secrets.insert(c.Site.Id, {sitePassword, sitePassword + u"-en"_s});
+        if (!sitePassword.isEmpty() || !siteKey.isEmpty())
+            c.Secrets.insert(c.Site.Id, {sitePassword, sitePassword.isEmpty() ? QString() : sitePassword + u"-en"_s,
+                                         siteKey});
         if (!stackPassword.isEmpty())
-            c.Secrets.insert(c.Stack->Id, {stackPassword, stackPassword + u"-en"_s});
+            c.Secrets.insert(c.Stack->Id, {stackPassword, stackPassword + u"-en"_s, QString()});
 
         const TStackLogin login = c.Resolve(agent);
         QCOMPARE(login.Source, siteLogin ? TLoginSource::Site : TLoginSource::Own);
@@ -141,6 +143,19 @@ private Q_SLOTS:
             << true << QString() << u"pw"_s << QString() << false
             << u"kein Benutzer für den Login des Standorts eingetragen – unter \"Standort bearbeiten ...\" eintragen"_s;
         QTest::newRow("site, key") << true << u"netz"_s << QString() << u"/k/a.ppk"_s << false << QString();
+        QTest::newRow("site, home key") << true << u"netz"_s << QString() << u"~/.ssh/a.ppk"_s << false << QString();
+        QTest::newRow("own, Windows key") << false << u"super"_s << QString() << u"C:\\Keys\\a.ppk"_s << false
+                                          << QString();
+        QTest::newRow("own, network key") << false << u"super"_s << QString() << u"\\\\server\\keys\\a.ppk"_s
+                                          << false << QString();
+        const QString relative = u"Die SSH-Schlüsseldatei „%1“ ist als relativer Pfad angegeben; er hinge vom Ordner "
+                                 u"ab, in dem das Programm gerade läuft. Bitte den vollständigen Pfad eintragen."_s;
+        QTest::newRow("own, relative key") << false << u"super"_s << u"pw"_s << u"keys/a.ppk"_s << false
+                                           << relative.arg(u"keys/a.ppk"_s);
+        QTest::newRow("own, key in the current folder")
+            << false << u"super"_s << QString() << u"a.ppk"_s << false << relative.arg(u"a.ppk"_s);
+        QTest::newRow("site, relative key") << true << u"netz"_s << u"pw"_s << u"..\\schluessel\\a.ppk"_s << true
+                                            << relative.arg(u"..\\schluessel\\a.ppk"_s);
     }
     void gaps()
     {
@@ -152,8 +167,9 @@ private Q_SLOTS:
         TCase c;
         c.Stack->SiteLogin = siteLogin;
         (siteLogin ? c.Site.User : c.Stack->User) = user;
-        (siteLogin ? c.Site.KeyFile : c.Stack->KeyFile) = key;
-        c.Secrets.insert(siteLogin ? c.Site.Id : c.Stack->Id, {password, QString()});
+        if (!siteLogin)
+            c.Stack->KeyFile = key;
+        c.Secrets.insert(siteLogin ? c.Site.Id : c.Stack->Id, {password, QString(), siteLogin ? key : QString()});
         QTEST(LoginGap(c.Resolve(agent)), "gap");
     }
 };

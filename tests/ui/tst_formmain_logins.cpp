@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(w.SettingsFile().LoginPasswordFor(w.Site()->Id), SitePw);
         QCOMPARE(w.SettingsFile().EnablePasswordFor(w.Site()->Id), SiteEn);
         const QByteArray site = Bytes(w.Site()->FileName);
-        QVERIFY(site.contains(R"("login":{"user":"netz","keyfile":""})"));
+        QVERIFY(site.contains(R"("login":{"user":"netz"})")); // the key file is the user's, kept in the settings
         const QByteArray settings = Bytes(w.SettingsFile().FileName());
         for (const QString &secret : {SitePw, SiteEn}) {
             QVERIFY(!site.contains(secret.toUtf8()));
@@ -173,7 +173,7 @@ private Q_SLOTS:
         TFormMain &w = c.W();
         c.EditStack(true);
         w.edHost->setText(u"10.0.0.9"_s);
-        w.Site()->KeyFile = u"~/.ssh/standort.ppk"_s;
+        w.SettingsFile().SetSiteKeyFile(w.Site()->Id, u"~/.ssh/standort.ppk"_s);
         TSshParams p = w.CurrentSshParams();
         QCOMPARE(p.User, u"netz"_s);
         QCOMPARE(p.Password, SitePw);
@@ -186,7 +186,7 @@ private Q_SLOTS:
         // A key needs no password; without both the user is asked for one.
         w.edPassword->clear();
         QCOMPARE(w.CurrentSshParams().KeyFile, u"~/.ssh/standort.ppk"_s);
-        w.Site()->KeyFile.clear();
+        w.SettingsFile().SetSiteKeyFile(w.Site()->Id, QString());
         c.Kit.User.Messages.clear();
         w.btnReadSwitch->click();
         QCOMPARE(c.Kit.User.Messages, QStringList{u"error: Bitte das Passwort eingeben."_s});

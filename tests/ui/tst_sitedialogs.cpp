@@ -379,7 +379,8 @@ private Q_SLOTS:
                                   u"(leer = jeder Stack meldet sich mit seinem eigenen Login an):"_s,
                                   u"Benutzer:"_s, u"Passwort:"_s, u"Enable-Passwort (optional, leer = Login-Passwort):"_s,
                                   u"SSH-Schlüsseldatei (optional, PuTTY .ppk oder OpenSSH):"_s,
-                                  u"Passwörter werden nur lokal gespeichert und nicht mit dem Standort weitergegeben."_s,
+                                  u"Passwörter und die SSH-Schlüsseldatei werden nur lokal gespeichert und nicht mit "
+                                  u"dem Standort weitergegeben."_s,
                                   u"Notizen (Adresse, Ansprechpartner, Hinweise):"_s}));
             QCOMPARE(d.FUser->text(), u"netz"_s);
             QCOMPARE(d.FPassword->text(), u"Pw-1"_s);
@@ -414,6 +415,10 @@ private Q_SLOTS:
         QTest::newRow("tab in enable password") << u"pw"_s << u"en\t1"_s << QString() << u"Das Enable-Passwort"_s + control;
         QTest::newRow("missing key file") << u"pw"_s << QString() << u"/nirgends/standort.ppk"_s
                                           << u"Die SSH-Schlüsseldatei \"/nirgends/standort.ppk\" gibt es nicht."_s;
+        QTest::newRow("relative key file")
+            << u"pw"_s << QString() << u"schluessel/standort.ppk"_s
+            << u"Die SSH-Schlüsseldatei „schluessel/standort.ppk“ ist als relativer Pfad angegeben; er hinge vom Ordner "
+               u"ab, in dem das Programm gerade läuft. Bitte den vollständigen Pfad eintragen."_s;
     }
     void siteDialogRefusals()
     {

@@ -2,6 +2,7 @@
 #include "ui/dialogs/sitedialog.h"
 
 #include "ssh/plinksession.h"
+#include "sites/stacklogin.h"
 #include "ssh/sshkeys.h"
 #include "ui/widgets/keyfilefield.h"
 
@@ -36,7 +37,8 @@ TSiteDialog::TSiteDialog(IUserInteraction &User, const QString &Title, const TSi
     FKeyFile = key.Edit;
     FChooseKey = key.Choose;
     AddRow(key.Row, 26, 2);
-    auto *hint = new QLabel(u"Passwörter werden nur lokal gespeichert und nicht mit dem Standort weitergegeben."_s);
+    auto *hint = new QLabel(u"Passwörter und die SSH-Schlüsseldatei werden nur lokal gespeichert und nicht mit dem "
+                            u"Standort weitergegeben."_s);
     hint->setWordWrap(true);
     AddRow(hint, 20, 2);
 
@@ -54,9 +56,12 @@ bool TSiteDialog::Validate()
         if (const QString problem = PasswordProblem((enable ? FEnablePassword : FPassword)->text(), enable);
             !problem.isEmpty())
             return Refuse(problem);
-    if (const QString keyFile = FKeyFile->text().trimmed(); !keyFile.isEmpty())
+    if (const QString keyFile = FKeyFile->text().trimmed(); !keyFile.isEmpty()) {
+        if (const QString relative = RelativeKeyFileProblem(keyFile); !relative.isEmpty())
+            return Refuse(relative);
         if (const QString problem = KeyFileProblem(keyFile); !problem.isEmpty())
             return Refuse(problem);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "ui/dialogs/stackdialog.h"
 
 #include "ssh/plinksession.h"
+#include "sites/stacklogin.h"
 #include "ssh/sshkeys.h"
 #include "ui/widgets/keyfilefield.h"
 
@@ -91,9 +92,12 @@ bool TStackDialog::Validate()
     if (const QString problem = PasswordProblem(FEnablePassword->text(), true); !problem.isEmpty())
         return Refuse(problem);
     // The site's key is checked by the site dialog; this one only while it applies.
-    if (const QString keyFile = FKeyFile->text().trimmed(); !FSiteLogin->isChecked() && !keyFile.isEmpty())
+    if (const QString keyFile = FKeyFile->text().trimmed(); !FSiteLogin->isChecked() && !keyFile.isEmpty()) {
+        if (const QString relative = RelativeKeyFileProblem(keyFile); !relative.isEmpty())
+            return Refuse(relative);
         if (const QString problem = KeyFileProblem(keyFile); !problem.isEmpty())
             return Refuse(problem);
+    }
     return true;
 }
 

@@ -85,7 +85,7 @@ void TFormMain::NewSite()
         site.Name = name;
         site.Notes = edit.Notes;
         site.User = edit.User;
-        site.KeyFile = edit.KeyFile;
+        FSettingsFile.SetSiteKeyFile(site.Id, edit.KeyFile);
         // With a login of the site its first stack uses it.
         site.AddStack(u"Stack 1"_s)->SiteLogin = !site.User.isEmpty();
         try {
@@ -116,7 +116,7 @@ void TFormMain::EditSite()
     edit.Name = FSite->Name;
     edit.Notes = FSite->Notes;
     edit.User = FSite->User;
-    edit.KeyFile = FSite->KeyFile;
+    edit.KeyFile = FSettingsFile.SiteKeyFileFor(FSite->Id, FSite->KeyFile);
     edit.Password = FSettingsFile.LoginPasswordFor(FSite->Id);
     edit.EnablePassword = FSettingsFile.EnablePasswordFor(FSite->Id);
     if (!ShowSiteDialog(FUser, u"Standort bearbeiten"_s, edit, this))
@@ -125,7 +125,7 @@ void TFormMain::EditSite()
     FSite->Name = name;
     FSite->Notes = edit.Notes;
     FSite->User = edit.User;
-    FSite->KeyFile = edit.KeyFile;
+    FSettingsFile.SetSiteKeyFile(FSite->Id, edit.KeyFile);
     FSettingsFile.SetPassword(FSite->Id, edit.Password);
     FSettingsFile.SetEnablePassword(FSite->Id, edit.EnablePassword);
     ShowLoginFields();
