@@ -265,6 +265,38 @@ private Q_SLOTS:
         }
     }
 
+    // Opened from the keyboard, the dialog starts in its first field and names each field by
+    // its label: the label's buddy and the field's accessible name.
+    void opensOnItsFirstFieldWithNamedFields()
+    {
+        TScriptedUser user;
+        TPortDialog d(user, u"1/1/4"_s, Choices, 10, {20}, u"Drucker"_s, QString());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(QApplication::focusWidget(), d.NameEdit());
+        const QList<QPair<QString, QWidget *>> named{{u"Portname"_s, d.NameEdit()},
+                                                      {u"Untagged-VLAN (native)"_s, d.UntaggedCombo()},
+                                                      {u"Tagged-VLANs"_s, d.TaggedList()}};
+        for (const auto &[name, field] : named) {
+            QCOMPARE(field->accessibleName(), name);
+            bool hasBuddy = false;
+            for (QLabel *label : d.findChildren<QLabel *>())
+                hasBuddy = hasBuddy || label->buddy() == field;
+            QVERIFY2(hasBuddy, qPrintable(name));
+        }
+        // Tab walks the fields before it reaches the buttons.
+        QList<QWidget *> order;
+        for (int i = 0; i < 12 && QApplication::focusWidget() != d.OkButton(); ++i) {
+            order << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), d.OkButton());
+        QVERIFY(order.contains(d.UntaggedCombo()));
+        QVERIFY(order.indexOf(d.NameEdit()) < order.indexOf(d.UntaggedCombo()));
+        QTest::keyClick(d.OkButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), d.CancelButton());
+    }
+
     void groupLockDisablesTheVlans()
     {
         TScriptedUser user;
