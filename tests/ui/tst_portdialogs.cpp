@@ -14,6 +14,7 @@
 #include "ui/theme/themecolors.h"
 #include "ui/widgets/vlanchecklist.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -284,6 +285,15 @@ private Q_SLOTS:
                 hasBuddy = hasBuddy || label->buddy() == field;
             QVERIFY2(hasBuddy, qPrintable(name));
         }
+        // The tagged list's item of the untagged VLAN tells a screen reader it cannot be chosen.
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(d.TaggedList()->List());
+        QVERIFY(list);
+        QStringList notChoosable;
+        for (int i = 0; i < list->childCount(); ++i) {
+            if (list->child(i)->text(QAccessible::Description) == u"nicht wählbar"_s)
+                notChoosable << list->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(notChoosable, QStringList{u"10 - Clients"_s});
         // Tab walks the fields before it reaches the buttons.
         QList<QWidget *> order;
         for (int i = 0; i < 12 && QApplication::focusWidget() != d.OkButton(); ++i) {
