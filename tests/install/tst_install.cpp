@@ -102,6 +102,7 @@ const QStringList InstalledFiles = {
     u"share/talmero/sim/stacks/demo/arp.txt"_s,
     u"share/talmero/sim/stacks/demo/lldp.txt"_s,
     u"share/applications/de.kelmar.Talmero.desktop"_s,
+    u"share/doc/talmero/copyright"_s,
     u"share/metainfo/de.kelmar.Talmero.metainfo.xml"_s,
     u"share/icons/hicolor/scalable/apps/de.kelmar.Talmero.svg"_s,
     u"share/icons/hicolor/16x16/apps/de.kelmar.Talmero.png"_s,
