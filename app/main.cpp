@@ -15,6 +15,7 @@
 #include "ui/userinteraction.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QTemporaryDir>
@@ -23,6 +24,27 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+// The program's options; returns "--self-test".
+QCommandLineOption AddOptions(QCommandLineParser &Parser)
+{
+    Parser.setApplicationDescription(QStringLiteral("VLAN-Verwaltung und Port-Konfiguration für Ruckus ICX Stacks."));
+    Parser.addHelpOption();
+    Parser.addVersionOption();
+    const QCommandLineOption selfTest(
+        QStringLiteral("self-test"),
+        QStringLiteral("Startet den Demo-Stack, liest ihn einmal und beendet das Programm "
+                       "(Prüfung der Installation; Ergebnis 0 = bestanden)."));
+    Parser.addOption(selfTest);
+    Parser.addPositionalArgument(QStringLiteral("datei"),
+                                 QStringLiteral("Standortdatei (.kmsite) zum Importieren oder Config-Datei zum Laden."),
+                                 QStringLiteral("[datei]"));
+    return selfTest;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -34,16 +56,29 @@ int main(int argc, char **argv)
             return 0;
         }
     }
-    // Without a display the toolkit would end the program with an English message of its own.
-    if (!Kelmar::DisplayAvailable(argc, argv)) {
-        bool selfTest = false;
-        for (int i = 1; i < argc; ++i)
-            selfTest = selfTest || std::strcmp(argv[i], "--self-test") == 0;
-        std::fprintf(stderr, "%s\n",
-                     qPrintable(QStringLiteral("%1 braucht eine grafische Anzeige: weder DISPLAY noch WAYLAND_DISPLAY "
-                                               "ist gesetzt. Bitte in der Desktop-Sitzung starten (ohne Anzeige: "
-                                               "QT_QPA_PLATFORM=offscreen).")
-                                    .arg(selfTest ? QStringLiteral("Der Selbsttest") : Kelmar::ProgramName())));
+    // Help needs no display either: the options are the same, the toolkit without a window.
+    bool selfTestAsked = false;
+    bool helpAsked = false;
+    for (int i = 1; i < argc; ++i) {
+        selfTestAsked = selfTestAsked || std::strcmp(argv[i], "--self-test") == 0;
+        helpAsked = helpAsked || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 ||
+                    std::strcmp(argv[i], "--help-all") == 0 || std::strcmp(argv[i], "-?") == 0;
+    }
+    if (helpAsked) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(Kelmar::ProgramName());
+        QCoreApplication::setApplicationVersion(Kelmar::ProgramVersion());
+        Kelmar::LoadQtGermanTranslations(core);
+        QCommandLineParser parser;
+        AddOptions(parser);
+        parser.process(core); // prints the help and ends the program
+        return 0;
+    }
+    // Without a reachable display the toolkit would end the program with an English message.
+    const QString displayProblem =
+        Kelmar::DisplayProblem(argc, argv, selfTestAsked ? QStringLiteral("Der Selbsttest") : Kelmar::ProgramName());
+    if (!displayProblem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(displayProblem));
         return 2;
     }
     QApplication app(argc, argv);
@@ -55,18 +90,7 @@ int main(int argc, char **argv)
     const bool translations = Kelmar::LoadQtGermanTranslations(app) != nullptr;
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("VLAN-Verwaltung und Port-Konfiguration für Ruckus ICX Stacks."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption selfTestOption(
-        QStringLiteral("self-test"),
-        QStringLiteral("Startet den Demo-Stack, liest ihn einmal und beendet das Programm "
-                       "(Prüfung der Installation; Ergebnis 0 = bestanden)."));
-    parser.addOption(selfTestOption);
-    parser.addPositionalArgument(QStringLiteral("datei"),
-                                 QStringLiteral("Standortdatei (.kmsite) zum Importieren oder Config-Datei zum Laden."),
-                                 QStringLiteral("[datei]"));
+    const QCommandLineOption selfTestOption = AddOptions(parser);
     parser.process(app);
     const bool selfTest = parser.isSet(selfTestOption);
 

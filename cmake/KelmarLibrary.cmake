@@ -53,6 +53,28 @@ function(kelmar_test label)
       set_tests_properties(${target}.${class} PROPERTIES LABELS ${label}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
     endforeach()
+    if(label STREQUAL "ui")
+      # The whole program once, so that a class depending on what an earlier one left shows;
+      # and once more on a machine that has one proportional font only (its "monospace" is
+      # DejaVu Sans), so that no result depends on the fonts installed.
+      add_test(NAME ${target}.whole COMMAND ${target})
+      set(fewfonts ${CMAKE_CURRENT_BINARY_DIR}/fewfonts)
+      file(MAKE_DIRECTORY ${fewfonts})
+      file(WRITE ${fewfonts}/fonts.conf
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        "  <dir>${fewfonts}/fonts</dir>\n  <cachedir>${fewfonts}/cache</cachedir>\n</fontconfig>\n")
+      file(MAKE_DIRECTORY ${fewfonts}/fonts)
+      foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
+        if(EXISTS /usr/share/fonts/truetype/dejavu/${font})
+          file(COPY /usr/share/fonts/truetype/dejavu/${font} DESTINATION ${fewfonts}/fonts)
+        endif()
+      endforeach()
+      add_test(NAME ${target}.fewfonts COMMAND ${target})
+      set_tests_properties(${target}.whole ${target}.fewfonts PROPERTIES LABELS ${label})
+      set_tests_properties(${target}.whole PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+      set_tests_properties(${target}.fewfonts PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;FONTCONFIG_FILE=${fewfonts}/fonts.conf")
+    endif()
     return()
   endif()
   add_test(NAME ${target} COMMAND ${target})

@@ -102,6 +102,7 @@ const QStringList InstalledFiles = {
     u"share/talmero/sim/stacks/demo/arp.txt"_s,
     u"share/talmero/sim/stacks/demo/lldp.txt"_s,
     u"share/applications/de.kelmar.Talmero.desktop"_s,
+    u"share/doc/talmero/copyright"_s,
     u"share/metainfo/de.kelmar.Talmero.metainfo.xml"_s,
     u"share/icons/hicolor/scalable/apps/de.kelmar.Talmero.svg"_s,
     u"share/icons/hicolor/16x16/apps/de.kelmar.Talmero.png"_s,
@@ -232,27 +233,43 @@ private Q_SLOTS:
         QCOMPARE(ProcessesUsing(FPrefix), QStringList());
     }
 
-    // Without a display the program says so in German and ends with 2, instead of the
-    // toolkit's English message and an abort.
+    // Without a display, or with one that does not answer, the program says so in German and
+    // ends with 2, instead of the toolkit's English message and an abort. Help needs none.
     void withoutDisplay_data()
     {
         QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("self-test") << QStringList{u"--self-test"_s} << u"Der Selbsttest braucht eine grafische Anzeige"_s;
-        QTest::newRow("program") << QStringList() << u"TALMERO braucht eine grafische Anzeige"_s;
+        QTest::newRow("self-test") << QStringList{u"--self-test"_s} << QString() << 2
+                                   << u"Der Selbsttest braucht eine grafische Anzeige"_s;
+        QTest::newRow("program") << QStringList() << QString() << 2 << u"TALMERO braucht eine grafische Anzeige"_s;
+        QTest::newRow("display that does not answer")
+            << QStringList() << u":947"_s << 2 << u"TALMERO erreicht die grafische Anzeige nicht (DISPLAY=:947)"_s;
+        QTest::newRow("help") << QStringList{u"--help"_s} << QString() << 0 << QString();
+        QTest::newRow("help, display that does not answer") << QStringList{u"-h"_s} << u":947"_s << 0 << QString();
     }
     void withoutDisplay()
     {
         QFETCH(QStringList, args);
+        QFETCH(QString, display);
+        QFETCH(int, exitCode);
         QFETCH(QString, message);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString &name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
             env.remove(name);
+        if (!display.isEmpty())
+            env.insert(u"DISPLAY"_s, display);
         env.insert(u"HOME"_s, FTemp.FilePath(u"home-nodisplay"_s));
         const TRun r = Run(FPrefix + u"/bin/talmero"_s, args, env, 60000);
-        QVERIFY2(r.Finished && r.ExitCode == 2, qPrintable(Describe(r)));
-        QVERIFY2(r.Err.startsWith(message), qPrintable(Describe(r)));
-        QVERIFY2(r.Err.contains(u"DISPLAY"_s), qPrintable(Describe(r)));
+        QVERIFY2(r.Finished && r.ExitCode == exitCode, qPrintable(Describe(r)));
+        if (exitCode != 0) {
+            QVERIFY2(r.Err.startsWith(message), qPrintable(Describe(r)));
+            QVERIFY2(r.Err.contains(u"DISPLAY"_s), qPrintable(Describe(r)));
+        } else {
+            QVERIFY2(r.Out.contains(u"--self-test"_s) && r.Out.contains(u"Startet den Demo-Stack"_s),
+                     qPrintable(Describe(r)));
+        }
     }
 
     void desktopFilesValidate_data()

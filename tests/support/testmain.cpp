@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #else
 #include <QApplication>
+#include <QFontDatabase>
 #endif
 #include <QFile>
 #include <QMetaMethod>
@@ -136,6 +137,13 @@ int main(int argc, char **argv)
     if (const QByteArray platform = qgetenv("QT_QPA_PLATFORM"); platform.isEmpty() || platform == "offscreen")
         qputenv("QT_QPA_PLATFORM", OffscreenPlatform());
     QApplication app(argc, argv);
+    // The fixed-pitch font of every machine that ran scripts/setup, so that no result depends
+    // on which other fonts a machine has (where "monospace" is a proportional font, say).
+    for (const char *file : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"}) {
+        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+            std::fprintf(stderr, "Schrift fehlt: %s (fonts-dejavu-core, scripts/setup)\n", file);
+    }
 #endif
     TCommandLine line = Split(argc, argv);
     // TALMERO_TEST_CLASS=<class name> runs only that class, like -class.

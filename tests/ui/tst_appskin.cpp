@@ -30,7 +30,12 @@ class TestAppSkin : public QObject {
     QFont FBaseFont;
 
 private Q_SLOTS:
-    void initTestCase() { FBaseFont = QApplication::font(); }
+    // Earlier classes of the same run may leave a dark skin and its font behind.
+    void initTestCase()
+    {
+        ApplySkin(skLight);
+        FBaseFont = QApplication::font();
+    }
     void cleanupTestCase() { ApplySkin(skLight); }
 
     void recolour_data()

@@ -431,15 +431,20 @@ private Q_SLOTS:
 
         list.SetDisabled(30);
         QVERIFY(list.ItemEnabled(1));
-        QVERIFY(list.Checked(1)); // re-enabled, state as it was
+        QVERIFY(!list.Checked(1)); // the starting untagged VLAN comes back unticked
         QVERIFY(!list.ItemEnabled(3));
+        QCOMPARE(list.Selected(), (QList<int>{10, 99}));
+        list.SetChecked(1, true);
+        list.SetDisabled(20);
+        list.SetDisabled(30);
+        QVERIFY(list.Checked(1)); // later ones come back as they were taken out
         QCOMPARE(list.Selected(), (QList<int>{10, 20, 99}));
         for (int vid : {0, 4000}) {
             list.SetDisabled(vid);
             for (int i = 0; i < list.Count(); ++i)
                 QVERIFY(list.ItemEnabled(i));
         }
-        QCOMPARE(list.Selected(), (QList<int>{10, 20, 99}));
+        QCOMPARE(list.Selected(), (QList<int>{10, 20, 30, 99})); // 30 back as it was ticked
     }
 
     void disabledVlanFollowsTheCombo()

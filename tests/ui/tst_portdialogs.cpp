@@ -5,13 +5,16 @@
 #include "shotchecks.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
+#include "ui/dialogs/groupdialog.h"
 #include "ui/dialogs/portdialog.h"
+#include "ui/dialogs/portsdialog.h"
 #include "ui/dialogs/taggedvlansdialog.h"
 #include "ui/theme/appskin.h"
 #include "ui/theme/contrast.h"
 #include "ui/theme/themecolors.h"
 #include "ui/widgets/vlanchecklist.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -20,6 +23,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
+#include <memory>
 
 using namespace Kelmar;
 using namespace KelmarTest;
@@ -49,6 +54,25 @@ QPoint CheckBoxOf(QListWidget *List, int Row)
     return QPoint(rect.left() + 10, rect.center().y());
 }
 
+// One step of the untagged combo downwards, the way a user takes it.
+void StepDown(QComboBox *Combo, const QString &Way)
+{
+    if (Way == u"keys"_s) {
+        Combo->setFocus();
+        QTest::keyClick(Combo, Qt::Key_Down);
+    } else if (Way == u"wheel"_s) {
+        const QPointF at = QPointF(Combo->rect().center());
+        QWheelEvent wheel(at, Combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Combo, &wheel);
+    } else {
+        Combo->showPopup();
+        QAbstractItemView *view = Combo->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        const QRect rect = view->visualRect(view->model()->index(Combo->currentIndex() + 1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+}
 
 } // namespace
 
@@ -169,6 +193,118 @@ private Q_SLOTS:
         QCOMPARE(untagged, untaggedOut);
         QCOMPARE(tagged, taggedOut);
         QCOMPARE(name, nameOut);
+    }
+
+    // Port 1/1/4 untagged in 10 and tagged in 20; the user ticks 99, then steps the untagged
+    // choice down twice (10 -> 20 -> 30). Passing 20 takes it out only while it is the choice:
+    // the tagged list ends as the user left it, and only 99 is new.
+    void untaggedStepsKeepTaggedTicks_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("way");
+        for (const QString &dialog : {u"port"_s, u"ports"_s, u"group"_s}) {
+            for (const QString &way : {u"keys"_s, u"wheel"_s, u"mouse"_s})
+                QTest::newRow(qPrintable(dialog + u" "_s + way)) << dialog << way;
+        }
+    }
+    void untaggedStepsKeepTaggedTicks()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, way);
+        TScriptedUser user;
+        std::unique_ptr<TBaseDialog> d;
+        QComboBox *combo = nullptr;
+        TVlanCheckList *tagged = nullptr;
+        if (dialog == u"port"_s) {
+            auto *port = new TPortDialog(user, u"1/1/4"_s, Choices, 10, {20}, QString(), QString());
+            combo = port->UntaggedCombo();
+            tagged = port->TaggedList();
+            d.reset(port);
+        } else if (dialog == u"ports"_s) {
+            TPortsCommon common;
+            common.Ports = 2;
+            common.Untagged = 10;
+            common.TaggedOnAll = {20};
+            auto *ports = new TPortsDialog(user, u"1/1/4-5"_s, Choices, common);
+            combo = ports->UntaggedCombo();
+            tagged = ports->TaggedList();
+            d.reset(ports);
+        } else {
+            TGroupEdit edit;
+            edit.Name = u"AP"_s;
+            edit.Untagged = 10;
+            edit.Tagged = {20};
+            auto *group = new TGroupDialog(user, u"Portgruppe bearbeiten"_s, Choices, {u"Nord"_s}, 0, {},
+                                           [](int, TPortKey) { return QString(); }, edit);
+            combo = group->UntaggedCombo();
+            tagged = group->TaggedList();
+            d.reset(group);
+        }
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QCOMPARE(tagged->DisabledVid(), 10);
+        QListWidget *list = tagged->List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, CheckBoxOf(list, tagged->IndexOf(99)));
+        QCOMPARE(tagged->Selected(), (QList<int>{20, 99}));
+
+        StepDown(combo, way);
+        QCOMPARE(tagged->DisabledVid(), 20);
+        QCOMPARE(tagged->Selected(), QList<int>{99}); // 20 is the untagged choice for now
+        StepDown(combo, way);
+        QCOMPARE(tagged->DisabledVid(), 30);
+        QCOMPARE(tagged->Selected(), (QList<int>{20, 99}));
+        QVERIFY(tagged->ItemEnabled(tagged->IndexOf(20)));
+
+        if (auto *ports = dynamic_cast<TPortsDialog *>(d.get())) {
+            const TPortsEdit edit = ports->Edit();
+            QCOMPARE(edit.Untagged, std::optional<int>(30));
+            QCOMPARE(edit.AddTagged, TVlanIds{99});
+            QCOMPARE(edit.RemoveTagged, TVlanIds{});
+        } else if (auto *group = dynamic_cast<TGroupDialog *>(d.get())) {
+            QCOMPARE(group->Result().Untagged, 30);
+            QCOMPARE(group->Result().Tagged, (TVlanIds{20, 99}));
+        }
+    }
+
+    // Opened from the keyboard, the dialog starts in its first field and names each field by
+    // its label: the label's buddy and the field's accessible name.
+    void opensOnItsFirstFieldWithNamedFields()
+    {
+        TScriptedUser user;
+        TPortDialog d(user, u"1/1/4"_s, Choices, 10, {20}, u"Drucker"_s, QString());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(QApplication::focusWidget(), d.NameEdit());
+        const QList<QPair<QString, QWidget *>> named{{u"Portname"_s, d.NameEdit()},
+                                                      {u"Untagged-VLAN (native)"_s, d.UntaggedCombo()},
+                                                      {u"Tagged-VLANs"_s, d.TaggedList()}};
+        for (const auto &[name, field] : named) {
+            QCOMPARE(field->accessibleName(), name);
+            bool hasBuddy = false;
+            for (QLabel *label : d.findChildren<QLabel *>())
+                hasBuddy = hasBuddy || label->buddy() == field;
+            QVERIFY2(hasBuddy, qPrintable(name));
+        }
+        // The tagged list's item of the untagged VLAN tells a screen reader it cannot be chosen.
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(d.TaggedList()->List());
+        QVERIFY(list);
+        QStringList notChoosable;
+        for (int i = 0; i < list->childCount(); ++i) {
+            if (list->child(i)->text(QAccessible::Description) == u"nicht wählbar"_s)
+                notChoosable << list->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(notChoosable, QStringList{u"10 - Clients"_s});
+        // Tab walks the fields before it reaches the buttons.
+        QList<QWidget *> order;
+        for (int i = 0; i < 12 && QApplication::focusWidget() != d.OkButton(); ++i) {
+            order << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), d.OkButton());
+        QVERIFY(order.contains(d.UntaggedCombo()));
+        QVERIFY(order.indexOf(d.NameEdit()) < order.indexOf(d.UntaggedCombo()));
+        QTest::keyClick(d.OkButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), d.CancelButton());
     }
 
     void groupLockDisablesTheVlans()

@@ -5,6 +5,7 @@
 #include "ui/theme/appskin.h"
 #include "ui/theme/themecolors.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
@@ -351,6 +352,123 @@ private Q_SLOTS:
         MoveTo(f.Face, gap);
         QTest::mouseDClick(&f.Face, Qt::LeftButton, {}, gap);
         QCOMPARE(doubles.size(), 1);
+    }
+
+    // Keys sent to the focused panel: where the current port goes, what is selected, and which
+    // signal a click or double click would have sent.
+    void keyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QList<qint64>>("selection");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("edits");
+        using K = QList<int>;
+        using S = QList<qint64>;
+        QTest::newRow("focus lands on the first port") << K{} << 0 << S{} << 0 << 0;
+        QTest::newRow("right, right, left") << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Left} << 1 << S{} << 0 << 0;
+        QTest::newRow("left stops at the first") << K{Qt::Key_Left} << 0 << S{} << 0 << 0;
+        QTest::newRow("end, right stops at the last") << K{Qt::Key_End, Qt::Key_Right} << 53 << S{} << 0 << 0;
+        QTest::newRow("space selects") << K{Qt::Key_Right, Qt::Key_Space} << 1 << S{P(1, 1, 2)} << 1 << 0;
+        QTest::newRow("ctrl space adds")
+            << K{Qt::Key_Space, Qt::Key_Right, Qt::Key_Right, int(Qt::ControlModifier | Qt::Key_Space)} << 2
+            << S{P(1, 1, 1), P(1, 1, 3)} << 1 << 0;
+        QTest::newRow("enter edits the port") << K{Qt::Key_End, Qt::Key_Return} << 53 << S{P(1, 3, 4)} << 1 << 1;
+        QTest::newRow("F2 edits a selection as it is")
+            << K{Qt::Key_Space, Qt::Key_Right, int(Qt::ControlModifier | Qt::Key_Space), Qt::Key_F2} << 1
+            << S{P(1, 1, 1), P(1, 1, 2)} << 1 << 1;
+    }
+    void keyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, current);
+        QFETCH(QList<qint64>, selection);
+        QFETCH(int, clicks);
+        QFETCH(int, edits);
+        TFaceFixture f(UnitPorts({48, 2, 4}));
+        QVERIFY(f.ShowAndWait());
+        f.Render();
+        QSignalSpy clicked(&f.Face, &TSwitchFace::OnPortClick);
+        QSignalSpy edited(&f.Face, &TSwitchFace::OnPortDblClick);
+        f.Face.setFocus(Qt::TabFocusReason);
+        QVERIFY(f.Face.hasFocus());
+        for (int key : keys)
+            QTest::keyClick(&f.Face, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+        QCOMPARE(f.Face.Current(), current);
+        QCOMPARE(f.Face.Selection(), TPortKeys(selection.cbegin(), selection.cend()));
+        QCOMPARE(clicked.size(), clicks);
+        QCOMPARE(edited.size(), edits);
+        if (edits > 0)
+            QCOMPARE(edited.last()[1].value<qint64>(), f.Face.Ports().at(current).Key);
+    }
+
+    void upAndDownChangeRows()
+    {
+        TFaceFixture f(UnitPorts({48, 2, 4}));
+        QVERIFY(f.ShowAndWait());
+        f.Render();
+        f.Face.setFocus(Qt::TabFocusReason);
+        const QRectF first = f.Cell(0);
+        QTest::keyClick(&f.Face, Qt::Key_Down);
+        const QRectF below = f.Cell(f.Face.Current());
+        QVERIFY(below.top() > first.bottom());
+        QVERIFY(std::abs(below.center().x() - first.center().x()) < first.width());
+        QTest::keyClick(&f.Face, Qt::Key_Up);
+        QCOMPARE(f.Face.Current(), 0);
+        QTest::keyClick(&f.Face, Qt::Key_Up); // no row above
+        QCOMPARE(f.Face.Current(), 0);
+    }
+
+    // A screen reader's view: the panel is a named list whose items are its ports, with their
+    // state; placeholders are no items.
+    void accessibleChildrenArePorts()
+    {
+        TFacePorts ports = UnitPorts({4, 2});
+        ports[0].Link = TFaceLink::flUp;
+        ports[0].SpeedMbit = 1000;
+        ports[1].Pending = true;
+        ports[2].Link = TFaceLink::flDisabled;
+        ports[3].Placeholder = true;
+        TFaceFixture f(ports);
+        QVERIFY(f.ShowAndWait());
+        f.Render();
+        f.Face.SetSelection({P(1, 2, 1)});
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(&f.Face);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::List);
+        QCOMPARE(face->text(QAccessible::Name), u"Frontansicht Switch 1"_s);
+        QCOMPARE(face->state().focusable, true);
+        QStringList names, descriptions;
+        QList<bool> selected;
+        for (int i = 0; i < face->childCount(); ++i) {
+            QAccessibleInterface *port = face->child(i);
+            QVERIFY(port && port->isValid());
+            QCOMPARE(port->role(), QAccessible::ListItem);
+            QCOMPARE(port->parent(), face);
+            QCOMPARE(face->indexOfChild(port), i);
+            QVERIFY(port->rect().isValid());
+            names << port->text(QAccessible::Name);
+            descriptions << port->text(QAccessible::Description);
+            selected << port->state().selected;
+        }
+        QCOMPARE(names, (QStringList{u"Port 1/1/1"_s, u"Port 1/1/2"_s, u"Port 1/1/3"_s, u"Port 1/2/1"_s,
+                                     u"Port 1/2/2"_s}));
+        QCOMPARE(descriptions, (QStringList{u"Link aktiv, 1000 Mbit/s"_s, u"kein Link, Änderung geplant"_s,
+                                            u"deaktiviert"_s, u"kein Link"_s, u"kein Link"_s}));
+        QCOMPARE(selected, (QList<bool>{false, false, false, true, false}));
+
+        f.Face.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&f.Face, Qt::Key_Right);
+        QAccessibleInterface *focused = face->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), u"Port 1/1/2"_s);
+        QVERIFY(focused->state().focused);
+        // New ports: an item of a port no longer shown is no longer valid.
+        QAccessibleInterface *fifth = face->child(4);
+        f.Face.ShowSwitch(u"Switch 1"_s, QString(), QString(), true, UnitPorts({4}), QString());
+        QCOMPARE(face->childCount(), 4);
+        QVERIFY(!fifth->isValid());
     }
 
     void showSwitchKeepsSelection()

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +69,7 @@ bool TBaseDialog::Execute()
 QWidget *TBaseDialog::AddRow(QWidget *Control, int Height, int TopMargin)
 {
     Control->setParent(FBody);
+    NameByLabel(Control);
     Control->setFixedHeight(Height);
     const int at = FRows->count() - 1; // before the closing stretch
     FRows->insertSpacing(at, TopMargin);
@@ -79,6 +82,7 @@ QLabel *TBaseDialog::AddLabel(const QString &Text)
 {
     auto *label = new QLabel(Text);
     AddRow(label, 20, 8);
+    FPendingLabel = label;
     return label;
 }
 
@@ -104,11 +108,56 @@ QPlainTextEdit *TBaseDialog::AddMemo(const QString &Text)
 QWidget *TBaseDialog::AddFill(QWidget *Control, int TopMargin, int BottomMargin)
 {
     Control->setParent(FBody);
+    NameByLabel(Control);
     const int at = FRows->count() - 1;
     FRows->insertSpacing(at, TopMargin);
     FRows->insertWidget(at + 1, Control, 1);
     FRows->insertSpacing(at + 2, BottomMargin);
     return Control;
+}
+
+void TBaseDialog::NameByLabel(QWidget *Control)
+{
+    QLabel *label = std::exchange(FPendingLabel, nullptr);
+    if (!label || qobject_cast<QLabel *>(Control))
+        return;
+    label->setBuddy(Control);
+    if (Control->accessibleName().isEmpty()) {
+        QString name = label->text();
+        name.remove(u'&');
+        while (name.endsWith(u':') || name.endsWith(u' '))
+            name.chop(1);
+        Control->setAccessibleName(name);
+    }
+}
+
+void TBaseDialog::showEvent(QShowEvent *Event)
+{
+    QDialog::showEvent(Event);
+    if (std::exchange(FFocusPlaced, true))
+        return;
+    QList<QWidget *> fields;
+    for (QWidget *w = FBody->nextInFocusChain(); w && w != FBody; w = w->nextInFocusChain()) {
+        if (fields.contains(w))
+            break;
+        if (FBody->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            fields << w;
+    }
+    QWidget *previous = nullptr;
+    for (QWidget *w : fields) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    if (previous)
+        setTabOrder(previous, FOk);
+    setTabOrder(FOk, FCancel);
+    for (QWidget *w : fields) {
+        if (w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 void TBaseDialog::accept()

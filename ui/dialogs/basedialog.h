@@ -46,6 +46,9 @@ public:
     void accept() override;
 
 protected:
+    // On the first show: the body's fields come before the buttons in the tab order, and the
+    // first of them has the focus.
+    void showEvent(QShowEvent *Event) override;
     // Called when "OK" is pressed; false keeps the dialog open (after showing its message).
     virtual bool Validate();
     IUserInteraction &User() const { return FUser; }
@@ -59,6 +62,12 @@ private:
     QPushButton *FOk = nullptr;
     QPushButton *FCancel = nullptr;
     int FNextY = 0;
+    // The label added last, waiting for the field it names.
+    QLabel *FPendingLabel = nullptr;
+    bool FFocusPlaced = false;
+
+    // Links the waiting label to Control: its buddy, and its text as Control's accessible name.
+    void NameByLabel(QWidget *Control);
 };
 
 } // namespace Kelmar

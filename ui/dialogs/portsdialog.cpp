@@ -103,8 +103,8 @@ TPortsDialog::TPortsDialog(IUserInteraction &User, const QString &PortsCaption, 
         }
         FStartStates << FTagged->List()->item(i)->checkState();
     }
-    UntaggedChosen();
-    connect(FUntagged, &QComboBox::currentIndexChanged, this, [this] { UntaggedChosen(); });
+    FTagged->SetDisabled(SelectedUntagged());
+    connect(FUntagged, &QComboBox::currentIndexChanged, this, [this] { FTagged->SetDisabled(SelectedUntagged()); });
 
     if (FLocked) {
         DimDisabled(FUntagged);
@@ -116,21 +116,6 @@ int TPortsDialog::SelectedUntagged() const
 {
     const int i = FUntagged->currentIndex();
     return i >= 0 && i < FIds.size() ? FIds[i] : 0;
-}
-
-void TPortsDialog::UntaggedChosen()
-{
-    if (FTakenOut >= 0) {
-        FTagged->SetItemEnabled(FTakenOut, true);
-        FTagged->List()->item(FTakenOut)->setCheckState(FStartStates.at(FTakenOut));
-    }
-    FTakenOut = FTagged->IndexOf(SelectedUntagged());
-    if (SelectedUntagged() == 0 || FTakenOut < 0) {
-        FTakenOut = -1;
-        return;
-    }
-    FTagged->List()->item(FTakenOut)->setCheckState(Qt::Unchecked);
-    FTagged->SetItemEnabled(FTakenOut, false);
 }
 
 Qt::CheckState TPortsDialog::TaggedState(int Vid) const
@@ -157,8 +142,9 @@ TPortsEdit TPortsDialog::Edit() const
     const int untagged = SelectedUntagged();
     if (untagged > 0 && (FCommon.UntaggedDiffers || untagged != FCommon.Untagged))
         edit.Untagged = untagged;
+    const int takenOut = FTagged->IndexOf(FTagged->DisabledVid());
     for (int i = 0; i < FTagged->Ids().size(); ++i) {
-        if (i == FTakenOut)
+        if (i == takenOut)
             continue; // the new untagged VLAN; no port carries it tagged as well
         const Qt::CheckState state = FTagged->List()->item(i)->checkState();
         if (state == FStartStates.at(i))

@@ -43,9 +43,6 @@ protected:
 
 private:
     int SelectedUntagged() const;
-    // Takes the chosen untagged VLAN out of the tagged choice; the item it held before gets
-    // its starting state back.
-    void UntaggedChosen();
 
     QLabel *FHeading = nullptr;
     QLabel *FLockLabel = nullptr;
@@ -54,7 +51,6 @@ private:
     TVlanCheckList *FTagged = nullptr;
     QList<int> FIds;
     QList<Qt::CheckState> FStartStates; // per tagged item
-    int FTakenOut = -1;                 // tagged item disabled for the chosen untagged VLAN
     bool FLocked = false;
     TPortsCommon FCommon;
     QString FCaption;

@@ -5,13 +5,21 @@
 #include "ui/main/formmain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -51,19 +59,82 @@ bool FolderWritable(const QString &Dir, QString &Why)
 
 } // namespace
 
-bool DisplayAvailable(int Argc, char **Argv)
+namespace {
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// Whether a stream socket at Path (a leading '@': in the abstract namespace) takes a connection.
+bool SocketAnswers(const QByteArray &Path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (Path.isEmpty() || size_t(Path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, Path.constData(), size_t(Path.size()));
+    if (Path.startsWith('@'))
+        address.sun_path[0] = '\0';
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(Path.size()));
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// Whether the X11 display named like ":0", "unix:1.0" or "host:10.0" can be reached; only
+// local displays are probed.
+bool X11DisplayAnswers(const QString &Display)
+{
+    const qsizetype colon = Display.lastIndexOf(u':');
+    if (colon < 0)
+        return false;
+    const QString host = Display.left(colon);
+    if (!host.isEmpty() && host != u"unix"_s)
+        return true;
+    const QString number = Display.mid(colon + 1).section(u'.', 0, 0);
+    bool ok = false;
+    number.toUInt(&ok);
+    if (!ok)
+        return false;
+    const QByteArray socket = "/tmp/.X11-unix/X" + number.toLatin1();
+    return SocketAnswers('@' + socket) || SocketAnswers(socket);
+}
+
+bool WaylandAnswers(const QString &Display)
+{
+    const QString path = Display.startsWith(u'/') ? Display
+                                                  : qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/' + Display;
+    return SocketAnswers(QFile::encodeName(path));
+}
+#endif
+
+} // namespace
+
+QString DisplayProblem(int Argc, char **Argv, const QString &Who)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
+        return QString();
     for (int i = 1; i < Argc; ++i)
         if (std::strcmp(Argv[i], "-platform") == 0 || std::strncmp(Argv[i], "-platform=", 10) == 0)
-            return true;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+            return QString();
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    const QString x11 = qEnvironmentVariable("DISPLAY");
+    if (wayland.isEmpty() && x11.isEmpty())
+        return u"%1 braucht eine grafische Anzeige: weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt. Bitte in der "
+               u"Desktop-Sitzung starten (ohne Anzeige: QT_QPA_PLATFORM=offscreen)."_s
+            .arg(Who);
+    if ((!wayland.isEmpty() && WaylandAnswers(wayland)) || (!x11.isEmpty() && X11DisplayAnswers(x11)))
+        return QString();
+    const QString named = !x11.isEmpty() ? u"DISPLAY=%1"_s.arg(x11) : u"WAYLAND_DISPLAY=%1"_s.arg(wayland);
+    return u"%1 erreicht die grafische Anzeige nicht (%2): sie läuft nicht oder ist nicht zugänglich. Bitte in der "
+           u"Desktop-Sitzung starten (ohne Anzeige: QT_QPA_PLATFORM=offscreen)."_s
+        .arg(Who, named);
 #else
     Q_UNUSED(Argc);
     Q_UNUSED(Argv);
-    return true;
+    Q_UNUSED(Who);
+    return QString();
 #endif
 }
 

@@ -17,9 +17,11 @@ namespace Kelmar {
 
 class TFormMain;
 
-// Whether the toolkit will find a display: X11 or Wayland, or a platform named by
-// QT_QPA_PLATFORM or "-platform". Without one it would end the program with its own message.
-bool DisplayAvailable(int Argc, char **Argv);
+// Why the toolkit will find no display, in German, for the program named Who; empty when it
+// will: a platform named by QT_QPA_PLATFORM or "-platform", a Wayland socket, or an X11
+// display whose local socket answers (displays on other hosts are taken as given). Without
+// one the toolkit would end the program with an English message of its own.
+QString DisplayProblem(int Argc, char **Argv, const QString &Who);
 
 // What the installation check looks at.
 struct TInstallation {

@@ -1,6 +1,8 @@
 // Painting, layout, hit testing and mouse handling of the front panel.
 #include "ui/switchface/switchface.h"
 
+#include "ui/switchface/switchfaceaccessible.h"
+
 #include "ui/theme/appskin.h"
 #include "ui/theme/themecolors.h"
 
@@ -54,7 +56,8 @@ TSwitchFace::TSwitchFace(QWidget *Parent)
     : QWidget(Parent)
 {
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    InstallSwitchFaceAccessibility();
 }
 
 QSize TSwitchFace::sizeHint() const { return QSize(640, 148); }
@@ -70,6 +73,8 @@ void TSwitchFace::ShowSwitch(const QString &Title, const QString &Model, const Q
     FHint = Hint;
     if (FHover >= FPorts.size())
         FHover = -1;
+    if (FCurrent >= FPorts.size() || (FCurrent >= 0 && FPorts[FCurrent].Placeholder))
+        FCurrent = -1;
     update();
 }
 
@@ -305,6 +310,8 @@ void TSwitchFace::PaintPortCell(QPainter &P, const QRectF &R, const TFacePort &P
         StrokeRounded(P, R.adjusted(-2, -2, 2, 2), 4, QPen(Named(TThemeColor::Selection), 2.5));
     if (Port.Pending)
         StrokeRounded(P, R.adjusted(-4.5, -4.5, 4.5, 4.5), 5, QPen(Named(TThemeColor::Pending), 1.5, Qt::DashLine));
+    if (Index == FCurrent && hasFocus())
+        StrokeRounded(P, R.adjusted(-6, -6, 6, 6), 6, QPen(Named(TThemeColor::Selection), 2, Qt::DotLine));
 }
 
 void TSwitchFace::PaintLegend(QPainter &P, const QRectF &Strip) const

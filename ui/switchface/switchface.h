@@ -2,7 +2,9 @@
 // coloured cells grouped by module in one or two rows, and a bottom strip with
 // either a colour legend or the description of the port under the mouse.
 // The control only draws the port records it is given and reports clicks; a Ctrl click
-// and a box dragged over ports report a selection of many ports.
+// and a box dragged over ports report a selection of many ports. From the keyboard the
+// arrow keys move a current port (framed while the control has the focus), Space selects it
+// as a click does, Ctrl+Space adds or takes it out, and Enter or F2 edits as a double click.
 #pragma once
 
 #include "core/portkeys.h"
@@ -66,8 +68,11 @@ public:
     // The box being dragged, in widget coordinates; empty while none is.
     const QRect &DragBox() const { return FBox; }
     int Hover() const { return FHover; }
+    // Index in Ports() of the port the keyboard is on, -1 for none.
+    int Current() const { return FCurrent; }
     const TFacePorts &Ports() const { return FPorts; }
     bool HasStatus() const { return FHasStatus; }
+    const QString &Title() const { return FTitle; }
     const QString &Status() const { return FStatus; }
     // Cell rectangles of the last painting; empty before the first one.
     const QList<TCell> &Cells() const { return FCells; }
@@ -97,11 +102,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void focusInEvent(QFocusEvent *Event) override;
+    void focusOutEvent(QFocusEvent *Event) override;
 
 private:
     void PaintPanel(QPainter &P, const QRectF &Panel) const;
     void PaintPortCell(QPainter &P, const QRectF &R, const TFacePort &Port, int Index) const;
     void PaintLegend(QPainter &P, const QRectF &Strip) const;
+    // The clickable port next to the current one in a direction, -1 for none.
+    int Neighbour(int Key) const;
+    void SetCurrent(int Index);
 
     QString FTitle;
     QString FModel;
@@ -112,6 +123,7 @@ private:
     QList<TCell> FCells;
     TPortKeys FSelection;
     int FHover = -1;
+    int FCurrent = -1;
     QPoint FPressPos;
     bool FPressed = false;
     bool FAdding = false; // Ctrl held when the box started

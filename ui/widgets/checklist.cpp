@@ -100,6 +100,9 @@ void TCheckList::SetItemEnabled(int I, bool Value)
         return;
     QListWidgetItem *item = FList->item(I);
     item->setFlags(Value ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+    // Qt's list cells do not report a missing ItemIsEnabled to assistive technology; the
+    // description says it instead.
+    item->setData(Qt::AccessibleDescriptionRole, Value ? QVariant() : QVariant(u"nicht wählbar"_s));
 }
 
 bool TCheckList::ItemEnabled(int I) const
