@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QJsonArray>
 
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <utility>
@@ -224,7 +225,9 @@ bool StoreRead(TCliContext &C, TStackRun &Run, TReadSaves &Saves)
 
 // ---------------------------------------------------------------- read
 
-void CliRead(TCliContext &C)
+// Reads the stacks the arguments name, side by side, and stores each reading; Stored then
+// runs on each stack whose reading was stored. Returns the runs in site order.
+std::vector<TStackRun> ReadAndStore(TCliContext &C, const std::function<void(TStackRun &)> &Stored)
 {
     C.LoadSite();
     std::vector<TStackRun> runs = ReadRuns(C);
@@ -232,13 +235,21 @@ void CliRead(TCliContext &C)
     TReadSaves saves(C, site);
     RunStacks(
         C, runs, site, [&C](TStackRun &Run, const TLogProc &Log) { ReadSession(C, Run, Log); },
-        [&C, &saves](TStackRun &Run) {
+        [&C, &saves, &Stored](TStackRun &Run) {
             if (StoreRead(C, Run, saves))
-                Run.Say(u"%1, %2 gelesen."_s.arg(CountText(Run.Entry.value(u"ports"_s).toInt(), u"Port"_s, u"Ports"_s),
-                                                  CountText(Run.Entry.value(u"vlans"_s).toInt(), u"VLAN"_s, u"VLANs"_s)));
+                Stored(Run);
         },
         &saves);
     saves.Flush(runs);
+    return runs;
+}
+
+void CliRead(TCliContext &C)
+{
+    std::vector<TStackRun> runs = ReadAndStore(C, [](TStackRun &Run) {
+        Run.Say(u"%1, %2 gelesen."_s.arg(CountText(Run.Entry.value(u"ports"_s).toInt(), u"Port"_s, u"Ports"_s),
+                                          CountText(Run.Entry.value(u"vlans"_s).toInt(), u"VLAN"_s, u"VLANs"_s)));
+    });
     QJsonArray stacks;
     for (TStackRun &run : runs) {
         C.Out(QStringList{run.Stack->DisplayName(), run.Entry.value(u"status"_s).toString()}.join(u'\t'));
@@ -293,18 +304,7 @@ void DriftOf(TCliContext &C, TStackRun &Run)
 
 void CliDrift(TCliContext &C)
 {
-    C.LoadSite();
-    std::vector<TStackRun> runs = ReadRuns(C);
-    std::mutex site;
-    TReadSaves saves(C, site);
-    RunStacks(
-        C, runs, site, [&C](TStackRun &Run, const TLogProc &Log) { ReadSession(C, Run, Log); },
-        [&C, &saves](TStackRun &Run) {
-            if (StoreRead(C, Run, saves))
-                DriftOf(C, Run);
-        },
-        &saves);
-    saves.Flush(runs);
+    std::vector<TStackRun> runs = ReadAndStore(C, [&C](TStackRun &Run) { DriftOf(C, Run); });
     QJsonArray stacks;
     for (const TStackRun &run : runs)
         stacks.append(run.Entry);

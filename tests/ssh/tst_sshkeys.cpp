@@ -234,24 +234,29 @@ private Q_SLOTS:
     void keyFilePathChecked_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("plain path") << u"/home/a b/Schlüssel.ppk"_s << false;
-        QTest::newRow("quote") << u"/k/\"x.ppk"_s << true;
-        QTest::newRow("line break") << u"/k/x.ppk\n-o"_s << true;
+        QTest::addColumn<QString>("refusal"); // a part of the message; empty: taken
+        const QString badCharacters =
+            u"Ungültige SSH-Schlüsseldatei: Anführungszeichen und Steuerzeichen sind im Pfad nicht erlaubt."_s;
+        QTest::newRow("plain path") << u"/home/a b/Schlüssel.ppk"_s << QString();
+        QTest::newRow("home") << u"~/keys/standort.ppk"_s << QString();
+        QTest::newRow("quote") << u"/k/\"x.ppk"_s << badCharacters;
+        QTest::newRow("line break") << u"/k/x.ppk\n-o"_s << badCharacters;
+        // A relative path would resolve against the folder of whoever runs the program.
+        QTest::newRow("relative") << u"keys/standort.ppk"_s << u"„keys/standort.ppk“ ist als relativer Pfad"_s;
+        QTest::newRow("in the current folder") << u"standort.ppk"_s << u"„standort.ppk“ ist als relativer Pfad"_s;
     }
     void keyFilePathChecked()
     {
         QFETCH(QString, key);
-        QFETCH(bool, refused);
+        QFETCH(QString, refusal);
         TSshParams p;
         p.Host = u"10.0.0.1"_s;
         p.User = u"admin"_s;
         p.KeyFile = key;
         const TCaught c = CatchSsh([&] { CheckSshParams(p); });
-        QCOMPARE(c.Raised, refused);
-        if (refused)
-            QCOMPARE(c.Message, u"Ungültige SSH-Schlüsseldatei: Anführungszeichen und Steuerzeichen sind im Pfad nicht "
-                                u"erlaubt."_s);
+        QCOMPARE(c.Raised, !refusal.isEmpty());
+        if (c.Raised)
+            QVERIFY2(c.Message.contains(refusal), qPrintable(c.Message));
     }
 };
 
