@@ -43,8 +43,13 @@ public:
     TPlannedVlans(const TSwitchState &State, const TPortChanges &Changes, const QSet<int> &Deleted)
         : FState(State), FIndex(State.BuildPortVlanIndex()), FDeleted(Deleted)
     {
-        for (const TPortChange &change : Changes)
+        for (const TPortChange &change : Changes) {
             FChanged.insert(change.Port, &change);
+            // An older firmware's LAG changes on its members' lines.
+            if (const TLagInfo *lag = State.MemberVlanLag(change.Port))
+                for (TPortKey member : lag->Ports)
+                    FChanged.insert(member, &change);
+        }
     }
 
     int Untagged(TPortKey Port) const

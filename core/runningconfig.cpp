@@ -5,8 +5,10 @@
 #include "core/textutil.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -196,10 +198,61 @@ bool TryMemberPorts(QStringView Text, std::vector<TPortKey> &Keys, Sink &&sink)
     return !Keys.empty();
 }
 
+// Older firmware (LAG blocks with "deploy" or "primary-port", VLAN blocks that list the member
+// ports) keeps a LAG's VLANs on its members: the LAG is named in no VLAN block, and its
+// secondary members share the primary port's dual mode, which only the primary's stanza shows.
+// Firmware: -1 unknown (no "ver" line), 1 before 08.0.50, 0 from 08.0.50 on.
+void SettleMemberVlanLags(TSwitchState &State, bool KnowsDeploy, int OlderFirmware)
+{
+    if (OlderFirmware == 0)
+        return;
+    if (State.Lags.isEmpty())
+        return;
+    QSet<TPortKey> named;
+    for (const TVlanInfo &vlan : std::as_const(State.Vlans))
+        for (const TKeySet *set : {&vlan.Tagged, &vlan.Untagged})
+            for (TPortKey p : *set)
+                named.insert(p);
+    for (TLagInfo &lag : State.Lags) {
+        const TPortKey key = LagKeyBase + lag.Number;
+        if (lag.Ports.isEmpty() || named.contains(key))
+            continue;
+        const bool membersNamed
+            = std::any_of(lag.Ports.cbegin(), lag.Ports.cend(), [&](TPortKey p) { return named.contains(p); });
+        lag.MembersCarryVlans = OlderFirmware == 1 || KnowsDeploy || membersNamed;
+    }
+    const int D = State.DefaultVlan;
+    for (const TLagInfo &lag : std::as_const(State.Lags)) {
+        if (!lag.MembersCarryVlans)
+            continue;
+        const TPortKey key = LagKeyBase + lag.Number;
+        const TPortKey primary = State.VlanPortOf(key);
+        if (State.NoUntagged.Has(primary))
+            State.NoUntagged.Include(key);
+        const auto dual = State.DualMode.constFind(primary);
+        if (dual == State.DualMode.cend())
+            continue;
+        const int vid = *dual;
+        State.DualMode.insert(key, vid);
+        const auto vlan = State.Vlans.find(vid);
+        for (TPortKey p : lag.Ports) {
+            if (p == primary || State.DualMode.contains(p))
+                continue;
+            State.DualMode.insert(p, vid);
+            State.NoUntagged.Remove(p);
+            if (vlan != State.Vlans.end() && vlan->Tagged.Has(p)) {
+                vlan->Tagged.Remove(p);
+                if (vid != D)
+                    vlan->Untagged.Include(p);
+            }
+        }
+    }
+}
+
 // What the blocks say that only the whole configuration can settle: the default VLAN may
 // be named after the blocks, and interface stanzas follow the VLAN blocks.
 void Settle(TSwitchState &State, const QHash<TPortKey, int> &DualModeLines,
-            const QList<std::pair<int, TPortKey>> &NoUntaggedLines)
+            const QList<std::pair<int, TPortKey>> &NoUntaggedLines, int OlderFirmware)
 {
     const int D = State.DefaultVlan;
     for (const auto &[vid, port] : NoUntaggedLines) {
@@ -237,6 +290,7 @@ void Settle(TSwitchState &State, const QHash<TPortKey, int> &DualModeLines,
             State.KnownPorts.Include(p);
         }
     }
+    SettleMemberVlanLags(State, knowsDeploy, OlderFirmware);
 }
 
 } // namespace
@@ -266,6 +320,7 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
     static const RE routerInterfaceRe(u"^router-interface\\s+ve\\s+(\\d+)\\s*$"_s, RE::CaseInsensitiveOption);
     static const RE managementVlanRe(u"^management-vlan\\s*$"_s, RE::CaseInsensitiveOption);
     static const RE interfaceVeRe(u"^interface\\s+ve\\s+(\\d+)\\s*$"_s, RE::CaseInsensitiveOption);
+    static const RE versionRe(u"^ver\\s+(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})"_s, RE::CaseInsensitiveOption);
     static const RE interfaceManagementRe(u"^interface\\s+management\\s+\\d+\\s*$"_s, RE::CaseInsensitiveOption);
 
     auto state = std::make_unique<TSwitchState>();
@@ -279,6 +334,7 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
     // The open "interface ve N" (its number) or "interface management 1" block.
     int ve = 0;
     bool managementPort = false;
+    int olderFirmware = -1; // "ver 08.0.30…": 1 before 08.0.50, 0 from it on, -1 unknown
     QHash<TPortKey, int> dualModeLines;                 // port -> VLAN, 0 for the default VLAN
     QList<std::pair<int, TPortKey>> noUntaggedLines;    // (VLAN, port)
 
@@ -395,6 +451,12 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                 state->DefaultVlan = StrToIntOrThrow(m.capturedView(1));
             break;
         case u'v': {
+            if (const auto f = versionRe.match(line); f.hasMatch()) {
+                const int major = f.capturedView(1).toInt(), minor = f.capturedView(2).toInt();
+                const int patch = f.capturedView(3).toInt();
+                olderFirmware = std::tuple(major, minor, patch) < std::tuple(8, 0, 50) ? 1 : 0;
+                break;
+            }
             // "vlan 10 name by port" is a VLAN named "by port": the line is tried whole too.
             auto m = vlanRe.match(WithoutByPort(line));
             if (!m.hasMatch())
@@ -445,7 +507,7 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             break;
         }
     }
-    Settle(*state, dualModeLines, noUntaggedLines);
+    Settle(*state, dualModeLines, noUntaggedLines, olderFirmware);
     return state;
 }
 

@@ -27,6 +27,9 @@ struct TLagInfo {
     // Older firmware activates a LAG with "deploy"; newer firmware has no such step, and
     // every LAG of its configurations counts as deployed.
     bool Deployed = false;
+    // Older firmware's LAGs: VLAN blocks name the member ports, never "lag N"; the LAG's
+    // VLANs are those of its primary port, and its members' lines carry them.
+    bool MembersCarryVlans = false;
 
     bool operator==(const TLagInfo &) const = default;
 };
@@ -87,6 +90,11 @@ public:
     // The LAG number of a member port; -1 when P is no member of a LAG.
     int LagOf(TPortKey P) const { return LagOfPort.value(P, -1); }
     bool IsDualMode(TPortKey P) const { return DualMode.contains(P); }
+    // The LAG of a LAG key whose members carry its VLANs (older firmware); null otherwise.
+    const TLagInfo *MemberVlanLag(TPortKey P) const;
+    // The port whose VLAN memberships are P's: the primary port (else the first member) of
+    // such a LAG, P itself for every other port.
+    TPortKey VlanPortOf(TPortKey P) const;
 
     // Untagged lists only VLANs other than the default VLAN, as the planner compares them.
     TPortVlanIndex BuildPortVlanIndex() const;

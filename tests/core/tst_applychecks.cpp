@@ -220,6 +220,34 @@ private Q_SLOTS:
                                                               << QStringList() << QStringList();
     }
 
+    // Firmware before 08.0.50: the LAG's VLANs are its members'; the checks see them.
+    void olderLags_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("withStatus");
+        QTest::addColumn<QString>("wishes");
+        QTest::addColumn<QString>("specs");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("refusals");
+        const QString o = u"olderlag"_s;
+        QTest::newRow("management VLAN taken off the LAG")
+            << o << u"10.99.0.3"_s << false << u"lag3 T=10,20"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 99 trägt die Adresse des Stacks (ve 99: 10.99.0.3) – es vom Uplink lag3 zu "
+                           u"entfernen"_s
+                           + Cut}
+            << QStringList();
+        QTest::newRow("management VLAN becomes untagged on the LAG")
+            << o << u"10.99.0.3"_s << false << u"lag3 U=99 T=10,20"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 99 trägt die Adresse des Stacks (ve 99: 10.99.0.3) – das untagged VLAN des "
+                           u"Uplinks lag3 von 1 auf 99 zu ändern"_s
+                           + Cut}
+            << QStringList();
+        QTest::newRow("VLAN the LAG already carries, planned on an access port")
+            << o << u"10.99.0.3"_s << false << u"1/1/1 U=20"_s << QString() << QStringList() << QStringList();
+    }
+    void olderLags() { plans(); }
+
     void plans()
     {
         QFETCH(QString, fixture);
