@@ -320,6 +320,10 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
     static const RE routerInterfaceRe(u"^router-interface\\s+ve\\s+(\\d+)\\s*$"_s, RE::CaseInsensitiveOption);
     static const RE managementVlanRe(u"^management-vlan\\s*$"_s, RE::CaseInsensitiveOption);
     static const RE interfaceVeRe(u"^interface\\s+ve\\s+(\\d+)\\s*$"_s, RE::CaseInsensitiveOption);
+    static const RE uplinkLineRe(
+        u"^(?:dhcp\\s+snooping\\s+trust|spanning-tree\\s+(?:802-1w\\s+)?(?:admin-pt2pt-mac|root-protect))\\s*$"_s,
+        RE::CaseInsensitiveOption);
+    static const RE fastUplinkRe(u"^fast\\s+uplink-span\\s+(.*)$"_s, RE::CaseInsensitiveOption);
     static const RE versionRe(u"^ver\\s+(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})"_s, RE::CaseInsensitiveOption);
     static const RE interfaceManagementRe(u"^interface\\s+management\\s+\\d+\\s*$"_s, RE::CaseInsensitiveOption);
 
@@ -396,6 +400,13 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                         for (TPortKey p : interfacePorts)
                             state->PortNames.insert(p, name);
                     }
+                } else if (StartsWithWord(trimmed, u"dhcp") || StartsWithWord(trimmed, u"spanning-tree")) {
+                    // Lines of a port that faces another switch.
+                    if (uplinkLineRe.match(trimmed).hasMatch()) {
+                        const QString text = TrimControlView(trimmed).toString().simplified();
+                        for (TPortKey p : interfacePorts)
+                            state->UplinkLines[p].append(text);
+                    }
                 } else if (StartsWithWord(trimmed, u"dual-mode")) {
                     if (const auto m = dualModeRe.match(trimmed); m.hasMatch()) {
                         const int vid = m.capturedStart(1) >= 0 ? StrToIntOrThrow(m.capturedView(1)) : 0;
@@ -449,6 +460,15 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
         case u'd':
             if (const auto m = defaultVlanRe.match(line); m.hasMatch())
                 state->DefaultVlan = StrToIntOrThrow(m.capturedView(1));
+            break;
+        case u'f':
+            // "fast uplink-span ethernet 1/1/1 to 1/1/4": the ports toward the core.
+            if (const auto m = fastUplinkRe.match(line); m.hasMatch())
+                TryMemberPorts(m.capturedView(1), scratch,
+                               [&](TPortKey key) {
+                                   state->UplinkLines[key].append(u"fast uplink-span"_s);
+                                   state->KnownPorts.Include(key);
+                               });
             break;
         case u'v': {
             if (const auto f = versionRe.match(line); f.hasMatch()) {

@@ -70,6 +70,9 @@ public:
     int ManagementVlan = 0;
     // "ip address" values of "interface management 1", the out-of-band port outside every VLAN.
     QStringList ManagementPortAddresses;
+    // Configuration lines that say a port faces another switch ("dhcp snooping trust",
+    // "fast uplink-span", "spanning-tree 802-1w admin-pt2pt-mac", "spanning-tree root-protect").
+    QHash<TPortKey, QStringList> UplinkLines;
 
     // The VLAN P carries untagged: another VLAN than the default one when there is one,
     // else 0 for a port without untagged VLAN (NoUntagged), else DefaultVlan.

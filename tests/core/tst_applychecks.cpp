@@ -41,6 +41,10 @@ TUplinkHints HintsFor(const QString &Fixture)
         hints[P("1/1/14")].Neighbors = {{u"drucker-eg"_s, QString()}};
         hints[P("1/1/14")].MacCount = 1;
         hints[P("1/1/15")].Neighbors = {{u"ap-halle"_s, u"bridge, WLAN access point"_s}};
+    } else if (Fixture == u"checks-trunk"_s) {
+        // The core router sends no capabilities; its description names it.
+        hints[P("1/2/2")].Neighbors = {{u"mlx-core"_s, QString(),
+                                        u"ethernet 3/1 / Brocade NetIron MLX (System Mode: MLX), IronWare Version V5.8.0"_s}};
     } else if (Fixture == u"checks-switchimage"_s) {
         hints[P("1/3/1")].Neighbors = {{u"core-rtr"_s, u"router"_s}};
     } else if (Fixture == u"checks-managementvlan"_s) {
@@ -247,6 +251,39 @@ private Q_SLOTS:
             << o << u"10.99.0.3"_s << false << u"1/1/1 U=20"_s << QString() << QStringList() << QStringList();
     }
     void olderLags() { plans(); }
+
+    // Uplinks that do not announce themselves: a trunk in all VLANs without device tables, a
+    // router without capabilities, a server LAG that is no uplink by being one.
+    void quietUplinks_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("withStatus");
+        QTest::addColumn<QString>("wishes");
+        QTest::addColumn<QString>("specs");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("refusals");
+        const QString t = u"checks-trunk"_s;
+        const QString mgmt = u"ACHTUNG: VLAN 99 trägt die Adresse des Stacks (ve 99: 10.99.0.5) – "_s;
+        QTest::newRow("management VLAN off the trunk in all VLANs")
+            << t << u"10.99.0.5"_s << false << u"1/2/1 T=10,20,30"_s << QString()
+            << QStringList{mgmt + u"es vom Uplink 1/2/1 zu entfernen"_s + Cut,
+                           u"ACHTUNG: VLAN 99 wird vom Uplink 1/2/1 entfernt, aber die Ports 1/1/48 nutzen es noch."_s}
+            << QStringList();
+        QTest::newRow("management VLAN off the router's port")
+            << t << u"10.99.0.5"_s << false << u"1/2/2 T=10,20"_s << QString()
+            << QStringList{mgmt + u"es vom Uplink 1/2/2 zu entfernen"_s + Cut,
+                           u"ACHTUNG: VLAN 99 wird vom Uplink 1/2/2 entfernt, aber die Ports 1/1/48 nutzen es noch."_s}
+            << QStringList();
+        QTest::newRow("new VLAN tagged on the trunk")
+            << t << u"10.99.0.5"_s << false << u"1/2/1 T=10,20,30,60,99; 1/1/21 U=60"_s << u"new 60 Neu"_s
+            << QStringList() << QStringList();
+        QTest::newRow("VLAN only the server LAG carries, planned on an access port")
+            << t << u"10.99.0.5"_s << false << u"1/1/21 U=50"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 50 wird auf den Ports 1/1/21 geplant, aber kein Uplink des Stacks führt es."_s}
+            << QStringList();
+    }
+    void quietUplinks() { plans(); }
 
     void plans()
     {
