@@ -21,7 +21,7 @@ struct TNeighborHint {
     QString Name;         // LLDP system name (or what stands for it)
     // "bridge, router": the capabilities it has enabled, else (not sent) those it supports.
     QString Capabilities;
-    QString Description;  // its port and system descriptions, for a neighbour without capabilities
+    QString Description = {}; // its port and system descriptions, for a neighbour without capabilities
 };
 struct TUplinkHint {
     QList<TNeighborHint> Neighbors;

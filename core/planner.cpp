@@ -136,6 +136,22 @@ void AppendMemberLines(QStringList &Commands, const QString &Prefix, const TPort
         Commands.append(Prefix + u' ' + ranges);
 }
 
+// The lines of a VLAN block the planner writes for a VLAN it creates: its ve and its
+// spanning tree. Anything else could change what the tool does not manage.
+bool VlanLinesWritable(const TVlanSpec &Spec, QStringList &Errors)
+{
+    static const QRegularExpression writable(
+        u"^(?:router-interface ve \\d{1,4}|(?:no )?spanning-tree(?: [0-9A-Za-z-]+)*)$"_s);
+    for (const QString &line : Spec.Lines) {
+        if (!writable.match(line).hasMatch()) {
+            Errors.append(u"VLAN %1: Die Zeile „%2“ wird nicht geschrieben – das Programm setzt im VLAN nur "
+                          u"router-interface und spanning-tree"_s.arg(Spec.Vid).arg(VisibleName(line)));
+            return false;
+        }
+    }
+    return true;
+}
+
 // The members of an older firmware's LAG carry its VLANs; a plan for the LAG needs them alike.
 bool MembersAgree(const TSwitchState &State, const TPortVlanIndex &Index, const TLagInfo &Lag, QStringList &Errors)
 {
@@ -242,6 +258,7 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
     const int D = State.DefaultVlan;
 
     QMap<int, QString> creates;
+    QMap<int, QStringList> createLines;
     QMap<int, QString> renames;
     QSet<int> deleteSet;
     QList<int> deletes;
@@ -266,8 +283,10 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
                 deletes.append(spec.Vid);
             }
         } else if (!State.Vlans.contains(spec.Vid) && spec.Vid != D) {
-            if (!nameRefused())
+            if (!nameRefused() && VlanLinesWritable(spec, Errors)) {
                 creates.insert(spec.Vid, name);
+                createLines.insert(spec.Vid, spec.Lines);
+            }
         } else if (!name.isEmpty() && name != State.VlanName(spec.Vid)) {
             if (!nameRefused())
                 renames.insert(spec.Vid, name);
@@ -366,6 +385,7 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
     for (auto it = creates.cbegin(); it != creates.cend(); ++it) {
         Commands.append(it->isEmpty() ? u"vlan %1 by port"_s.arg(it.key())
                                       : u"vlan %1 name %2 by port"_s.arg(it.key()).arg(QuoteVlanName(*it)));
+        Commands.append(createLines.value(it.key()));
         Commands.append(Cli::Exit);
     }
     for (auto it = renames.cbegin(); it != renames.cend(); ++it) {

@@ -26,6 +26,9 @@ struct TVlanSpec {
     int Vid = 0;
     QString Name;       // empty = leave the name alone
     bool Delete = false;
+    // Lines written into the block of a VLAN that is created (a return to a backup): only
+    // "router-interface ve N" and "spanning-tree …"; any other line is refused.
+    QStringList Lines = {};
 
     bool operator==(const TVlanSpec &) const = default;
 };

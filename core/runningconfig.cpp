@@ -378,10 +378,10 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                             state->KnownPorts.Include(key);
                         });
                     }
-                } else if (StartsWithWord(trimmed, u"no")) {
-                    if (const auto m = noUntaggedRe.match(trimmed); m.hasMatch())
-                        TryMemberPorts(m.capturedView(1), scratch,
-                                       [&](TPortKey key) { noUntaggedLines.append({vlanId, key}); });
+                } else if (StartsWithWord(trimmed, u"no") && noUntaggedRe.match(trimmed).hasMatch()) {
+                    TryMemberPorts(noUntaggedRe.match(trimmed).capturedView(1), scratch,
+                                   [&](TPortKey key) { noUntaggedLines.append({vlanId, key}); });
+                    continue;
                 } else if (StartsWithWord(trimmed, u"router-interface")) {
                     if (const auto m = routerInterfaceRe.match(trimmed); m.hasMatch()) {
                         bool ok = false;
@@ -393,6 +393,9 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                     if (managementVlanRe.match(trimmed).hasMatch())
                         state->ManagementVlan = vlanId;
                 }
+                // Every line but the member lists, for a return to a backup.
+                if (!StartsWithWord(trimmed, u"tagged") && !StartsWithWord(trimmed, u"untagged"))
+                    vlan->Lines.append(trimmed.toString());
             } else if (!interfacePorts.empty()) {
                 if (StartsWithWord(trimmed, u"port-name")) {
                     if (const auto m = portNameRe.match(trimmed); m.hasMatch()) {
@@ -437,6 +440,8 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                     lag->Deployed = true;
                 }
             } else if (ve > 0 || managementPort) {
+                if (ve > 0)
+                    state->VeLines[ve].append(trimmed.toString());
                 if (StartsWithWord(trimmed, u"ip")) {
                     if (const auto m = ipAddressRe.match(trimmed); m.hasMatch()) {
                         if (managementPort)

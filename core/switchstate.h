@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace Kelmar {
 
@@ -14,6 +15,9 @@ struct TVlanInfo {
     QString Name;
     TKeySet Tagged;
     TKeySet Untagged;
+    // The block's other lines as written, trimmed: "router-interface ve 99",
+    // "spanning-tree 802-1w", "multicast passive", "management-vlan", ...
+    QStringList Lines = {};
 
     bool operator==(const TVlanInfo &) const = default;
 };
@@ -62,6 +66,9 @@ public:
     // Where the stack's own addresses live, as the configuration says. "interface ve N"
     // blocks: ve number -> their "ip address" values (without mask).
     QMap<int, QStringList> VeAddresses;
+    // ve number -> every line of its "interface ve N" block, trimmed ("ip address 10.99.0.3
+    // 255.255.255.0", "ip access-group 110 in").
+    QMap<int, QStringList> VeLines;
     // ve number -> the VLAN whose block holds "router-interface ve N".
     QMap<int, int> VeVlans;
     // A switch image's global "ip address" and the VLAN whose block holds "management-vlan"
