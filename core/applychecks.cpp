@@ -212,6 +212,9 @@ private:
         }
         for (const QString &line : FState.UplinkLines.value(Port))
             evidence.append(u"Konfiguration: "_s + line);
+        // The stack is reached through the port that holds its address.
+        for (const QString &address : FState.PortAddresses.value(Port))
+            evidence.append(u"Adresse des Stacks: ip address %1"_s.arg(address));
         if (!endDevice && FVlans >= 2) {
             const TVlanIds tagged = FIndex.Tagged.value(Port);
             const int untagged = FState.UntaggedOf(FIndex, Port);
@@ -281,14 +284,30 @@ QMap<int, QString> ManagementVlans(const TSwitchState &State, const QString &Hos
         for (const QString &a : it.value())
             candidates.append({vlan, a, u"ve %1: %2"_s.arg(it.key()).arg(a)});
     }
-    if (!State.GlobalAddress.isEmpty())
+    if (!State.GlobalAddress.isEmpty()) {
         candidates.append({State.ManagementVlan > 0 ? State.ManagementVlan : State.DefaultVlan, State.GlobalAddress,
                            u"ip address %1"_s.arg(State.GlobalAddress)});
+        // Management restricted to a VLAN reaches the address through that VLAN too.
+        for (auto it = State.ManagementAccessVlans.cbegin(); it != State.ManagementAccessVlans.cend(); ++it)
+            candidates.append({it.key(), State.GlobalAddress,
+                               u"ip address %1, %2"_s.arg(State.GlobalAddress, it->join(u", "_s))});
+    }
+    // A router image's address on a routed ethernet port, from DHCP ("dynamic") or not.
+    for (auto it = State.PortAddresses.cbegin(); it != State.PortAddresses.cend(); ++it)
+        for (const QString &a : it.value())
+            candidates.append({State.UntaggedOf(it.key()), a, u"ethernet %1: %2"_s.arg(PortToStr(it.key()), a)});
 
     QMap<int, QString> vlans;
-    for (const TCandidate &c : std::as_const(candidates))
-        if (SameAddress(host, c.Address))
-            return c.Vlan > 0 ? QMap<int, QString>{{c.Vlan, c.Where}} : QMap<int, QString>();
+    bool hostFound = false;
+    for (const TCandidate &c : std::as_const(candidates)) {
+        if (!SameAddress(host, c.Address))
+            continue;
+        hostFound = true;
+        if (c.Vlan > 0)
+            vlans.insert(c.Vlan, c.Where);
+    }
+    if (hostFound)
+        return vlans;
     for (const TCandidate &c : std::as_const(candidates)) {
         if (c.Vlan < 1)
             continue;

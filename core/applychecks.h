@@ -43,6 +43,7 @@ inline constexpr int DefaultUplinkMacCount = 20;
 //   VLANs other than the default VLAN carried ("tagged in 33 von 34 VLANs"), unless LLDP shows
 //   an end device there;
 // - a port name that names another switch ("Portname „Uplink core-sw01“");
+// - an address of the stack on the port ("Adresse des Stacks: ip address 10.20.0.17");
 // - more than MacCount addresses ("35 MAC-Adressen").
 // A LAG is an uplink only when it or one of its members has such evidence ("LAG"); its members
 // then are too ("Mitglied von lag1").
@@ -57,10 +58,13 @@ QMap<TPortKey, QString> FindUplinks(const TSwitchState &State, const TUplinkHint
 
 // The VLANs that carry the stack's address, each with where the address lives ("ve 99:
 // 10.99.0.2", "ip address 10.0.0.5"): the VLAN of a ve with an address ("router-interface ve
-// N"), and a switch image's global address in its management VLAN or else the default VLAN.
-// An address on the management port lies outside every VLAN. When Host is one of these
-// addresses only its VLAN (none for the management port) is the path; otherwise every VLAN
-// with an address of the stack may be.
+// N"), a switch image's global address in its management VLAN or else the default VLAN, and
+// also in each VLAN its management is restricted to ("telnet server enable vlan 20"), and a
+// router image's address on an ethernet port ("ethernet 1/1/1: 10.20.0.17", "dynamic" ones
+// too) in that port's untagged VLAN. An address on the management port lies outside every
+// VLAN. When Host is one of these addresses only its VLANs (none for the management port) are
+// the path; otherwise every VLAN with an address of the stack may be. A port that holds an
+// address of the stack counts as an uplink.
 QMap<int, QString> ManagementVlans(const TSwitchState &State, const QString &Host);
 
 // Units of the configuration ("stack unit N") none of whose ports the merged port status

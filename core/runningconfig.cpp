@@ -324,6 +324,9 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
         u"^(?:dhcp\\s+snooping\\s+trust|spanning-tree\\s+(?:802-1w\\s+)?(?:admin-pt2pt-mac|root-protect))\\s*$"_s,
         RE::CaseInsensitiveOption);
     static const RE fastUplinkRe(u"^fast\\s+uplink-span\\s+(.*)$"_s, RE::CaseInsensitiveOption);
+    static const RE managementAccessRe(
+        u"^(?:telnet\\s+server|ssh\\s+server|snmp-server|web-management)\\s+enable\\s+vlan\\s+(\\d{1,4})\\s*$"_s,
+        RE::CaseInsensitiveOption);
     static const RE versionRe(u"^ver\\s+(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})"_s, RE::CaseInsensitiveOption);
     static const RE interfaceManagementRe(u"^interface\\s+management\\s+\\d+\\s*$"_s, RE::CaseInsensitiveOption);
 
@@ -403,6 +406,11 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                         for (TPortKey p : interfacePorts)
                             state->PortNames.insert(p, name);
                     }
+                } else if (StartsWithWord(trimmed, u"ip")) {
+                    if (const auto m = ipAddressRe.match(trimmed); m.hasMatch())
+                        for (TPortKey p : interfacePorts)
+                            if (!IsLagKey(p))
+                                state->PortAddresses[p].append(m.captured(1));
                 } else if (StartsWithWord(trimmed, u"dhcp") || StartsWithWord(trimmed, u"spanning-tree")) {
                     // Lines of a port that faces another switch.
                     if (uplinkLineRe.match(trimmed).hasMatch()) {
@@ -466,6 +474,24 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             if (const auto m = defaultVlanRe.match(line); m.hasMatch())
                 state->DefaultVlan = StrToIntOrThrow(m.capturedView(1));
             break;
+        case u't':
+        case u's':
+        case u'w':
+            // "telnet server enable vlan 20": management reaches the stack only in that VLAN.
+            if (const auto m = managementAccessRe.match(line); m.hasMatch()) {
+                bool ok = false;
+                const int vid = StrToInt(m.capturedView(1), &ok);
+                if (ok && vid >= 1 && vid <= 4095)
+                    state->ManagementAccessVlans[vid].append(TrimControlView(line).toString().simplified());
+                break;
+            }
+            if (line.front().toLower() == u's')
+                if (const auto m = unitRe.match(line); m.hasMatch()) {
+                    unit = StrToIntOrThrow(m.capturedView(1));
+                    if (!state->UnitModels.contains(unit))
+                        state->UnitModels.insert(unit, QString());
+                }
+            break;
         case u'f':
             // "fast uplink-span ethernet 1/1/1 to 1/1/4": the ports toward the core.
             if (const auto m = fastUplinkRe.match(line); m.hasMatch())
@@ -494,13 +520,6 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             }
             break;
         }
-        case u's':
-            if (const auto m = unitRe.match(line); m.hasMatch()) {
-                unit = StrToIntOrThrow(m.capturedView(1));
-                if (!state->UnitModels.contains(unit))
-                    state->UnitModels.insert(unit, QString());
-            }
-            break;
         case u'i':
             // "interface ethernet 1/1/1 to 1/1/47": the stanza's lines hold for every port.
             if (const auto m = interfaceRe.match(line); m.hasMatch()) {

@@ -75,6 +75,12 @@ public:
     // (0: none, the address then lives in the default VLAN).
     QString GlobalAddress;
     int ManagementVlan = 0;
+    // A switch image's management restricted to VLANs ("telnet server enable vlan 20",
+    // "snmp-server enable vlan 20"): VLAN -> those lines.
+    QMap<int, QStringList> ManagementAccessVlans;
+    // "ip address" values under "interface ethernet" stanzas of a router image, "… dynamic"
+    // (from DHCP) included: the stack's address on a routed port.
+    QHash<TPortKey, QStringList> PortAddresses;
     // "ip address" values of "interface management 1", the out-of-band port outside every VLAN.
     QStringList ManagementPortAddresses;
     // Configuration lines that say a port faces another switch ("dhcp snooping trust",

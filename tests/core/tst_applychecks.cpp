@@ -347,6 +347,53 @@ private Q_SLOTS:
         QTest::newRow("management port only") << u"checks-managementport"_s << QString() << QMap<int, QString>();
     }
 
+    // Where the stack's address lives beyond ve blocks and the global line: a routed port of a
+    // router image, a switch image's management restricted to a VLAN.
+    void moreManagementPaths_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QMap<int, QString>>("vlans");
+        const QString telnet = u"ip address 10.1.1.21, telnet server enable vlan 20, snmp-server enable vlan 20"_s;
+        QTest::newRow("telnet and snmp restricted to VLAN 20, host on the address")
+            << u"checks-telnetvlan"_s << u"10.1.1.21"_s
+            << QMap<int, QString>{{1, u"ip address 10.1.1.21"_s}, {20, telnet}};
+        QTest::newRow("telnet and snmp restricted to VLAN 20, host unknown")
+            << u"checks-telnetvlan"_s << QString() << QMap<int, QString>{{1, u"ip address 10.1.1.21"_s}, {20, telnet}};
+        QTest::newRow("dynamic address on a routed port, host on it")
+            << u"checks-routedport"_s << u"10.20.0.17"_s
+            << QMap<int, QString>{{20, u"ethernet 1/2/1: 10.20.0.17"_s}};
+        QTest::newRow("dynamic address on a routed port, host unknown")
+            << u"checks-routedport"_s << QString()
+            << QMap<int, QString>{{20, u"ethernet 1/2/1: 10.20.0.17"_s}, {30, u"ve 30: 192.168.30.1"_s}};
+    }
+    void moreManagementPaths() { managementVlans(); }
+
+    void moreManagementPathsWarn_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("withStatus");
+        QTest::addColumn<QString>("wishes");
+        QTest::addColumn<QString>("specs");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("refusals");
+        QTest::newRow("management VLAN of telnet removed from the uplink")
+            << u"checks-telnetvlan"_s << u"10.1.1.21"_s << false << u"1/3/1 T=10"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 20 trägt die Adresse des Stacks (ip address 10.1.1.21, telnet server enable "
+                           u"vlan 20, snmp-server enable vlan 20) – es vom Uplink 1/3/1 zu entfernen"_s
+                               + Cut,
+                           u"ACHTUNG: VLAN 20 wird vom Uplink 1/3/1 entfernt, aber die Ports 1/1/24 nutzen es noch."_s}
+            << QStringList();
+        QTest::newRow("routed port with the stack's address moved")
+            << u"checks-routedport"_s << u"10.20.0.17"_s << false << u"1/2/1 U=30"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 20 trägt die Adresse des Stacks (ethernet 1/2/1: 10.20.0.17) – es vom Uplink "
+                           u"1/2/1 zu entfernen"_s
+                           + Cut}
+            << QStringList();
+    }
+    void moreManagementPathsWarn() { plans(); }
+
     void managementVlans()
     {
         QFETCH(QString, fixture);

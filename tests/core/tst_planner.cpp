@@ -491,6 +491,20 @@ private Q_SLOTS:
     }
     void lockedPorts() { plan(); }
 
+    // The refusal of a dual-mode port names the VLAN of its dual-mode line, also where no VLAN
+    // block lists the port there (the reader then still counts it in the default VLAN).
+    void dualModeRefusalNamesItsVlan()
+    {
+        const TSwitchState state = Parse(u"vlan 1 name DEFAULT-VLAN by port\n!\nvlan 20 by port\n tagged ethe 1/1/9 \n!\n"
+                                         u"interface ethernet 1/1/9\n port-name AP-Flur\n dual-mode  415\n!\n"_s);
+        QCOMPARE(state.UntaggedOf(P(1, 1, 9)), 1);
+        QStringList commands, errors;
+        PlanChanges(state, {Port(P(1, 1, 9), 20)}, {}, commands, errors);
+        QCOMPARE(errors, QStringList{u"1/1/9: Port im Dual-Mode (untagged VLAN 415) – VLAN-Änderungen an diesem Port "
+                                     u"können nicht geplant werden"_s});
+        QCOMPARE(commands, QStringList());
+    }
+
     // Older firmware's LAG rows: lines for every member port, or a refusal.
     void olderLags_data()
     {
