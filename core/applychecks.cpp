@@ -343,9 +343,15 @@ TApplyChecks CheckPlannedChanges(const TSwitchState &State, const TPortChanges &
     const QList<int> unreachable = UnreachableUnits(State);
     for (int unit : unreachable) {
         TPortKeys touched;
-        for (const TPortChange &c : Changes)
+        for (const TPortChange &c : Changes) {
             if (!IsLagKey(c.Port) && UnitOfKey(c.Port) == unit)
                 touched.append(c.Port);
+            // An older firmware's LAG is changed on its members' lines.
+            if (const TLagInfo *lag = State.MemberVlanLag(c.Port))
+                for (TPortKey member : lag->Ports)
+                    if (UnitOfKey(member) == unit)
+                        touched.append(member);
+        }
         if (!touched.isEmpty()) {
             std::sort(touched.begin(), touched.end());
             checks.Refusals.append(u"Switch %1 ist nicht erreichbar (keine Ports im Port-Status) – Änderungen an "

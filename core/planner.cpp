@@ -141,7 +141,8 @@ void AppendMemberLines(QStringList &Commands, const QString &Prefix, const TPort
 bool VlanLinesWritable(const TVlanSpec &Spec, QStringList &Errors)
 {
     static const QRegularExpression writable(
-        u"^(?:router-interface ve \\d{1,4}|(?:no )?spanning-tree(?: [0-9A-Za-z-]+)*)$"_s);
+        u"^(?:router-interface ve \\d{1,4}|(?:no )?spanning-tree(?: [0-9A-Za-z-]+)*)$"_s,
+        QRegularExpression::CaseInsensitiveOption);
     for (const QString &line : Spec.Lines) {
         if (!writable.match(line).hasMatch()) {
             Errors.append(u"VLAN %1: Die Zeile „%2“ wird nicht geschrieben – das Programm setzt im VLAN nur "

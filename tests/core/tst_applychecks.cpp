@@ -247,6 +247,10 @@ private Q_SLOTS:
                            u"Uplinks lag3 von 1 auf 99 zu ändern"_s
                            + Cut}
             << QStringList();
+        QTest::newRow("a member on a unit the status lacks")
+            << o << u"10.99.0.3"_s << true << u"lag5 T=10,99"_s << QString() << QStringList()
+            << QStringList{u"Switch 2 ist nicht erreichbar (keine Ports im Port-Status) – Änderungen an 2/1/11 werden "
+                           u"nicht geplant"_s};
         QTest::newRow("VLAN the LAG already carries, planned on an access port")
             << o << u"10.99.0.3"_s << false << u"1/1/1 U=20"_s << QString() << QStringList() << QStringList();
     }
