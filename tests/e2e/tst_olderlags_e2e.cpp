@@ -1,12 +1,18 @@
 // An older firmware's LAG over real plink: the simulated stack holds the LAG's VLANs on its
 // member ports and refuses "lag N" in VLAN blocks; a plan on the LAG's row is written as
 // member lines, applied, verified, and read back on the LAG and its members.
+#include "core/planner.h"
+#include "core/restoreplan.h"
+#include "core/runningconfig.h"
+#include "simssh.h"
+#include "ssh/applytoswitch.h"
 #include "testregistry.h"
 #include "ui/main/formmain.h"
 #include "ui/models/porttablemodel.h"
 #include "windowkit.h"
 
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -89,6 +95,37 @@ private Q_SLOTS:
                                u"1/1/4 ethe 1/1/23 ethe 2/1/1 to 2/1/4 ethe 2/1/12 \n"_s),
                  qPrintable(dump));
         QVERIFY(!dump.contains(u" lag 3"_s));
+    }
+
+    // A VLAN deleted behind the tool comes back from the backup with its ve, on the older
+    // LAG's members, applied and verified over plink.
+    void backupBringsTheVlanLinesBack()
+    {
+        TSimOptions options;
+        options.ConfigFile = LegacyConfig;
+        START_SIM(sim, options);
+        const QString backup = sim.DumpConfig();
+        QVERIFY(sim.ConfigLine(u"no vlan 99"_s));
+        const auto current = ParseRunningConfig(sim.DumpConfig());
+        QVERIFY(!current->Vlans.contains(99));
+
+        const TRestorePlan plan = PlanRestore(*ParseRunningConfig(backup), *current);
+        QVERIFY2(plan.NotRestored.isEmpty(), qPrintable(plan.NotRestored.join(u'\n')));
+        QStringList commands, errors;
+        PlanChanges(*current, plan.Desired, plan.Specs, commands, errors);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(commands.mid(0, 3), (QStringList{u"vlan 99 name MGMT by port"_s, u"router-interface ve 99"_s, u"exit"_s}));
+        QVERIFY2(commands.contains(u"tagged ethe 1/1/23 ethe 2/1/12"_s), qPrintable(commands.join(u'\n')));
+
+        QTemporaryDir backups;
+        ApplyToSwitch(ParamsFor(sim), plan.Desired, plan.Specs, CommandText(commands), false, {}, {}, backups.path());
+        const QString dump = sim.DumpConfig();
+        QVERIFY2(dump.contains(u"vlan 99 name MGMT by port\n tagged ethe 1/1/23 ethe 2/1/12 \n untagged ethe 1/1/24 \n"
+                               u" router-interface ve 99\n"_s),
+                 qPrintable(dump));
+        QStringList again;
+        PlanChanges(*ParseRunningConfig(dump), plan.Desired, plan.Specs, again, errors);
+        QCOMPARE(again, QStringList());
     }
 };
 
