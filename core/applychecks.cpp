@@ -1,6 +1,7 @@
 // Checks of a planned change: management path, uplinks, unreachable units.
 #include "core/applychecks.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -43,8 +44,13 @@ public:
     TPlannedVlans(const TSwitchState &State, const TPortChanges &Changes, const QSet<int> &Deleted)
         : FState(State), FIndex(State.BuildPortVlanIndex()), FDeleted(Deleted)
     {
-        for (const TPortChange &change : Changes)
+        for (const TPortChange &change : Changes) {
             FChanged.insert(change.Port, &change);
+            // An older firmware's LAG changes on its members' lines.
+            if (const TLagInfo *lag = State.MemberVlanLag(change.Port))
+                for (TPortKey member : lag->Ports)
+                    FChanged.insert(member, &change);
+        }
     }
 
     int Untagged(TPortKey Port) const
@@ -110,29 +116,152 @@ TVlanIds RemovedVlans(const TPortChange &C)
 
 } // namespace
 
-QString UplinkReason(const TSwitchState &State, const TUplinkHints &Hints, int MacCount, TPortKey Port)
+namespace {
+
+// An end device's LLDP: a telephone or an access point, whose bridge serves its own clients.
+bool AnnouncesEndDevice(const QString &Capabilities)
 {
-    if (IsLagKey(Port))
-        return u"LAG"_s;
-    if (const int lag = State.LagOf(Port); lag >= 0)
-        return u"Mitglied von lag%1"_s.arg(lag);
-    const auto hint = Hints.constFind(Port);
-    if (hint == Hints.cend())
-        return {};
-    for (const TNeighborHint &n : hint->Neighbors)
-        if (AnnouncesSwitching(n.Capabilities))
-            return u"LLDP: %1 (%2)"_s.arg(n.Name, n.Capabilities);
-    if (hint->MacCount > MacCount)
-        return u"%1 MAC-Adressen"_s.arg(hint->MacCount);
-    return {};
+    for (const QStringView word : QStringView(Capabilities).split(u',', Qt::SkipEmptyParts)) {
+        const QStringView w = word.trimmed();
+        if (w.compare(u"telephone"_s, Qt::CaseInsensitive) == 0
+            || w.compare(u"WLAN access point"_s, Qt::CaseInsensitive) == 0
+            || w.compare(u"station"_s, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
-QMap<TPortKey, QString> FindUplinks(const TSwitchState &State, const TUplinkHints &Hints, int MacCount)
+// The word of an LLDP port or system description that names network gear ("NetIron" of
+// "Brocade NetIron MLX", "Switch", a switch port such as "TenGigabitEthernet1"); empty if none.
+QString SwitchOrRouterWord(const QString &Text)
 {
+    static const QRegularExpression gear(
+        u"\\b(?:switch(?:ing)?|router|routing|fastiron|netiron|mlx[a-z0-9]*|icx\\s?\\d+|fcx\\d*|catalyst|nexus"
+        u"|ios(?:-xe|-xr)?|nx-os|junos|procurve|arubaos|aos-cx|comware|vrp|routeros|edgeswitch|fortiswitch"
+        u"|fortigate|extremexos|exos|powerconnect|os10)\\b"
+        u"|\\b(?:ten|twentyfive|forty|hundred)?gigabit\\s?ethernet\\s?\\d|\\bethernet\\s?\\d+/\\d+"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return Text.isEmpty() ? QString() : gear.match(Text).captured(0);
+}
+
+// A port name that names another switch: "Uplink core-sw01", "trunk to core", "Verteiler OG".
+bool NamesAnotherSwitch(const QString &Name)
+{
+    static const QRegularExpression other(
+        u"\\b(?:uplink|trunk|core|backbone|verteiler|distribution|switch|icx\\d*)\\b|[a-z0-9]-sw\\d*\\b|\\bsw-?\\d+\\b"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return !Name.isEmpty() && other.match(Name).hasMatch();
+}
+
+// The rule of UplinkReason over one state, with what it needs for every port built once.
+class TUplinkJudge {
+public:
+    TUplinkJudge(const TSwitchState &State, const TUplinkHints &Hints, int MacCount)
+        : FState(State), FHints(Hints), FMacCount(MacCount), FIndex(State.BuildPortVlanIndex())
+    {
+        for (int vid : State.VlanIds())
+            FVlans += vid != State.DefaultVlan ? 1 : 0;
+    }
+
+    QStringList Evidence(TPortKey Port) const
+    {
+        if (IsLagKey(Port)) {
+            QStringList evidence = LagEvidence(Port);
+            if (!evidence.isEmpty())
+                evidence.prepend(u"LAG"_s);
+            return evidence;
+        }
+        if (const int lag = FState.LagOf(Port); lag >= 0) {
+            if (LagEvidence(LagKeyBase + lag).isEmpty())
+                return {};
+            QStringList evidence = Own(Port);
+            evidence.prepend(u"Mitglied von lag%1"_s.arg(lag));
+            return evidence;
+        }
+        return Own(Port);
+    }
+
+private:
+    // The LAG's own evidence and that of its members, each named by its port.
+    QStringList LagEvidence(TPortKey Lag) const
+    {
+        QStringList evidence = Own(Lag);
+        const auto lag = FState.Lags.constFind(int(Lag - LagKeyBase));
+        if (lag != FState.Lags.cend())
+            for (TPortKey member : lag->Ports)
+                for (const QString &e : Own(member))
+                    evidence.append(PortToStr(member) + u": "_s + e);
+        return evidence;
+    }
+
+    QStringList Own(TPortKey Port) const
+    {
+        QStringList evidence;
+        bool endDevice = false;
+        const auto hint = FHints.constFind(Port);
+        if (hint != FHints.cend()) {
+            for (const TNeighborHint &n : hint->Neighbors) {
+                if (AnnouncesSwitching(n.Capabilities))
+                    evidence.append(u"LLDP: %1 (%2)"_s.arg(n.Name, n.Capabilities));
+                else if (const QString word = n.Capabilities.trimmed().isEmpty() ? SwitchOrRouterWord(n.Description)
+                                                                                    : QString();
+                         !word.isEmpty())
+                    evidence.append(u"LLDP: %1 (ohne Fähigkeiten; „%2“ in der Beschreibung)"_s.arg(n.Name, word));
+                endDevice = endDevice || AnnouncesEndDevice(n.Capabilities);
+            }
+        }
+        for (const QString &line : FState.UplinkLines.value(Port))
+            evidence.append(u"Konfiguration: "_s + line);
+        // The stack is reached through the port that holds its address.
+        for (const QString &address : FState.PortAddresses.value(Port))
+            evidence.append(u"Adresse des Stacks: ip address %1"_s.arg(address));
+        if (!endDevice && FVlans >= 2) {
+            const TVlanIds tagged = FIndex.Tagged.value(Port);
+            const int untagged = FState.UntaggedOf(FIndex, Port);
+            const int carried = int(tagged.size()) + (untagged > 0 && untagged != FState.DefaultVlan ? 1 : 0);
+            if (tagged.size() >= 2 && carried * 5 >= FVlans * 4)
+                evidence.append(u"tagged in %1 von %2 VLANs"_s.arg(carried).arg(FVlans));
+        }
+        if (const QString name = FState.PortName(Port); !endDevice && NamesAnotherSwitch(name))
+            evidence.append(u"Portname „%1“"_s.arg(name));
+        if (hint != FHints.cend() && hint->MacCount > FMacCount)
+            evidence.append(u"%1 MAC-Adressen"_s.arg(hint->MacCount));
+        return evidence;
+    }
+
+    const TSwitchState &FState;
+    const TUplinkHints &FHints;
+    const int FMacCount;
+    const TPortVlanIndex FIndex;
+    int FVlans = 0; // VLANs other than the default VLAN
+};
+
+} // namespace
+
+QStringList UplinkEvidence(const TSwitchState &State, const TUplinkHints &Hints, int MacCount, TPortKey Port)
+{
+    return TUplinkJudge(State, Hints, MacCount).Evidence(Port);
+}
+
+QString UplinkReason(const TSwitchState &State, const TUplinkHints &Hints, int MacCount, TPortKey Port)
+{
+    const QStringList evidence = UplinkEvidence(State, Hints, MacCount, Port);
+    return evidence.isEmpty() ? QString() : evidence.front();
+}
+
+QMap<TPortKey, QString> FindUplinks(const TSwitchState &State, const TUplinkHints &Hints, int MacCount,
+                                    QMap<TPortKey, QStringList> *Evidence)
+{
+    const TUplinkJudge judge(State, Hints, MacCount);
     QMap<TPortKey, QString> uplinks;
-    for (TPortKey p : State.AllPorts())
-        if (QString reason = UplinkReason(State, Hints, MacCount, p); !reason.isEmpty())
-            uplinks.insert(p, reason);
+    for (TPortKey p : State.AllPorts()) {
+        QStringList evidence = judge.Evidence(p);
+        if (evidence.isEmpty())
+            continue;
+        uplinks.insert(p, evidence.front());
+        if (Evidence)
+            Evidence->insert(p, std::move(evidence));
+    }
     return uplinks;
 }
 
@@ -155,14 +284,30 @@ QMap<int, QString> ManagementVlans(const TSwitchState &State, const QString &Hos
         for (const QString &a : it.value())
             candidates.append({vlan, a, u"ve %1: %2"_s.arg(it.key()).arg(a)});
     }
-    if (!State.GlobalAddress.isEmpty())
+    if (!State.GlobalAddress.isEmpty()) {
         candidates.append({State.ManagementVlan > 0 ? State.ManagementVlan : State.DefaultVlan, State.GlobalAddress,
                            u"ip address %1"_s.arg(State.GlobalAddress)});
+        // Management restricted to a VLAN reaches the address through that VLAN too.
+        for (auto it = State.ManagementAccessVlans.cbegin(); it != State.ManagementAccessVlans.cend(); ++it)
+            candidates.append({it.key(), State.GlobalAddress,
+                               u"ip address %1, %2"_s.arg(State.GlobalAddress, it->join(u", "_s))});
+    }
+    // A router image's address on a routed ethernet port, from DHCP ("dynamic") or not.
+    for (auto it = State.PortAddresses.cbegin(); it != State.PortAddresses.cend(); ++it)
+        for (const QString &a : it.value())
+            candidates.append({State.UntaggedOf(it.key()), a, u"ethernet %1: %2"_s.arg(PortToStr(it.key()), a)});
 
     QMap<int, QString> vlans;
-    for (const TCandidate &c : std::as_const(candidates))
-        if (SameAddress(host, c.Address))
-            return c.Vlan > 0 ? QMap<int, QString>{{c.Vlan, c.Where}} : QMap<int, QString>();
+    bool hostFound = false;
+    for (const TCandidate &c : std::as_const(candidates)) {
+        if (!SameAddress(host, c.Address))
+            continue;
+        hostFound = true;
+        if (c.Vlan > 0)
+            vlans.insert(c.Vlan, c.Where);
+    }
+    if (hostFound)
+        return vlans;
     for (const TCandidate &c : std::as_const(candidates)) {
         if (c.Vlan < 1)
             continue;
@@ -198,9 +343,15 @@ TApplyChecks CheckPlannedChanges(const TSwitchState &State, const TPortChanges &
     const QList<int> unreachable = UnreachableUnits(State);
     for (int unit : unreachable) {
         TPortKeys touched;
-        for (const TPortChange &c : Changes)
+        for (const TPortChange &c : Changes) {
             if (!IsLagKey(c.Port) && UnitOfKey(c.Port) == unit)
                 touched.append(c.Port);
+            // An older firmware's LAG is changed on its members' lines.
+            if (const TLagInfo *lag = State.MemberVlanLag(c.Port))
+                for (TPortKey member : lag->Ports)
+                    if (UnitOfKey(member) == unit)
+                        touched.append(member);
+        }
         if (!touched.isEmpty()) {
             std::sort(touched.begin(), touched.end());
             checks.Refusals.append(u"Switch %1 ist nicht erreichbar (keine Ports im Port-Status) – Änderungen an "

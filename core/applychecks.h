@@ -19,7 +19,9 @@ namespace Kelmar {
 // What the device tables say about a port, for telling uplinks from access ports.
 struct TNeighborHint {
     QString Name;         // LLDP system name (or what stands for it)
-    QString Capabilities; // "bridge, router" as the neighbour announces them
+    // "bridge, router": the capabilities it has enabled, else (not sent) those it supports.
+    QString Capabilities;
+    QString Description = {}; // its port and system descriptions, for a neighbour without capabilities
 };
 struct TUplinkHint {
     QList<TNeighborHint> Neighbors;
@@ -30,21 +32,39 @@ using TUplinkHints = QHash<TPortKey, TUplinkHint>;
 // A port with more addresses than this in the MAC table counts as an uplink.
 inline constexpr int DefaultUplinkMacCount = 20;
 
-// Why Port is an uplink ("LAG", "Mitglied von lag1", "LLDP: core-sw01 (bridge, router)",
-// "35 MAC-Adressen"); empty for an access port. A LAG and its members always are; so is a
-// port whose LLDP neighbour announces bridge or router capability (the bridge of a telephone
-// or an access point serves its own clients and does not count), and one with more than
-// MacCount addresses.
+// Why Port is an uplink; empty for an access port. One rule over all evidence, strongest first:
+// - an LLDP neighbour that has bridge or router enabled ("LLDP: core-sw01 (bridge, router)");
+//   the bridge of a telephone or an access point serves its own clients and does not count;
+// - an LLDP neighbour without capabilities whose port or system description names a switch or
+//   a router ("LLDP: mlx-core (ohne Fähigkeiten; „NetIron“ in der Beschreibung)");
+// - configuration lines of the port: "dhcp snooping trust", "fast uplink-span", spanning-tree
+//   roles of a link between switches ("Konfiguration: dhcp snooping trust");
+// - tagged in all or nearly all VLANs of the stack: at least two tagged and four fifths of the
+//   VLANs other than the default VLAN carried ("tagged in 33 von 34 VLANs"), unless LLDP shows
+//   an end device there;
+// - a port name that names another switch ("Portname „Uplink core-sw01“");
+// - an address of the stack on the port ("Adresse des Stacks: ip address 10.20.0.17");
+// - more than MacCount addresses ("35 MAC-Adressen").
+// A LAG is an uplink only when it or one of its members has such evidence ("LAG"); its members
+// then are too ("Mitglied von lag1").
 QString UplinkReason(const TSwitchState &State, const TUplinkHints &Hints, int MacCount, TPortKey Port);
-// Every uplink among the state's ports with its reason, by port.
-QMap<TPortKey, QString> FindUplinks(const TSwitchState &State, const TUplinkHints &Hints, int MacCount);
+// Every piece of evidence for Port as UplinkReason weighs it, the reason first; empty for an
+// access port.
+QStringList UplinkEvidence(const TSwitchState &State, const TUplinkHints &Hints, int MacCount, TPortKey Port);
+// Every uplink among the state's ports with its reason, by port; Evidence (optional) receives
+// each uplink's evidence.
+QMap<TPortKey, QString> FindUplinks(const TSwitchState &State, const TUplinkHints &Hints, int MacCount,
+                                    QMap<TPortKey, QStringList> *Evidence = nullptr);
 
 // The VLANs that carry the stack's address, each with where the address lives ("ve 99:
 // 10.99.0.2", "ip address 10.0.0.5"): the VLAN of a ve with an address ("router-interface ve
-// N"), and a switch image's global address in its management VLAN or else the default VLAN.
-// An address on the management port lies outside every VLAN. When Host is one of these
-// addresses only its VLAN (none for the management port) is the path; otherwise every VLAN
-// with an address of the stack may be.
+// N"), a switch image's global address in its management VLAN or else the default VLAN, and
+// also in each VLAN its management is restricted to ("telnet server enable vlan 20"), and a
+// router image's address on an ethernet port ("ethernet 1/1/1: 10.20.0.17", "dynamic" ones
+// too) in that port's untagged VLAN. An address on the management port lies outside every
+// VLAN. When Host is one of these addresses only its VLANs (none for the management port) are
+// the path; otherwise every VLAN with an address of the stack may be. A port that holds an
+// address of the stack counts as an uplink.
 QMap<int, QString> ManagementVlans(const TSwitchState &State, const QString &Host);
 
 // Units of the configuration ("stack unit N") none of whose ports the merged port status

@@ -124,9 +124,13 @@ QList<TConfigDifference> DiffStates(const TSwitchState &Before, const TSwitchSta
             if (B != A)
                 result.append(TConfigDifference{Kind, 0, port, B, A});
         };
-        add(TDiffKind::PortUntagged, UntaggedText(Before.UntaggedOf(before, port)),
-            UntaggedText(After.UntaggedOf(after, port)));
-        add(TDiffKind::PortTagged, VlanListToStr(before.Tagged.value(port)), VlanListToStr(after.Tagged.value(port)));
+        // An older firmware's LAG carries its members' VLANs: their rows already say it.
+        if (!Before.MemberVlanLag(port) && !After.MemberVlanLag(port)) {
+            add(TDiffKind::PortUntagged, UntaggedText(Before.UntaggedOf(before, port)),
+                UntaggedText(After.UntaggedOf(after, port)));
+            add(TDiffKind::PortTagged, VlanListToStr(before.Tagged.value(port)),
+                VlanListToStr(after.Tagged.value(port)));
+        }
         add(TDiffKind::PortName, Before.PortName(port), After.PortName(port));
         add(TDiffKind::PortLag, LagText(Before.LagOf(port)), LagText(After.LagOf(port)));
     });

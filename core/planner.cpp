@@ -136,6 +136,39 @@ void AppendMemberLines(QStringList &Commands, const QString &Prefix, const TPort
         Commands.append(Prefix + u' ' + ranges);
 }
 
+// The lines of a VLAN block the planner writes for a VLAN it creates: its ve and its
+// spanning tree. Anything else could change what the tool does not manage.
+bool VlanLinesWritable(const TVlanSpec &Spec, QStringList &Errors)
+{
+    static const QRegularExpression writable(
+        u"^(?:router-interface ve \\d{1,4}|(?:no )?spanning-tree(?: [0-9A-Za-z-]+)*)$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &line : Spec.Lines) {
+        if (!writable.match(line).hasMatch()) {
+            Errors.append(u"VLAN %1: Die Zeile „%2“ wird nicht geschrieben – das Programm setzt im VLAN nur "
+                          u"router-interface und spanning-tree"_s.arg(Spec.Vid).arg(VisibleName(line)));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The members of an older firmware's LAG carry its VLANs; a plan for the LAG needs them alike.
+bool MembersAgree(const TSwitchState &State, const TPortVlanIndex &Index, const TLagInfo &Lag, QStringList &Errors)
+{
+    const TPortKey primary = State.VlanPortOf(LagKeyBase + Lag.Number);
+    const int untagged = State.UntaggedOf(Index, primary);
+    const TVlanIds tagged = Index.Tagged.value(primary);
+    for (TPortKey p : Lag.Ports) {
+        if (State.UntaggedOf(Index, p) != untagged || Index.Tagged.value(p) != tagged) {
+            Errors.append(u"Die Ports des LAG lag%1 (%2) liegen in verschiedenen VLANs – bitte zuerst angleichen"_s.arg(
+                Lag.Number).arg(PortListToText(Lag.Ports)));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // A member's VLANs and name belong to its LAG; a dual-mode port's VLANs to its dual-mode line.
@@ -144,6 +177,23 @@ bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort
 {
     if (State.LagOfPort.isEmpty() && State.DualMode.isEmpty())
         return false;
+    // The VLANs a wish leaves the port with.
+    const auto wanted = [&](const TDesiredPort &wish) {
+        const int curU = State.UntaggedOf(wish.Port); // 0: the port carries only tagged VLANs
+        const int newU = wish.Untagged >= 1 ? wish.Untagged : curU;
+        TVlanIds newT = wish.SetTagged ? wish.Tagged : State.TaggedOf(wish.Port);
+        if (!wish.SetTagged)
+            newT.removeAll(newU);
+        std::sort(newT.begin(), newT.end());
+        newT.erase(std::unique(newT.begin(), newT.end()), newT.end());
+        return std::pair{newU, newT};
+    };
+    // An older firmware's LAG is planned on its members' lines: a member wished alike is
+    // left out without a message.
+    QHash<int, std::pair<int, TVlanIds>> lagWishes;
+    for (const TDesiredPort &wish : Desired)
+        if (State.MemberVlanLag(wish.Port))
+            lagWishes.insert(int(wish.Port - LagKeyBase), wanted(wish));
     bool refused = false;
     for (qsizetype i = 0; i < Desired.size(); ++i) {
         const TDesiredPort &wish = Desired[i];
@@ -151,23 +201,23 @@ bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort
         const bool dualMode = State.IsDualMode(wish.Port);
         bool refuse = false;
         if (lag >= 0 || dualMode) {
-            const int curU = State.UntaggedOf(wish.Port); // 0: the port carries only tagged VLANs
+            const int curU = State.UntaggedOf(wish.Port);
             const TVlanIds curT = State.TaggedOf(wish.Port);
-            const int newU = wish.Untagged >= 1 ? wish.Untagged : curU;
-            TVlanIds newT = wish.SetTagged ? wish.Tagged : curT;
-            if (!wish.SetTagged)
-                newT.removeAll(newU);
-            std::sort(newT.begin(), newT.end());
-            newT.erase(std::unique(newT.begin(), newT.end()), newT.end());
+            const auto [newU, newT] = wanted(wish);
             const bool vlansChange = newU != curU || newT != curT;
             const bool nameChanges = wish.SetName && PortNameForCli(wish.Name) != State.PortName(wish.Port);
-            if (lag >= 0 && (vlansChange || nameChanges)) {
+            const auto lagWish = lagWishes.constFind(lag);
+            if (lag >= 0 && vlansChange && !nameChanges && lagWish != lagWishes.cend()
+                && *lagWish == std::pair{newU, newT}) {
+                refuse = true;
+            } else if (lag >= 0 && (vlansChange || nameChanges)) {
                 Errors.append(u"%1: Port ist Mitglied von lag%2 – VLANs und Name gehören zur LAG und können "
                               u"nicht am einzelnen Port geändert werden"_s.arg(PortToStr(wish.Port)).arg(lag));
                 refuse = true;
             } else if (dualMode && vlansChange) {
+                // The VLAN of its dual-mode line, also where no VLAN block lists the port tagged there.
                 Errors.append(u"%1: Port im Dual-Mode (untagged VLAN %2) – VLAN-Änderungen an diesem Port können "
-                              u"nicht geplant werden"_s.arg(PortToStr(wish.Port)).arg(curU));
+                              u"nicht geplant werden"_s.arg(PortToStr(wish.Port)).arg(State.DualMode.value(wish.Port, curU)));
                 refuse = true;
             }
         }
@@ -209,6 +259,7 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
     const int D = State.DefaultVlan;
 
     QMap<int, QString> creates;
+    QMap<int, QStringList> createLines;
     QMap<int, QString> renames;
     QSet<int> deleteSet;
     QList<int> deletes;
@@ -233,8 +284,10 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
                 deletes.append(spec.Vid);
             }
         } else if (!State.Vlans.contains(spec.Vid) && spec.Vid != D) {
-            if (!nameRefused())
+            if (!nameRefused() && VlanLinesWritable(spec, Errors)) {
                 creates.insert(spec.Vid, name);
+                createLines.insert(spec.Vid, spec.Lines);
+            }
         } else if (!name.isEmpty() && name != State.VlanName(spec.Vid)) {
             if (!nameRefused())
                 renames.insert(spec.Vid, name);
@@ -275,6 +328,16 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
 
         const QString wantedName = PortNameForCli(wish.Name);
         const bool nameChanged = wish.SetName && wantedName != curName;
+        // An older firmware's LAG: its VLANs are written as lines for every member port.
+        const TLagInfo *memberLag = State.MemberVlanLag(wish.Port);
+        if (memberLag && !MembersAgree(State, index, *memberLag, Errors))
+            continue;
+        if (memberLag && nameChanged) {
+            Errors.append(u"%1: Die Portnamen eines LAG älterer Firmware stehen im LAG-Block – der Name kann hier "
+                          u"nicht geändert werden"_s.arg(PortToStr(wish.Port)));
+            continue;
+        }
+        const TPortKeys targets = memberLag ? memberLag->Ports : TPortKeys{wish.Port};
         if (nameChanged) {
             if (const QString problem = PortNameProblem(wantedName); !problem.isEmpty()) {
                 Errors.append(PortToStr(wish.Port) + u": "_s + problem);
@@ -282,22 +345,23 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
             }
         }
 
-        if (newU != curU) {
-            if (curU >= 1 && curU != D && !deleteSet.contains(curU))
-                untagRemove.Add(curU, wish.Port);
-            if (newU != D || curU < 1)
-                untagAdd.Add(newU, wish.Port);
-        }
-
         // The current list can be long (an uplink in hundreds of VLANs); the wished one is short.
         TVlanIds newSorted = newT;
         std::sort(newSorted.begin(), newSorted.end());
-        for (int v : curT)
-            if (!std::binary_search(newSorted.cbegin(), newSorted.cend(), v) && !deleteSet.contains(v))
-                tagRemove.Add(v, wish.Port);
-        for (int v : newT)
-            if (!std::binary_search(curT.cbegin(), curT.cend(), v))
-                tagAdd.Add(v, wish.Port);
+        for (TPortKey target : targets) {
+            if (newU != curU) {
+                if (curU >= 1 && curU != D && !deleteSet.contains(curU))
+                    untagRemove.Add(curU, target);
+                if (newU != D || curU < 1)
+                    untagAdd.Add(newU, target);
+            }
+            for (int v : curT)
+                if (!std::binary_search(newSorted.cbegin(), newSorted.cend(), v) && !deleteSet.contains(v))
+                    tagRemove.Add(v, target);
+            for (int v : newT)
+                if (!std::binary_search(curT.cbegin(), curT.cend(), v))
+                    tagAdd.Add(v, target);
+        }
 
         if (newU == curU && newT == curT && !nameChanged)
             continue;
@@ -322,6 +386,7 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
     for (auto it = creates.cbegin(); it != creates.cend(); ++it) {
         Commands.append(it->isEmpty() ? u"vlan %1 by port"_s.arg(it.key())
                                       : u"vlan %1 name %2 by port"_s.arg(it.key()).arg(QuoteVlanName(*it)));
+        Commands.append(createLines.value(it.key()));
         Commands.append(Cli::Exit);
     }
     for (auto it = renames.cbegin(); it != renames.cend(); ++it) {

@@ -26,6 +26,9 @@ struct TVlanSpec {
     int Vid = 0;
     QString Name;       // empty = leave the name alone
     bool Delete = false;
+    // Lines written into the block of a VLAN that is created (a return to a backup): only
+    // "router-interface ve N" and "spanning-tree …"; any other line is refused.
+    QStringList Lines = {};
 
     bool operator==(const TVlanSpec &) const = default;
 };
@@ -56,7 +59,9 @@ TPortChanges PlanChanges(const TSwitchState &State, const QList<TDesiredPort> &D
 
 // VLAN changes on a port in dual mode and VLAN or name changes on a member port of a LAG, which
 // the switch refuses: each such wish gets one message in Errors, Kept receives the other wishes.
-// False (Kept untouched) when nothing is refused. PlanChanges applies this rule first.
+// A member of an older firmware's LAG (TLagInfo::MembersCarryVlans) wished with the same VLANs
+// as its LAG is left out without a message: the LAG's lines are written on its members.
+// False (Kept untouched) when nothing is refused or left out. PlanChanges applies this rule first.
 bool RefuseLockedPortChanges(const TSwitchState &State, const QList<TDesiredPort> &Desired, QStringList &Errors,
                              QList<TDesiredPort> &Kept);
 

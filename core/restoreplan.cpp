@@ -1,6 +1,7 @@
 // Returning a stack to a backup.
 #include "core/restoreplan.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace Kelmar {
@@ -21,6 +22,40 @@ QSet<qint64> UnitsOf(const TSwitchState &State)
     return units;
 }
 
+// The lines a VLAN that comes back had in the backup: its ve and spanning-tree lines go to
+// Lines; what hangs on them and the tool does not manage is named, line by line, in NotRestored.
+void BackupVlanLines(const TSwitchState &Backup, const TSwitchState &Current, int Vid, QStringList &Lines,
+                     QStringList &NotRestored)
+{
+    static const QRegularExpression routerInterface(u"^router-interface\\s+ve\\s+(\\d{1,4})$"_s,
+                                                    QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression spanningTree(u"^(?:no\\s+)?spanning-tree(?:\\s+[0-9A-Za-z-]+)*$"_s,
+                                                 QRegularExpression::CaseInsensitiveOption);
+    const auto notRestored = [&](const QString &Line, const QString &Why) {
+        NotRestored.append(u"VLAN %1: „%2“ wird nicht wiederhergestellt – %3"_s.arg(Vid).arg(Line, Why));
+    };
+    for (const QString &raw : Backup.Vlans.value(Vid).Lines) {
+        const QString line = raw.simplified();
+        if (const auto m = routerInterface.match(line); m.hasMatch()) {
+            const int ve = m.captured(1).toInt();
+            if (const int owner = Current.VeVlans.value(ve, Vid); owner != Vid) {
+                notRestored(line, u"ve %1 gehört jetzt zu VLAN %2"_s.arg(ve).arg(owner));
+                continue;
+            }
+            Lines.append(u"router-interface ve %1"_s.arg(ve));
+            // The ve's own lines (its address, access lists) stay as the switch holds them now.
+            const QStringList now = Current.VeLines.value(ve);
+            for (const QString &veLine : Backup.VeLines.value(ve))
+                if (!now.contains(veLine))
+                    notRestored(veLine, u"die Zeile von „interface ve %1“ setzt das Programm nicht"_s.arg(ve));
+        } else if (spanningTree.match(line).hasMatch()) {
+            Lines.append(line);
+        } else {
+            notRestored(line, u"diese Zeile des VLANs setzt das Programm nicht"_s);
+        }
+    }
+}
+
 } // namespace
 
 TRestorePlan PlanRestore(const TSwitchState &Backup, const TSwitchState &Current)
@@ -32,7 +67,9 @@ TRestorePlan PlanRestore(const TSwitchState &Backup, const TSwitchState &Current
         const int vid = it.key();
         const QString &name = it->Name;
         if (!Current.Vlans.contains(vid) && vid != D) {
-            plan.Specs.append(TVlanSpec{vid, name, false});
+            TVlanSpec spec{vid, name, false, {}};
+            BackupVlanLines(Backup, Current, vid, spec.Lines, plan.NotRestored);
+            plan.Specs.append(spec);
         } else if (name != Current.VlanName(vid)) {
             if (name.isEmpty())
                 plan.NotRestored.append(u"VLAN %1: Der Name \"%2\" kann nicht entfernt werden (in der Sicherung ohne "

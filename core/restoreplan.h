@@ -13,11 +13,14 @@ namespace Kelmar {
 struct TRestorePlan {
     // Ports whose VLANs or name differ from the backup, with the backup's values.
     QList<TDesiredPort> Desired;
-    // VLANs of the backup that are missing (created with the backup's name) or named
-    // differently, and VLANs the backup does not have (deleted).
+    // VLANs of the backup that are missing (created with the backup's name, its
+    // "router-interface ve N" and its spanning-tree lines) or named differently, and VLANs the
+    // backup does not have (deleted).
     QList<TVlanSpec> Specs;
     // What cannot be returned, one message each: the planner's refusals of LAG members and
-    // dual-mode ports (left out of Desired), and what the planner cannot express.
+    // dual-mode ports (left out of Desired), and what the planner cannot express: each other
+    // line of a VLAN that comes back and each line of its ve that the switch no longer holds
+    // (address, access groups), by the line itself.
     QStringList NotRestored;
 };
 

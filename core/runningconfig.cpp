@@ -5,8 +5,10 @@
 #include "core/textutil.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -196,10 +198,61 @@ bool TryMemberPorts(QStringView Text, std::vector<TPortKey> &Keys, Sink &&sink)
     return !Keys.empty();
 }
 
+// Older firmware (LAG blocks with "deploy" or "primary-port", VLAN blocks that list the member
+// ports) keeps a LAG's VLANs on its members: the LAG is named in no VLAN block, and its
+// secondary members share the primary port's dual mode, which only the primary's stanza shows.
+// Firmware: -1 unknown (no "ver" line), 1 before 08.0.50, 0 from 08.0.50 on.
+void SettleMemberVlanLags(TSwitchState &State, bool KnowsDeploy, int OlderFirmware)
+{
+    if (OlderFirmware == 0)
+        return;
+    if (State.Lags.isEmpty())
+        return;
+    QSet<TPortKey> named;
+    for (const TVlanInfo &vlan : std::as_const(State.Vlans))
+        for (const TKeySet *set : {&vlan.Tagged, &vlan.Untagged})
+            for (TPortKey p : *set)
+                named.insert(p);
+    for (TLagInfo &lag : State.Lags) {
+        const TPortKey key = LagKeyBase + lag.Number;
+        if (lag.Ports.isEmpty() || named.contains(key))
+            continue;
+        const bool membersNamed
+            = std::any_of(lag.Ports.cbegin(), lag.Ports.cend(), [&](TPortKey p) { return named.contains(p); });
+        lag.MembersCarryVlans = OlderFirmware == 1 || KnowsDeploy || membersNamed;
+    }
+    const int D = State.DefaultVlan;
+    for (const TLagInfo &lag : std::as_const(State.Lags)) {
+        if (!lag.MembersCarryVlans)
+            continue;
+        const TPortKey key = LagKeyBase + lag.Number;
+        const TPortKey primary = State.VlanPortOf(key);
+        if (State.NoUntagged.Has(primary))
+            State.NoUntagged.Include(key);
+        const auto dual = State.DualMode.constFind(primary);
+        if (dual == State.DualMode.cend())
+            continue;
+        const int vid = *dual;
+        State.DualMode.insert(key, vid);
+        const auto vlan = State.Vlans.find(vid);
+        for (TPortKey p : lag.Ports) {
+            if (p == primary || State.DualMode.contains(p))
+                continue;
+            State.DualMode.insert(p, vid);
+            State.NoUntagged.Remove(p);
+            if (vlan != State.Vlans.end() && vlan->Tagged.Has(p)) {
+                vlan->Tagged.Remove(p);
+                if (vid != D)
+                    vlan->Untagged.Include(p);
+            }
+        }
+    }
+}
+
 // What the blocks say that only the whole configuration can settle: the default VLAN may
 // be named after the blocks, and interface stanzas follow the VLAN blocks.
 void Settle(TSwitchState &State, const QHash<TPortKey, int> &DualModeLines,
-            const QList<std::pair<int, TPortKey>> &NoUntaggedLines)
+            const QList<std::pair<int, TPortKey>> &NoUntaggedLines, int OlderFirmware)
 {
     const int D = State.DefaultVlan;
     for (const auto &[vid, port] : NoUntaggedLines) {
@@ -237,6 +290,7 @@ void Settle(TSwitchState &State, const QHash<TPortKey, int> &DualModeLines,
             State.KnownPorts.Include(p);
         }
     }
+    SettleMemberVlanLags(State, knowsDeploy, OlderFirmware);
 }
 
 } // namespace
@@ -266,6 +320,14 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
     static const RE routerInterfaceRe(u"^router-interface\\s+ve\\s+(\\d+)\\s*$"_s, RE::CaseInsensitiveOption);
     static const RE managementVlanRe(u"^management-vlan\\s*$"_s, RE::CaseInsensitiveOption);
     static const RE interfaceVeRe(u"^interface\\s+ve\\s+(\\d+)\\s*$"_s, RE::CaseInsensitiveOption);
+    static const RE uplinkLineRe(
+        u"^(?:dhcp\\s+snooping\\s+trust|spanning-tree\\s+(?:802-1w\\s+)?(?:admin-pt2pt-mac|root-protect))\\s*$"_s,
+        RE::CaseInsensitiveOption);
+    static const RE fastUplinkRe(u"^fast\\s+uplink-span\\s+(.*)$"_s, RE::CaseInsensitiveOption);
+    static const RE managementAccessRe(
+        u"^(?:telnet\\s+server|ssh\\s+server|snmp-server|web-management)\\s+enable\\s+vlan\\s+(\\d{1,4})\\s*$"_s,
+        RE::CaseInsensitiveOption);
+    static const RE versionRe(u"^ver\\s+(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})"_s, RE::CaseInsensitiveOption);
     static const RE interfaceManagementRe(u"^interface\\s+management\\s+\\d+\\s*$"_s, RE::CaseInsensitiveOption);
 
     auto state = std::make_unique<TSwitchState>();
@@ -279,6 +341,7 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
     // The open "interface ve N" (its number) or "interface management 1" block.
     int ve = 0;
     bool managementPort = false;
+    int olderFirmware = -1; // "ver 08.0.30…": 1 before 08.0.50, 0 from it on, -1 unknown
     QHash<TPortKey, int> dualModeLines;                 // port -> VLAN, 0 for the default VLAN
     QList<std::pair<int, TPortKey>> noUntaggedLines;    // (VLAN, port)
 
@@ -318,10 +381,10 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                             state->KnownPorts.Include(key);
                         });
                     }
-                } else if (StartsWithWord(trimmed, u"no")) {
-                    if (const auto m = noUntaggedRe.match(trimmed); m.hasMatch())
-                        TryMemberPorts(m.capturedView(1), scratch,
-                                       [&](TPortKey key) { noUntaggedLines.append({vlanId, key}); });
+                } else if (StartsWithWord(trimmed, u"no") && noUntaggedRe.match(trimmed).hasMatch()) {
+                    TryMemberPorts(noUntaggedRe.match(trimmed).capturedView(1), scratch,
+                                   [&](TPortKey key) { noUntaggedLines.append({vlanId, key}); });
+                    continue;
                 } else if (StartsWithWord(trimmed, u"router-interface")) {
                     if (const auto m = routerInterfaceRe.match(trimmed); m.hasMatch()) {
                         bool ok = false;
@@ -333,12 +396,27 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                     if (managementVlanRe.match(trimmed).hasMatch())
                         state->ManagementVlan = vlanId;
                 }
+                // Every line but the member lists, for a return to a backup.
+                if (!StartsWithWord(trimmed, u"tagged") && !StartsWithWord(trimmed, u"untagged"))
+                    vlan->Lines.append(trimmed.toString());
             } else if (!interfacePorts.empty()) {
                 if (StartsWithWord(trimmed, u"port-name")) {
                     if (const auto m = portNameRe.match(trimmed); m.hasMatch()) {
                         const QString name = Unquote(TrimControlView(m.capturedView(1)).toString());
                         for (TPortKey p : interfacePorts)
                             state->PortNames.insert(p, name);
+                    }
+                } else if (StartsWithWord(trimmed, u"ip")) {
+                    if (const auto m = ipAddressRe.match(trimmed); m.hasMatch())
+                        for (TPortKey p : interfacePorts)
+                            if (!IsLagKey(p))
+                                state->PortAddresses[p].append(m.captured(1));
+                } else if (StartsWithWord(trimmed, u"dhcp") || StartsWithWord(trimmed, u"spanning-tree")) {
+                    // Lines of a port that faces another switch.
+                    if (uplinkLineRe.match(trimmed).hasMatch()) {
+                        const QString text = TrimControlView(trimmed).toString().simplified();
+                        for (TPortKey p : interfacePorts)
+                            state->UplinkLines[p].append(text);
                     }
                 } else if (StartsWithWord(trimmed, u"dual-mode")) {
                     if (const auto m = dualModeRe.match(trimmed); m.hasMatch()) {
@@ -370,6 +448,8 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
                     lag->Deployed = true;
                 }
             } else if (ve > 0 || managementPort) {
+                if (ve > 0)
+                    state->VeLines[ve].append(trimmed.toString());
                 if (StartsWithWord(trimmed, u"ip")) {
                     if (const auto m = ipAddressRe.match(trimmed); m.hasMatch()) {
                         if (managementPort)
@@ -394,7 +474,40 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             if (const auto m = defaultVlanRe.match(line); m.hasMatch())
                 state->DefaultVlan = StrToIntOrThrow(m.capturedView(1));
             break;
+        case u't':
+        case u's':
+        case u'w':
+            // "telnet server enable vlan 20": management reaches the stack only in that VLAN.
+            if (const auto m = managementAccessRe.match(line); m.hasMatch()) {
+                bool ok = false;
+                const int vid = StrToInt(m.capturedView(1), &ok);
+                if (ok && vid >= 1 && vid <= 4095)
+                    state->ManagementAccessVlans[vid].append(TrimControlView(line).toString().simplified());
+                break;
+            }
+            if (line.front().toLower() == u's')
+                if (const auto m = unitRe.match(line); m.hasMatch()) {
+                    unit = StrToIntOrThrow(m.capturedView(1));
+                    if (!state->UnitModels.contains(unit))
+                        state->UnitModels.insert(unit, QString());
+                }
+            break;
+        case u'f':
+            // "fast uplink-span ethernet 1/1/1 to 1/1/4": the ports toward the core.
+            if (const auto m = fastUplinkRe.match(line); m.hasMatch())
+                TryMemberPorts(m.capturedView(1), scratch,
+                               [&](TPortKey key) {
+                                   state->UplinkLines[key].append(u"fast uplink-span"_s);
+                                   state->KnownPorts.Include(key);
+                               });
+            break;
         case u'v': {
+            if (const auto f = versionRe.match(line); f.hasMatch()) {
+                const int major = f.capturedView(1).toInt(), minor = f.capturedView(2).toInt();
+                const int patch = f.capturedView(3).toInt();
+                olderFirmware = std::tuple(major, minor, patch) < std::tuple(8, 0, 50) ? 1 : 0;
+                break;
+            }
             // "vlan 10 name by port" is a VLAN named "by port": the line is tried whole too.
             auto m = vlanRe.match(WithoutByPort(line));
             if (!m.hasMatch())
@@ -407,13 +520,6 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             }
             break;
         }
-        case u's':
-            if (const auto m = unitRe.match(line); m.hasMatch()) {
-                unit = StrToIntOrThrow(m.capturedView(1));
-                if (!state->UnitModels.contains(unit))
-                    state->UnitModels.insert(unit, QString());
-            }
-            break;
         case u'i':
             // "interface ethernet 1/1/1 to 1/1/47": the stanza's lines hold for every port.
             if (const auto m = interfaceRe.match(line); m.hasMatch()) {
@@ -445,7 +551,7 @@ std::unique_ptr<TSwitchState> ParseRunningConfig(const QString &Text)
             break;
         }
     }
-    Settle(*state, dualModeLines, noUntaggedLines);
+    Settle(*state, dualModeLines, noUntaggedLines, olderFirmware);
     return state;
 }
 

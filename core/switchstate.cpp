@@ -5,16 +5,34 @@
 
 namespace Kelmar {
 
-int TSwitchState::UntaggedOf(TPortKey P) const
+const TLagInfo *TSwitchState::MemberVlanLag(TPortKey P) const
 {
+    if (!IsLagKey(P) || Lags.isEmpty())
+        return nullptr;
+    const auto it = Lags.constFind(int(P - LagKeyBase));
+    return it != Lags.cend() && it->MembersCarryVlans && !it->Ports.isEmpty() ? &*it : nullptr;
+}
+
+TPortKey TSwitchState::VlanPortOf(TPortKey P) const
+{
+    const TLagInfo *lag = MemberVlanLag(P);
+    if (!lag)
+        return P;
+    return lag->PrimaryPort != 0 && lag->Ports.contains(lag->PrimaryPort) ? lag->PrimaryPort : lag->Ports.front();
+}
+
+int TSwitchState::UntaggedOf(TPortKey Port) const
+{
+    const TPortKey P = VlanPortOf(Port);
     for (auto it = Vlans.cbegin(); it != Vlans.cend(); ++it)
         if (it.key() != DefaultVlan && it.value().Untagged.Has(P))
             return it.key();
     return NoUntagged.Has(P) ? 0 : DefaultVlan;
 }
 
-TVlanIds TSwitchState::TaggedOf(TPortKey P) const
+TVlanIds TSwitchState::TaggedOf(TPortKey Port) const
 {
+    const TPortKey P = VlanPortOf(Port);
     TVlanIds result;
     for (auto it = Vlans.cbegin(); it != Vlans.cend(); ++it) // QMap iterates ascending
         if (it.value().Tagged.Has(P))
@@ -71,6 +89,15 @@ TPortVlanIndex TSwitchState::BuildPortVlanIndex() const
                 { if (!index.Untagged.contains(p)) index.Untagged.insert(p, it.key()); } // the lowest VLAN, as UntaggedOf reports
         for (TPortKey p : it.value().Tagged)
             index.Tagged[p].append(it.key());
+    }
+    for (const TLagInfo &lag : Lags) {
+        const TPortKey key = LagKeyBase + lag.Number;
+        if (const TPortKey from = VlanPortOf(key); from != key) {
+            if (const auto u = index.Untagged.constFind(from); u != index.Untagged.cend())
+                index.Untagged.insert(key, *u);
+            if (const auto t = index.Tagged.constFind(from); t != index.Tagged.cend())
+                index.Tagged.insert(key, *t);
+        }
     }
     return index;
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace Kelmar {
 
@@ -14,6 +15,9 @@ struct TVlanInfo {
     QString Name;
     TKeySet Tagged;
     TKeySet Untagged;
+    // The block's other lines as written, trimmed: "router-interface ve 99",
+    // "spanning-tree 802-1w", "multicast passive", "management-vlan", ...
+    QStringList Lines = {};
 
     bool operator==(const TVlanInfo &) const = default;
 };
@@ -27,6 +31,9 @@ struct TLagInfo {
     // Older firmware activates a LAG with "deploy"; newer firmware has no such step, and
     // every LAG of its configurations counts as deployed.
     bool Deployed = false;
+    // Older firmware's LAGs: VLAN blocks name the member ports, never "lag N"; the LAG's
+    // VLANs are those of its primary port, and its members' lines carry them.
+    bool MembersCarryVlans = false;
 
     bool operator==(const TLagInfo &) const = default;
 };
@@ -59,14 +66,26 @@ public:
     // Where the stack's own addresses live, as the configuration says. "interface ve N"
     // blocks: ve number -> their "ip address" values (without mask).
     QMap<int, QStringList> VeAddresses;
+    // ve number -> every line of its "interface ve N" block, trimmed ("ip address 10.99.0.3
+    // 255.255.255.0", "ip access-group 110 in").
+    QMap<int, QStringList> VeLines;
     // ve number -> the VLAN whose block holds "router-interface ve N".
     QMap<int, int> VeVlans;
     // A switch image's global "ip address" and the VLAN whose block holds "management-vlan"
     // (0: none, the address then lives in the default VLAN).
     QString GlobalAddress;
     int ManagementVlan = 0;
+    // A switch image's management restricted to VLANs ("telnet server enable vlan 20",
+    // "snmp-server enable vlan 20"): VLAN -> those lines.
+    QMap<int, QStringList> ManagementAccessVlans;
+    // "ip address" values under "interface ethernet" stanzas of a router image, "… dynamic"
+    // (from DHCP) included: the stack's address on a routed port.
+    QHash<TPortKey, QStringList> PortAddresses;
     // "ip address" values of "interface management 1", the out-of-band port outside every VLAN.
     QStringList ManagementPortAddresses;
+    // Configuration lines that say a port faces another switch ("dhcp snooping trust",
+    // "fast uplink-span", "spanning-tree 802-1w admin-pt2pt-mac", "spanning-tree root-protect").
+    QHash<TPortKey, QStringList> UplinkLines;
 
     // The VLAN P carries untagged: another VLAN than the default one when there is one,
     // else 0 for a port without untagged VLAN (NoUntagged), else DefaultVlan.
@@ -87,6 +106,11 @@ public:
     // The LAG number of a member port; -1 when P is no member of a LAG.
     int LagOf(TPortKey P) const { return LagOfPort.value(P, -1); }
     bool IsDualMode(TPortKey P) const { return DualMode.contains(P); }
+    // The LAG of a LAG key whose members carry its VLANs (older firmware); null otherwise.
+    const TLagInfo *MemberVlanLag(TPortKey P) const;
+    // The port whose VLAN memberships are P's: the primary port (else the first member) of
+    // such a LAG, P itself for every other port.
+    TPortKey VlanPortOf(TPortKey P) const;
 
     // Untagged lists only VLANs other than the default VLAN, as the planner compares them.
     TPortVlanIndex BuildPortVlanIndex() const;

@@ -568,11 +568,12 @@ QList<TArpAddress> ParseArpAddresses(const QString &Text)
 
 void ParseLldpDetail(const QString &Text, TDeviceMap &Map)
 {
-    enum TField { ChassisId, PortId, PortDesc, SysName, SysDesc, Capabilities, MgmtIp, NoField };
+    enum TField { ChassisId, PortId, PortDesc, SysName, SysDesc, Capabilities, MgmtIp, Enabled, NoField };
     // The field labels in the order they are tried; the first that fits wins.
     static const QString labels[] = {u"Chassis ID ("_s,       u"Port ID ("_s,    u"Port description"_s,
                                      u"System name"_s,        u"System description"_s,
-                                     u"System capabilities"_s, u"Management address (IPv4)"_s};
+                                     u"System capabilities"_s, u"Management address (IPv4)"_s,
+                                     u"Enabled capabilities"_s};
 
     bool portValid = false;
     TPortKey port = 0;
@@ -586,7 +587,7 @@ void ParseLldpDetail(const QString &Text, TDeviceMap &Map)
     };
 
     // Lines that fit no kind are skipped: continuation lines of long values, time to live,
-    // enabled capabilities, IPv6 addresses, other TLVs.
+    // IPv6 addresses, other TLVs.
     ForEachLine(Text, [&](QStringView line) {
         TCursor c(line);
         c.SkipBlanks();
@@ -644,6 +645,7 @@ void ParseLldpDetail(const QString &Text, TDeviceMap &Map)
         case SysName: neighbor.SysName = value; break;
         case SysDesc: neighbor.SysDesc = value; break;
         case Capabilities: neighbor.Capabilities = value; break;
+        case Enabled: neighbor.EnabledCapabilities = value; break;
         case MgmtIp:
             if (neighbor.MgmtIp.isEmpty())
                 neighbor.MgmtIp = value;

@@ -26,7 +26,8 @@ struct TLldpNeighbor {
     QString PortDesc;
     QString SysName;
     QString SysDesc;
-    QString Capabilities;
+    QString Capabilities;        // "System capabilities": what the neighbour supports
+    QString EnabledCapabilities; // "Enabled capabilities": what it has switched on
     QString MgmtIp; // first IPv4 management address
 
     // System name, else description, else chassis ID; at most 60 characters.

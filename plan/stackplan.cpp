@@ -284,6 +284,15 @@ QList<TDesiredPort> TStackPlan::DesiredPorts() const
         d.Port = row.Port;
         d.Untagged = row.SollU;
         d.Tagged = row.SollT;
+        // A member of an older firmware's LAG carries the LAG's VLANs: a plan on the LAG's row
+        // is the members' plan too, also when the result is verified.
+        if (const int lag = FState->LagOf(row.Port); lag >= 0 && FState->MemberVlanLag(LagKeyBase + lag)) {
+            const int at = RowOf(LagKeyBase + lag);
+            if (at >= 0 && (FRows[at].SollU != FRows[at].IstU || FRows[at].SollT != FRows[at].IstT)) {
+                d.Untagged = FRows[at].SollU;
+                d.Tagged = FRows[at].SollT;
+            }
+        }
         d.SetTagged = true;
         d.Name = row.SollName;
         d.SetName = row.SollName != row.IstName;

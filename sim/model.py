@@ -8,6 +8,8 @@ changed by configuration lines as typed inside "configure terminal".
 
 import re
 
+import memberlags
+
 LAG_BASE = 10 ** 12
 VLAN_MAX = 4095
 VLAN_NAME_MAX = 32
@@ -383,6 +385,7 @@ class Model:
         self.known.update(lag_key(n) for n in self.lags)
         self._complete_units()
         self._complete_layout()
+        memberlags.settle_member_lags(self, parse_port_text, is_lag)
 
     def _set_untagged(self, vid, keys):
         for k in keys:
@@ -755,9 +758,13 @@ class Configurator:
 
     def _check_members(self, vid, vlan, keys, tagged, neg):
         model = self.model
+        try:
+            older = memberlags.check_member_line(model, keys, port_text)
+        except memberlags.ConfigRefusal as e:
+            raise ConfigError(str(e))
         for k in keys:
             pt = port_text(k)
-            lag = model.lag_of(k)
+            lag = None if older else model.lag_of(k)
             if lag is not None:
                 # A member's VLANs belong to its LAG.
                 raise ConfigError("Error - Port %s is a member of LAG %d, configure the LAG instead" % (pt, lag))
@@ -789,6 +796,10 @@ class Configurator:
             if _kw(wl, "ethernet", 1):
                 conv, what = parse_port_text, "port"
             elif _kw(wl, "lag", 2):
+                try:
+                    memberlags.refuse_lag_word(model, line[pos:])
+                except memberlags.ConfigRefusal as e:
+                    raise ConfigError(str(e))
                 conv, what = (lambda s: lag_key(int(s)) if s.isdigit() else None), "LAG"
             else:
                 raise invalid_input(line[pos:])

@@ -240,20 +240,39 @@ class LegacyStack(unittest.TestCase):
         brief = outputs.interfaces_brief(self.model)
         self.assertRegex(brief, r"\n2/1/12 +\S+ +\S+ +\S+ +\S+ +3 ")
 
-    def test_vlan_lines_on_lag_members_refused(self):
-        for lines in (["vlan 30", "no tagged ethe 2/1/12"], ["vlan 20", "untagged ethe 1/1/22"],
-                      ["vlan 99", "tagged ethe 1/1/9 ethe 1/1/21"]):
+    def test_vlan_lines_name_all_members_of_a_deployed_lag(self):
+        # Older firmware keeps a LAG's VLANs on its members: a line names every member of a
+        # deployed LAG or none, and "lag N" is no word of its VLAN blocks.
+        for lines, answer in ((["vlan 30", "no tagged ethe 2/1/12"],
+                               r"^Error - Port 1/1/23 of LAG 3 is missing: the ports of a deployed LAG share their VLANs$"),
+                              (["vlan 99", "tagged ethe 1/1/9 ethe 1/1/23"],
+                               r"^Error - Port 2/1/12 of LAG 3 is missing"),
+                              (["vlan 99", "tagged lag 3"], r"^Invalid input -> lag 3\nType \? for a list$")):
             with self.subTest(lines=lines):
                 m = Model.from_text(self.text)
                 before = m.dump()
                 answers, _ = apply_all(m, lines)
-                self.assertRegex(answers[-1], r"^Error - Port \d+/\d+/\d+ is a member of LAG [34], configure the LAG instead$")
+                self.assertRegex(answers[-1], answer)
                 self.assertEqual(m.dump(), before)
         m = Model.from_text(self.text)
-        answers, _ = apply_all(m, ["vlan 99", "tagged ethe 1/1/10", "exit", "interface ethernet 2/1/12",
-                                   "exit"])
-        self.assertEqual(answers, [""] * 5)
+        answers, _ = apply_all(m, ["vlan 30", "no tagged ethe 1/1/23 ethe 2/1/12", "exit", "vlan 99",
+                                   "tagged ethe 1/1/10", "exit", "vlan 20", "untagged ethe 1/1/22", "exit"])
+        self.assertEqual(answers, [""] * 9)
         self.assertEqual(m.tagged_vlans(P("1/1/10")), [99])
+        self.assertEqual(m.tagged_vlans(P("2/1/12")), [20, 99, 415])
+        self.assertEqual(m.tagged_vlans(P("1/1/23")), [20, 99, 415])
+        self.assertEqual(m.untagged_vlan(P("1/1/22")), 20)  # "reserve" is not deployed
+        dump = m.dump()
+        self.assertIn("vlan 30 name Voice by port\n tagged ethe 1/1/5 to 1/1/8 ethe 1/1/19 to 1/1/20 \n", dump)
+        self.assertEqual(Model.from_text(dump).dump(), dump)
+
+    def test_newer_firmware_still_refuses_member_lines(self):
+        m = Model.from_text(SMALL)
+        answers, _ = apply_all(m, ["vlan 20", "tagged ethe 1/2/1 ethe 1/2/2"])
+        self.assertEqual(answers[-1], "Error - Port 1/2/1 is a member of LAG 1, configure the LAG instead")
+        answers, _ = apply_all(m, ["vlan 20", "tagged lag 1"])
+        self.assertEqual(answers[-1], "")
+        self.assertIn(P("lag1"), m.vlans[20].tagged)
 
 
 class Outputs(unittest.TestCase):

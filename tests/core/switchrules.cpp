@@ -119,6 +119,8 @@ QString ApplySwitchLines(TSwitchState &State, const QStringList &Lines)
     static const QRegularExpression memberRe(u"^(no )?(tagged|untagged) (.*)$"_s);
     static const QRegularExpression interfaceRe(u"^interface (ethernet (\\d+/\\d+/\\d+)|lag (\\d+))$"_s);
     static const QRegularExpression portNameRe(u"^port-name (.*)$"_s);
+    static const QRegularExpression routerInterfaceRe(u"^router-interface ve (\\d+)$"_s);
+    static const QRegularExpression spanningTreeRe(u"^(?:no )?spanning-tree(?: [0-9a-z-]+)*$"_s);
 
     TContext context = TContext::Config;
     int vid = 0;
@@ -172,6 +174,19 @@ QString ApplySwitchLines(TSwitchState &State, const QStringList &Lines)
                                                        m.captured(2) == u"tagged"_s, m.captured(3));
                     if (!error.isEmpty())
                         return refused(error);
+                    continue;
+                }
+                // A VLAN's own ve and spanning tree, kept as the reader keeps them.
+                if (const auto m = routerInterfaceRe.match(line); m.hasMatch()) {
+                    const int ve = m.captured(1).toInt();
+                    if (State.VeVlans.value(ve, vid) != vid)
+                        return refused(u"Error - ve %1 is already in use"_s.arg(ve));
+                    State.VeVlans.insert(ve, vid);
+                    State.Vlans[vid].Lines.append(line);
+                    continue;
+                }
+                if (spanningTreeRe.match(line).hasMatch()) {
+                    State.Vlans[vid].Lines.append(line);
                     continue;
                 }
             } else {

@@ -16,7 +16,8 @@ namespace KelmarTest {
 // on a member line, a port untagged in two VLANs other than the default VLAN, a port both
 // tagged and untagged in one VLAN, adding a member twice, removing one that is not there,
 // deleting the default VLAN or a VLAN that does not exist, a line holding a control
-// character, and a block left open at the end.
+// character, and a block left open at the end. Inside a VLAN block "router-interface ve N" (of
+// a ve no other VLAN holds) and "spanning-tree …" lines are kept in the VLAN's Lines.
 QString ApplySwitchLines(Kelmar::TSwitchState &State, const QStringList &Lines);
 
 } // namespace KelmarTest

@@ -41,6 +41,10 @@ TUplinkHints HintsFor(const QString &Fixture)
         hints[P("1/1/14")].Neighbors = {{u"drucker-eg"_s, QString()}};
         hints[P("1/1/14")].MacCount = 1;
         hints[P("1/1/15")].Neighbors = {{u"ap-halle"_s, u"bridge, WLAN access point"_s}};
+    } else if (Fixture == u"checks-trunk"_s) {
+        // The core router sends no capabilities; its description names it.
+        hints[P("1/2/2")].Neighbors = {{u"mlx-core"_s, QString(),
+                                        u"ethernet 3/1 / Brocade NetIron MLX (System Mode: MLX), IronWare Version V5.8.0"_s}};
     } else if (Fixture == u"checks-switchimage"_s) {
         hints[P("1/3/1")].Neighbors = {{u"core-rtr"_s, u"router"_s}};
     } else if (Fixture == u"checks-managementvlan"_s) {
@@ -220,6 +224,71 @@ private Q_SLOTS:
                                                               << QStringList() << QStringList();
     }
 
+    // Firmware before 08.0.50: the LAG's VLANs are its members'; the checks see them.
+    void olderLags_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("withStatus");
+        QTest::addColumn<QString>("wishes");
+        QTest::addColumn<QString>("specs");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("refusals");
+        const QString o = u"olderlag"_s;
+        QTest::newRow("management VLAN taken off the LAG")
+            << o << u"10.99.0.3"_s << false << u"lag3 T=10,20"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 99 trägt die Adresse des Stacks (ve 99: 10.99.0.3) – es vom Uplink lag3 zu "
+                           u"entfernen"_s
+                           + Cut}
+            << QStringList();
+        QTest::newRow("management VLAN becomes untagged on the LAG")
+            << o << u"10.99.0.3"_s << false << u"lag3 U=99 T=10,20"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 99 trägt die Adresse des Stacks (ve 99: 10.99.0.3) – das untagged VLAN des "
+                           u"Uplinks lag3 von 1 auf 99 zu ändern"_s
+                           + Cut}
+            << QStringList();
+        QTest::newRow("a member on a unit the status lacks")
+            << o << u"10.99.0.3"_s << true << u"lag5 T=10,99"_s << QString() << QStringList()
+            << QStringList{u"Switch 2 ist nicht erreichbar (keine Ports im Port-Status) – Änderungen an 2/1/11 werden "
+                           u"nicht geplant"_s};
+        QTest::newRow("VLAN the LAG already carries, planned on an access port")
+            << o << u"10.99.0.3"_s << false << u"1/1/1 U=20"_s << QString() << QStringList() << QStringList();
+    }
+    void olderLags() { plans(); }
+
+    // Uplinks that do not announce themselves: a trunk in all VLANs without device tables, a
+    // router without capabilities, a server LAG that is no uplink by being one.
+    void quietUplinks_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("withStatus");
+        QTest::addColumn<QString>("wishes");
+        QTest::addColumn<QString>("specs");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("refusals");
+        const QString t = u"checks-trunk"_s;
+        const QString mgmt = u"ACHTUNG: VLAN 99 trägt die Adresse des Stacks (ve 99: 10.99.0.5) – "_s;
+        QTest::newRow("management VLAN off the trunk in all VLANs")
+            << t << u"10.99.0.5"_s << false << u"1/2/1 T=10,20,30"_s << QString()
+            << QStringList{mgmt + u"es vom Uplink 1/2/1 zu entfernen"_s + Cut,
+                           u"ACHTUNG: VLAN 99 wird vom Uplink 1/2/1 entfernt, aber die Ports 1/1/48 nutzen es noch."_s}
+            << QStringList();
+        QTest::newRow("management VLAN off the router's port")
+            << t << u"10.99.0.5"_s << false << u"1/2/2 T=10,20"_s << QString()
+            << QStringList{mgmt + u"es vom Uplink 1/2/2 zu entfernen"_s + Cut,
+                           u"ACHTUNG: VLAN 99 wird vom Uplink 1/2/2 entfernt, aber die Ports 1/1/48 nutzen es noch."_s}
+            << QStringList();
+        QTest::newRow("new VLAN tagged on the trunk")
+            << t << u"10.99.0.5"_s << false << u"1/2/1 T=10,20,30,60,99; 1/1/21 U=60"_s << u"new 60 Neu"_s
+            << QStringList() << QStringList();
+        QTest::newRow("VLAN only the server LAG carries, planned on an access port")
+            << t << u"10.99.0.5"_s << false << u"1/1/21 U=50"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 50 wird auf den Ports 1/1/21 geplant, aber kein Uplink des Stacks führt es."_s}
+            << QStringList();
+    }
+    void quietUplinks() { plans(); }
+
     void plans()
     {
         QFETCH(QString, fixture);
@@ -281,6 +350,53 @@ private Q_SLOTS:
                                                        << QMap<int, QString>{{50, u"ip address 10.50.0.20"_s}};
         QTest::newRow("management port only") << u"checks-managementport"_s << QString() << QMap<int, QString>();
     }
+
+    // Where the stack's address lives beyond ve blocks and the global line: a routed port of a
+    // router image, a switch image's management restricted to a VLAN.
+    void moreManagementPaths_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QMap<int, QString>>("vlans");
+        const QString telnet = u"ip address 10.1.1.21, telnet server enable vlan 20, snmp-server enable vlan 20"_s;
+        QTest::newRow("telnet and snmp restricted to VLAN 20, host on the address")
+            << u"checks-telnetvlan"_s << u"10.1.1.21"_s
+            << QMap<int, QString>{{1, u"ip address 10.1.1.21"_s}, {20, telnet}};
+        QTest::newRow("telnet and snmp restricted to VLAN 20, host unknown")
+            << u"checks-telnetvlan"_s << QString() << QMap<int, QString>{{1, u"ip address 10.1.1.21"_s}, {20, telnet}};
+        QTest::newRow("dynamic address on a routed port, host on it")
+            << u"checks-routedport"_s << u"10.20.0.17"_s
+            << QMap<int, QString>{{20, u"ethernet 1/2/1: 10.20.0.17"_s}};
+        QTest::newRow("dynamic address on a routed port, host unknown")
+            << u"checks-routedport"_s << QString()
+            << QMap<int, QString>{{20, u"ethernet 1/2/1: 10.20.0.17"_s}, {30, u"ve 30: 192.168.30.1"_s}};
+    }
+    void moreManagementPaths() { managementVlans(); }
+
+    void moreManagementPathsWarn_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("withStatus");
+        QTest::addColumn<QString>("wishes");
+        QTest::addColumn<QString>("specs");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QStringList>("refusals");
+        QTest::newRow("management VLAN of telnet removed from the uplink")
+            << u"checks-telnetvlan"_s << u"10.1.1.21"_s << false << u"1/3/1 T=10"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 20 trägt die Adresse des Stacks (ip address 10.1.1.21, telnet server enable "
+                           u"vlan 20, snmp-server enable vlan 20) – es vom Uplink 1/3/1 zu entfernen"_s
+                               + Cut,
+                           u"ACHTUNG: VLAN 20 wird vom Uplink 1/3/1 entfernt, aber die Ports 1/1/24 nutzen es noch."_s}
+            << QStringList();
+        QTest::newRow("routed port with the stack's address moved")
+            << u"checks-routedport"_s << u"10.20.0.17"_s << false << u"1/2/1 U=30"_s << QString()
+            << QStringList{u"ACHTUNG: VLAN 20 trägt die Adresse des Stacks (ethernet 1/2/1: 10.20.0.17) – es vom Uplink "
+                           u"1/2/1 zu entfernen"_s
+                           + Cut}
+            << QStringList();
+    }
+    void moreManagementPathsWarn() { plans(); }
 
     void managementVlans()
     {

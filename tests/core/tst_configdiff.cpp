@@ -383,6 +383,112 @@ interface ethernet 2/1/4
         QCOMPARE(commands, QStringList());
     }
 
+    // A VLAN that comes back brings its ve and spanning-tree lines; what hangs on the ve and the
+    // other lines of the block are named by the line.
+    void restoreVlanLines_data()
+    {
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QStringList>("notRestored");
+        const QString head = uR"(Current configuration:
+!
+ver 08.0.95hT213
+!
+stack unit 1
+  module 1 icx7450-48p-poe-management-module
+  module 2 icx7400-xgf-4port-40g-module
+!
+vlan 1 name DEFAULT-VLAN by port
+ spanning-tree 802-1w
+!
+vlan 10 name Clients by port
+ tagged ethe 1/2/1 
+ untagged ethe 1/1/1 to 1/1/4 
+ spanning-tree 802-1w
+!
+)"_s;
+        const QString mgmt = uR"(vlan 99 name "MGMT - Network Management" by port
+ tagged ethe 1/2/1 
+ untagged ethe 1/1/48 
+ router-interface ve 99
+ spanning-tree 802-1w priority 4096
+!
+)"_s;
+        const QString ve = uR"(interface ve 99
+ ip address 10.99.0.3 255.255.255.0
+ ip access-group 110 in
+!
+)"_s;
+        const QStringList restored{u"vlan 99 name \"MGMT - Network Management\" by port"_s, u"router-interface ve 99"_s,
+                                   u"spanning-tree 802-1w priority 4096"_s, u"exit"_s, u"vlan 99"_s,
+                                   u"tagged ethe 1/2/1"_s, u"untagged ethe 1/1/48"_s, u"exit"_s};
+        const auto veLine = [](const QString &Line) {
+            return u"VLAN 99: „%1“ wird nicht wiederhergestellt – die Zeile von „interface ve 99“ setzt das Programm "
+                   u"nicht"_s.arg(Line);
+        };
+        QTest::newRow("ve removed with the VLAN")
+            << head + mgmt + u"hostname ICX7450-OG\n!\n"_s + ve + u"end\n"_s << head + u"hostname ICX7450-OG\n!\nend\n"_s
+            << restored
+            << QStringList{veLine(u"ip address 10.99.0.3 255.255.255.0"_s), veLine(u"ip access-group 110 in"_s)};
+        QTest::newRow("ve still there, its access group gone")
+            << head + mgmt + ve + u"end\n"_s
+            << head + u"interface ve 99\n ip address 10.99.0.3 255.255.255.0\n!\nend\n"_s << restored
+            << QStringList{veLine(u"ip access-group 110 in"_s)};
+        QTest::newRow("ve taken by another VLAN")
+            << head + u"vlan 98 by port\n!\n"_s + mgmt + u"end\n"_s
+            << head + u"vlan 98 by port\n router-interface ve 99\n!\nend\n"_s
+            << QStringList{u"vlan 99 name \"MGMT - Network Management\" by port"_s,
+                           u"spanning-tree 802-1w priority 4096"_s, u"exit"_s, u"vlan 99"_s, u"tagged ethe 1/2/1"_s,
+                           u"untagged ethe 1/1/48"_s, u"exit"_s}
+            << QStringList{u"VLAN 99: „router-interface ve 99“ wird nicht wiederhergestellt – ve 99 gehört jetzt zu "
+                           u"VLAN 98"_s};
+        QTest::newRow("other lines of the block")
+            << head + u"vlan 50 name Kameras by port\n untagged ethe 1/1/20 \n no spanning-tree\n multicast passive\n"
+                      u" management-vlan\n!\nend\n"_s
+            << head + u"end\n"_s
+            << QStringList{u"vlan 50 name Kameras by port"_s, u"no spanning-tree"_s, u"exit"_s, u"vlan 50"_s,
+                           u"untagged ethe 1/1/20"_s, u"exit"_s}
+            << QStringList{u"VLAN 50: „multicast passive“ wird nicht wiederhergestellt – diese Zeile des VLANs setzt das "
+                           u"Programm nicht"_s,
+                           u"VLAN 50: „management-vlan“ wird nicht wiederhergestellt – diese Zeile des VLANs setzt das "
+                           u"Programm nicht"_s};
+    }
+    void restoreVlanLines()
+    {
+        QFETCH(QString, backup);
+        QFETCH(QString, current);
+        QFETCH(QStringList, commands);
+        QFETCH(QStringList, notRestored);
+        const TSwitchState backupState = Parse(backup);
+        const TSwitchState currentState = Parse(current);
+        const TRestorePlan plan = PlanRestore(backupState, currentState);
+        QCOMPARE(plan.NotRestored, notRestored);
+        QStringList got, errors;
+        PlanChanges(currentState, plan.Desired, plan.Specs, got, errors);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(got, commands);
+        // Applied, the VLAN's block holds the lines again and nothing is left to send.
+        const TSwitchState restored = Restored(currentState, plan);
+        for (const QString &line : commands)
+            if (line.startsWith(u"router-interface"_s) || line.contains(u"spanning-tree"_s))
+                QVERIFY2(restored.Vlans.value(plan.Specs.front().Vid).Lines.contains(line), qPrintable(line));
+        QStringList again;
+        PlanChanges(restored, plan.Desired, plan.Specs, again, errors);
+        QCOMPARE(again, QStringList());
+    }
+
+    // Lines the planner would write into a new VLAN block are only its ve and spanning tree.
+    void vlanLinesOtherThanVeAndSpanningTreeRefused()
+    {
+        QStringList commands, errors;
+        TVlanSpec spec{60, u"Neu"_s, false, {u"router-interface ve 60"_s, u"ip address 10.0.0.1/24"_s}};
+        PlanChanges(Parse(u"vlan 1 name DEFAULT-VLAN by port\n!\n"_s), {}, {spec}, commands, errors);
+        QCOMPARE(commands, QStringList());
+        QCOMPARE(errors, QStringList{u"VLAN 60: Die Zeile „ip address 10.0.0.1/24“ wird nicht geschrieben – das Programm "
+                                     u"setzt im VLAN nur router-interface und spanning-tree"_s});
+    }
+
     void restoreWishesTheBackupsValues()
     {
         const TRestorePlan plan = PlanRestore(Parse(BackupConfig), Parse(CurrentConfig));

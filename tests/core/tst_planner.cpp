@@ -1,6 +1,7 @@
 // The change planner and the judgement of switch answers.
 #include "core/planner.h"
 #include "core/runningconfig.h"
+#include "core/textcodec.h"
 #include "switchrules.h"
 #include "testregistry.h"
 
@@ -84,6 +85,15 @@ interface ethernet 1/1/21
  port-name Core A
 !
 )"_s;
+
+// Firmware before 08.0.50: LAG blocks with "deploy", VLAN blocks that list the member ports.
+// lag3 (1/1/21, 2/1/21) tagged in 10, 20 and 99; lag5 (1/1/11, 2/1/11) untagged in 20 and
+// tagged in 10; lag6's members disagree (only 1/1/13 is tagged in 10); lag7's primary 1/1/15
+// is in dual mode with VLAN 20 untagged, its secondary 2/1/15 shares it.
+QString OlderLagConfig()
+{
+    return ReadTextFile(QStringLiteral(TALMERO_TEST_DATA "/olderlag-running-config.txt"));
+}
 
 // The same configuration as a reader that knows neither LAG blocks, dual mode nor
 // "no untagged" sees it.
@@ -480,6 +490,87 @@ private Q_SLOTS:
             << TPortKeys{P(1, 1, 1), P(1, 1, 2)};
     }
     void lockedPorts() { plan(); }
+
+    // The refusal of a dual-mode port names the VLAN of its dual-mode line, also where no VLAN
+    // block lists the port there (the reader then still counts it in the default VLAN).
+    void dualModeRefusalNamesItsVlan()
+    {
+        const TSwitchState state = Parse(u"vlan 1 name DEFAULT-VLAN by port\n!\nvlan 20 by port\n tagged ethe 1/1/9 \n!\n"
+                                         u"interface ethernet 1/1/9\n port-name AP-Flur\n dual-mode  415\n!\n"_s);
+        QCOMPARE(state.UntaggedOf(P(1, 1, 9)), 1);
+        QStringList commands, errors;
+        PlanChanges(state, {Port(P(1, 1, 9), 20)}, {}, commands, errors);
+        QCOMPARE(errors, QStringList{u"1/1/9: Port im Dual-Mode (untagged VLAN 415) – VLAN-Änderungen an diesem Port "
+                                     u"können nicht geplant werden"_s});
+        QCOMPARE(commands, QStringList());
+    }
+
+    // Older firmware's LAG rows: lines for every member port, or a refusal.
+    void olderLags_data()
+    {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<TWishes>("wishes");
+        QTest::addColumn<TSpecs>("specs");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<TPortKeys>("changed");
+        const QString O = OlderLagConfig();
+        const TSpecs none;
+        const QStringList ok;
+        QTest::newRow("management VLAN taken off the LAG")
+            << O << TWishes{PortT(Lag(3), 0, {10, 20})} << none
+            << QStringList{u"vlan 99"_s, u"no tagged ethe 1/1/21 ethe 2/1/21"_s, u"exit"_s} << ok << TPortKeys{Lag(3)};
+        QTest::newRow("untagged VLAN moved, a tagged one added")
+            << O << TWishes{PortT(Lag(5), 30, {10, 99})} << none
+            << QStringList{u"vlan 20"_s, u"no untagged ethe 1/1/11 ethe 2/1/11"_s, u"exit"_s, u"vlan 30"_s,
+                           u"untagged ethe 1/1/11 ethe 2/1/11"_s, u"exit"_s, u"vlan 99"_s,
+                           u"tagged ethe 1/1/11 ethe 2/1/11"_s, u"exit"_s}
+            << ok << TPortKeys{Lag(5)};
+        QTest::newRow("members wished as their LAG add no lines")
+            << O << TWishes{PortT(P(1, 1, 11), 30, {10, 99}), PortT(Lag(5), 30, {10, 99}), PortT(P(2, 1, 11), 30, {10, 99})}
+            << none
+            << QStringList{u"vlan 20"_s, u"no untagged ethe 1/1/11 ethe 2/1/11"_s, u"exit"_s, u"vlan 30"_s,
+                           u"untagged ethe 1/1/11 ethe 2/1/11"_s, u"exit"_s, u"vlan 99"_s,
+                           u"tagged ethe 1/1/11 ethe 2/1/11"_s, u"exit"_s}
+            << ok << TPortKeys{Lag(5)};
+        QTest::newRow("a member wished apart from its LAG")
+            << O << TWishes{PortT(Lag(5), 30, {10}), PortT(P(2, 1, 11), 20, {})} << none << QStringList{}
+            << QStringList{u"2/1/11: Port ist Mitglied von lag5 – VLANs und Name gehören zur LAG und können nicht am "
+                           u"einzelnen Port geändert werden"_s}
+            << TPortKeys{Lag(5)};
+        QTest::newRow("back to the default VLAN")
+            << O << TWishes{Port(Lag(5), 1)} << none
+            << QStringList{u"vlan 20"_s, u"no untagged ethe 1/1/11 ethe 2/1/11"_s, u"exit"_s} << ok << TPortKeys{Lag(5)};
+        QTest::newRow("LAG as read") << O << TWishes{PortT(Lag(3), 1, {10, 20, 99}), PortT(Lag(5), 20, {10})} << none
+                                     << QStringList{} << ok << TPortKeys{};
+        QTest::newRow("members disagree")
+            << O << TWishes{PortT(Lag(6), 0, {})} << none << QStringList{}
+            << QStringList{u"Die Ports des LAG lag6 (1/1/13-14) liegen in verschiedenen VLANs – bitte zuerst angleichen"_s}
+            << TPortKeys{};
+        QTest::newRow("dual mode on the primary")
+            << O << TWishes{PortT(Lag(7), 10, {20})} << none << QStringList{}
+            << QStringList{u"lag7: Port im Dual-Mode (untagged VLAN 20) – VLAN-Änderungen an diesem Port können nicht "
+                           u"geplant werden"_s}
+            << TPortKeys{};
+        QTest::newRow("secondary member in the primary's dual mode")
+            << O << TWishes{Port(P(2, 1, 15), 10)} << none << QStringList{}
+            << QStringList{u"2/1/15: Port ist Mitglied von lag7 – VLANs und Name gehören zur LAG und können nicht am "
+                           u"einzelnen Port geändert werden"_s}
+            << TPortKeys{};
+        QTest::newRow("name of an older LAG")
+            << O << TWishes{Named(Port(Lag(3), 0), u"Core"_s)} << none << QStringList{}
+            << QStringList{u"lag3: Die Portnamen eines LAG älterer Firmware stehen im LAG-Block – der Name kann hier "
+                           u"nicht geändert werden"_s}
+            << TPortKeys{};
+        QTest::newRow("the refused LAG leaves the others planned")
+            << O << TWishes{PortT(Lag(6), 0, {}), PortT(Lag(3), 0, {10, 20, 30})} << none << QStringList{}
+            << QStringList{u"Die Ports des LAG lag6 (1/1/13-14) liegen in verschiedenen VLANs – bitte zuerst angleichen"_s}
+            << TPortKeys{Lag(3)};
+        QTest::newRow("deleting a VLAN the LAG carries")
+            << O << TWishes{PortT(Lag(3), 0, {10, 20})} << TSpecs{Delete(99)} << QStringList{u"no vlan 99"_s} << ok
+            << TPortKeys{Lag(3)};
+    }
+    void olderLags() { plan(); }
 
     // Wishes that leave the locked ports alone plan byte for byte as they did before the
     // reader knew LAG blocks, dual mode and "no untagged"; the locked ports' wishes as read

@@ -249,6 +249,44 @@ private Q_SLOTS:
             QVERIFY2(s->KnownPorts.Has(p), qPrintable(PortToStr(p)));
     }
 
+    // Firmware before 08.0.50: a LAG's VLANs are its members', as the switch's "show vlan"
+    // lists them; the primary's dual mode holds for the secondary members.
+    void olderLagStack()
+    {
+        const auto s = Fixture("olderlag-running-config.txt");
+        for (int lag : {3, 5, 6, 7})
+            QVERIFY2(s->Lags[lag].MembersCarryVlans, qPrintable(QString::number(lag)));
+        QCOMPARE(s->UntaggedOf(Lag(3)), 1);
+        QCOMPARE(s->TaggedOf(Lag(3)), (TVlanIds{10, 20, 99}));
+        QCOMPARE(s->UntaggedOf(Lag(5)), 20);
+        QCOMPARE(s->TaggedOf(Lag(5)), TVlanIds{10});
+        QCOMPARE(s->TaggedOf(Lag(6)), TVlanIds{10}); // the primary's
+        QCOMPARE(s->TaggedOf(P(1, 1, 14)), TVlanIds{});
+        for (TPortKey p : {Lag(7), P(1, 1, 15), P(2, 1, 15)}) {
+            QCOMPARE(s->DualMode.value(p), 20);
+            QCOMPARE(s->UntaggedOf(p), 20);
+            QCOMPARE(s->TaggedOf(p), TVlanIds{10});
+        }
+        const TPortVlanIndex index = s->BuildPortVlanIndex();
+        for (TPortKey p : {Lag(3), Lag(5), Lag(7), P(2, 1, 15)}) {
+            QCOMPARE(s->UntaggedOf(index, p), s->UntaggedOf(p));
+            QCOMPARE(index.Tagged.value(p), s->TaggedOf(p));
+        }
+        // The VLAN blocks themselves name the members, never the LAG.
+        QCOMPARE(s->TaggedMembers(99), (TPortKeys{P(1, 1, 21), P(2, 1, 21)}));
+        QCOMPARE(s->UntaggedMembers(20), (TPortKeys{P(1, 1, 11), P(1, 1, 15), P(2, 1, 11), P(2, 1, 15), Lag(5), Lag(7)}));
+
+        // Newer LAGs, also with "deploy" where the VLAN blocks name the LAG, stay as they are.
+        for (const char *fixture : {"lag-running-config.txt", "checks-ve-running-config.txt"}) {
+            const auto newer = Fixture(fixture);
+            for (const TLagInfo &lag : std::as_const(newer->Lags))
+                QVERIFY2(!lag.MembersCarryVlans, fixture);
+        }
+        const auto legacy = Fixture("legacy-running-config.txt");
+        QCOMPARE(legacy->TaggedOf(Lag(3)), (TVlanIds{20, 30, 415}));
+        QVERIFY(legacy->Lags[4].MembersCarryVlans); // not deployed: its members still carry its VLANs
+    }
+
     // Newer firmware: VLAN blocks name the LAG, a LAG used nowhere else, a range stanza; LF
     // line ends with trailing blanks and no final line feed.
     void newerLagStack()

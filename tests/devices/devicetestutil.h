@@ -19,8 +19,9 @@ inline QString DescribeDevice(const Kelmar::TPortDevice &D)
 
 inline QString DescribeNeighbor(const Kelmar::TLldpNeighbor &N)
 {
-    return QStringList{N.ChassisId, N.PortId, N.PortDesc, N.SysName, N.SysDesc, N.Capabilities, N.MgmtIp}
-        .join(u'|');
+    // The enabled capabilities only where the neighbour sent them.
+    return QStringList{N.ChassisId, N.PortId, N.PortDesc, N.SysName, N.SysDesc, N.Capabilities, N.MgmtIp}.join(u'|')
+        + (N.EnabledCapabilities.isEmpty() ? QString() : u"|enabled "_s + N.EnabledCapabilities);
 }
 
 // Every port in key order: its devices in list order, then its neighbours in list order.

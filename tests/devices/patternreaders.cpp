@@ -215,6 +215,7 @@ void PatternLldpDetail(const QString &Text, TDeviceMap &Map)
         SysDesc,
         Capabilities,
         MgmtIp,
+        Enabled,
         Value,
     };
     static const QRegularExpression lldpLine(
@@ -222,7 +223,8 @@ void PatternLldpDetail(const QString &Text, TDeviceMap &Map)
         u"Local port\\s*:\\s*(\\S+)"
         u"|(Neighbor)\\s*:"
         u"|\\+?\\s*(?:(Chassis ID \\([^)]*\\))|(Port ID \\([^)]*\\))|(Port description)|(System name)"
-        u"|(System description)|(System capabilities)|(Management address \\(IPv4\\)))\\s*:\\s*(.*)$"
+        u"|(System description)|(System capabilities)|(Management address \\(IPv4\\))|(Enabled capabilities))"
+        u"\\s*:\\s*(.*)$"
         u")"_s,
         QRegularExpression::CaseInsensitiveOption);
 
@@ -238,8 +240,8 @@ void PatternLldpDetail(const QString &Text, TDeviceMap &Map)
     };
 
     ForEachLine(Text, [&](QStringView line) {
-        // Lines that fit no kind: continuation lines of long values, time to live, enabled
-        // capabilities, IPv6 addresses, other TLVs.
+        // Lines that fit no kind: continuation lines of long values, time to live, IPv6
+        // addresses, other TLVs.
         const QRegularExpressionMatch m = lldpLine.match(line);
         if (!m.hasMatch())
             return;
@@ -256,7 +258,7 @@ void PatternLldpDetail(const QString &Text, TDeviceMap &Map)
             return;
         }
         int field = ChassisId;
-        while (field < MgmtIp && !m.hasCaptured(field))
+        while (field < Enabled && !m.hasCaptured(field))
             ++field;
         const QString value = StripQuotes(m.captured(Value));
         switch (TGroup(field)) {
@@ -272,6 +274,7 @@ void PatternLldpDetail(const QString &Text, TDeviceMap &Map)
         case SysName: neighbor.SysName = value; break;
         case SysDesc: neighbor.SysDesc = value; break;
         case Capabilities: neighbor.Capabilities = value; break;
+        case Enabled: neighbor.EnabledCapabilities = value; break;
         case MgmtIp:
             if (neighbor.MgmtIp.isEmpty())
                 neighbor.MgmtIp = value;

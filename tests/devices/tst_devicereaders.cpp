@@ -299,7 +299,7 @@ private Q_SLOTS:
         const QStringList expected{
             u"1/1/1 dev d4c1.9e8f.1108 vlan=1 ip=10.10.10.1 type=Static"_s,
             u"1/1/1 lldp 609c.9f31.afe0|GigabitEthernet1/0/1|GigabitEthernet1/0/1|core-sw|"
-            u"Cisco IOS Software, C3750E Software (C3750E-UNIVERSALK9-M),|bridge, router|10.0.0.2"_s,
+            u"Cisco IOS Software, C3750E Software (C3750E-UNIVERSALK9-M),|bridge, router|10.0.0.2|enabled bridge, router"_s,
             u"1/1/3 dev cc4e.246d.8d00 vlan=10 ip=10.0.0.5, 10.0.0.6 type=Dynamic"_s,
             u"1/1/3 dev 0024.a8f0.1b99 vlan=10 ip= type=Dynamic"_s,
             u"1/1/5 dev 0024.a8f0.1b22 vlan=30 ip= type=Dynamic"_s,

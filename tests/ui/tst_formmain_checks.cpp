@@ -41,7 +41,9 @@ private Q_SLOTS:
         QCOMPARE(PortColumnDef(pcUplink).Header, u"Uplink"_s);
         QCOMPARE(Data(w, Lag(1), pcUplink).toString(), u"LAG"_s);
         QCOMPARE(Data(w, P(1, 2, 1), pcUplink).toString(), u"Mitglied von lag1"_s);
-        QCOMPARE(Data(w, Lag(1), pcPort, Qt::ToolTipRole).toString(), u"Uplink – LAG"_s);
+        // The hover names every piece of evidence, the LAG's own and its members'.
+        QCOMPARE(Data(w, Lag(1), pcPort, Qt::ToolTipRole).toString(),
+                 u"Uplink – LAG\ntagged in 4 von 4 VLANs\nPortname „Core Uplink“\n1/2/1: LLDP: core-sw (bridge, router)"_s);
         QCOMPARE(Data(w, P(2, 2, 1), pcSollU, Qt::ToolTipRole).toString(), u"Uplink – Mitglied von lag1"_s);
         // The access point at 1/1/2 announces "bridge, WLAN access point": an end device.
         QCOMPARE(Data(w, P(1, 1, 2), pcUplink).toString(), QString());

@@ -683,6 +683,7 @@ private:
     void ConnectPreviewPane();
     // ==== end of preview and apply ====
     QMap<TPortKey, QString> FUplinks; // of the shown stack (formmain_checks.cpp)
+    QMap<TPortKey, QStringList> FUplinkEvidence; // what each of FUplinks rests on
 
     // ==== the apply job (formmain_applyrun.cpp) ====
     // One stack of an apply, filled on the window's thread. "Anwenden" runs one job,

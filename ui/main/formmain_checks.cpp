@@ -22,7 +22,9 @@ TApplyCheckOptions TFormMain::CheckOptionsOf(const TSiteStack *Stack)
 
 void TFormMain::RefreshUplinks()
 {
-    FUplinks = FPlan.HasState() ? FindUplinks(*FPlan.State(), UplinkHintsOf(FDevices), FSettingsFile.Settings().UplinkMacCount)
+    FUplinkEvidence.clear();
+    FUplinks = FPlan.HasState() ? FindUplinks(*FPlan.State(), UplinkHintsOf(FDevices), FSettingsFile.Settings().UplinkMacCount,
+                                              &FUplinkEvidence)
                       : QMap<TPortKey, QString>();
 }
 

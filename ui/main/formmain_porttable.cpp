@@ -251,6 +251,7 @@ void TFormMain::RefreshPortGrid()
     source.GroupOf = [this](TPortKey Port) { return GroupOfPort(Port); };
     RefreshUplinks();
     source.Uplinks = &FUplinks;
+    source.UplinkEvidence = &FUplinkEvidence;
     FPortModel->Reset(source, FPortOrder, FSortCol[ctPorts], FSortDesc[ctPorts]);
     FPortOrder = FPortModel->Order();
     if (FPortOrder.removeIf([this](int RowIndex) { return !PassesPortFilter(RowIndex); }) > 0)

@@ -389,8 +389,13 @@ QVariant TPortTableModel::data(const QModelIndex &Index, int Role) const
     case Qt::BackgroundRole:
         return Tint(FSource.Rows->at(rowIndex), Index.column());
     case Qt::ToolTipRole: {
-        const QString uplink = UplinkOf(FSource.Rows->at(rowIndex));
-        return uplink.isEmpty() ? QVariant() : QVariant(u"Uplink – "_s + uplink);
+        const TPortRow &row = FSource.Rows->at(rowIndex);
+        const QString uplink = UplinkOf(row);
+        if (uplink.isEmpty())
+            return {};
+        // Every piece of evidence, one a line: why the checks treat the port as an uplink.
+        const QStringList evidence = FSource.UplinkEvidence ? FSource.UplinkEvidence->value(row.Port) : QStringList();
+        return QVariant(u"Uplink – "_s + (evidence.isEmpty() ? uplink : evidence.join(u"\n"_s)));
     }
     case SortKeyRole:
         return SortKey(rowIndex, Index.column());

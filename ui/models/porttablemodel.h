@@ -49,6 +49,7 @@ struct TPortTableSource {
     std::function<QString(int)> VlanLabel;
     std::function<const TSiteGroup *(TPortKey)> GroupOf; // null without group
     const QMap<TPortKey, QString> *Uplinks = nullptr;    // uplink -> why it is one
+    const QMap<TPortKey, QStringList> *UplinkEvidence = nullptr; // uplink -> all it rests on, for the hover
 };
 
 class TPortTableModel : public QAbstractTableModel {
