@@ -123,7 +123,17 @@ private Q_SLOTS:
         const QString backup = ReadData(u"secrets-config.txt"_s);
         const auto plain = ParseRunningConfig(backup);
         const auto masked = ParseRunningConfig(MaskConfigSecrets(backup));
-        QVERIFY(*plain == *masked);
+        // Lines kept as written (a ve's block) show the mark where the switch holds a secret.
+        TSwitchState expected = *plain;
+        const auto maskLines = [](QStringList &Lines) {
+            for (QString &line : Lines)
+                line = MaskConfigSecrets(line);
+        };
+        for (QStringList &lines : expected.VeLines)
+            maskLines(lines);
+        for (TVlanInfo &vlan : expected.Vlans)
+            maskLines(vlan.Lines);
+        QVERIFY(expected == *masked);
 
         // The switch now: VLAN 30 gone, VLAN 40 new, ports moved, a port renamed.
         QString now = backup;
