@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32 // Windows protects with DPAPI, without libsodium
 #include <sodium.h>
+#endif
 #include <sys/stat.h>
 
 using namespace Kelmar;
@@ -172,6 +174,7 @@ private Q_SLOTS:
         QVERIFY(!UnprotectBytes(blob, data, key));
     }
 
+#ifndef _WIN32
     // The fixed 16-byte entropy is bound to every blob as associated data and must never change.
     void entropyIsBound()
     {
@@ -193,6 +196,7 @@ private Q_SLOTS:
         QCOMPARE(open("Kelmar#Secret@17"), QByteArray("<fails>"));
         QCOMPARE(open(""), QByteArray("<fails>"));
     }
+#endif
 
     void missingOrDamagedKeyFile_data()
     {

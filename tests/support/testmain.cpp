@@ -18,6 +18,7 @@
 #else
 #include <QApplication>
 #endif
+#include <QDir>
 #include <QFile>
 #include <QMetaMethod>
 #include <QTest>
@@ -119,7 +120,16 @@ QByteArray OffscreenPlatform()
                < 0)
         return "offscreen";
     file.close();
+#ifdef Q_OS_WIN
+    // The platform's options are split at colons, so a drive letter would cut the name: the
+    // file is named relative to the working folder (absolute only on another drive).
+    const QString relative = QDir::current().relativeFilePath(config);
+    if (relative.contains(u':'))
+        return "offscreen";
+    return "offscreen:configfile=" + QFile::encodeName(relative);
+#else
     return "offscreen:configfile=" + QFile::encodeName(config);
+#endif
 }
 #endif
 
