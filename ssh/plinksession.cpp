@@ -158,7 +158,7 @@ QString DefaultPlinkPath()
         const QString folder = qEnvironmentVariable(root);
         const QString installed = QDir(folder).filePath(u"PuTTY/plink.exe"_s);
         if (!folder.isEmpty() && QFileInfo::exists(installed))
-            return QDir::toNativeSeparators(installed);
+            return installed;
     }
 #else
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"plink"_s);
