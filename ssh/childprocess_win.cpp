@@ -407,11 +407,21 @@ qsizetype TChildProcess::Read(char *Buffer, qsizetype Size)
         if (!::ReadFile(pipe, Buffer, want, &n, &ov)) {
             if (::GetLastError() != ERROR_IO_PENDING)
                 return 0; // broken pipe: every writer has closed its end
-            const HANDLE handles[2] = {FImpl->ReadEvent, FImpl->CancelEvent};
-            if (::WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            // The child's end also counts as closed once the child has ended: a terminated
+            // child's handle has been seen to linger under Wine, which would block here.
+            const HANDLE handles[3] = {FImpl->ReadEvent, FImpl->CancelEvent, FImpl->Process.hProcess};
+            const DWORD woken = ::WaitForMultipleObjects(3, handles, FALSE, INFINITE);
+            if (woken != WAIT_OBJECT_0) {
                 ::CancelIoEx(pipe, &ov);
-                ::GetOverlappedResult(pipe, &ov, &n, TRUE);
-                return 0;
+                if (!::GetOverlappedResult(pipe, &ov, &n, TRUE))
+                    n = 0;
+                if (n > 0)
+                    return qsizetype(n); // completed meanwhile
+                DWORD available = 0;
+                if (woken == WAIT_OBJECT_0 + 1 || !::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)
+                    || available == 0)
+                    return 0;
+                continue; // what the ended child wrote is still read
             }
             if (!::GetOverlappedResult(pipe, &ov, &n, FALSE))
                 return 0;
@@ -435,6 +445,8 @@ bool TChildProcess::WaitForReadable(int TimeoutMs)
         DWORD available = 0;
         if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available > 0)
             return true; // data, or the end of the output: Read would not block
+        if (::WaitForSingleObject(FImpl->Process.hProcess, 0) == WAIT_OBJECT_0)
+            return true; // the child has ended: Read returns the end at once
         if (TimeoutMs >= 0 && steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(milliseconds(2));
@@ -444,7 +456,8 @@ bool TChildProcess::WaitForReadable(int TimeoutMs)
 bool TChildProcess::Write(const QByteArray &Data)
 {
     HANDLE pipe = FImpl->StdinWrite;
-    if (!pipe)
+    // An ended child reads no more, even while its end of the pipe still lingers (Wine).
+    if (!pipe || ::WaitForSingleObject(FImpl->Process.hProcess, 0) == WAIT_OBJECT_0)
         return false;
     qsizetype done = 0;
     while (done < Data.size()) {

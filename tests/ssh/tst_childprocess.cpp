@@ -52,6 +52,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::newRow("blanks and quotes") << QStringList{u"a b"_s, u"\"q\""_s, u"'s'"_s};
         QTest::newRow("shell characters") << QStringList{u"$HOME"_s, u"`id`"_s, u"x;y|z"_s, u"*"_s};
+        QTest::newRow("cmd characters") << QStringList{u"%PATH%"_s, u"a^b"_s, u"x&y"_s, u"<in>"_s, u"!v!"_s};
         QTest::newRow("umlaut and empty") << QStringList{u"Büro"_s, QString()};
         // Backslashes are literal except before a quote, where the quoting doubles them.
         QTest::newRow("backslashes") << QStringList{u"C:\\Program Files\\"_s, u"a\\\"b"_s, u"\\"_s,
