@@ -1,8 +1,22 @@
-# kelmar_library(<name> <deps...>): one static library from every source of the calling folder.
+# kelmar_platform_sources(<list variable>): drops the sources of the other platform. A source
+# named *_posix.cpp is built only on POSIX systems, one named *_win.cpp only on Windows.
+function(kelmar_platform_sources var)
+  set(sources ${${var}})
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# kelmar_library(<name> <deps...>): one static library from every source of the calling folder,
+# for this platform (kelmar_platform_sources).
 function(kelmar_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  kelmar_platform_sources(sources)
   if(sources)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${name} STATIC ${sources} ${headers})
@@ -24,6 +38,7 @@ function(kelmar_test label)
     set(support ${TALMERO_TEST_SUPPORT})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  kelmar_platform_sources(sources)
   if(NOT sources)
     return()
   endif()

@@ -153,9 +153,22 @@ QStringList LoginArguments(const TSshParams &Params, const QString &KeyForPlink)
 
 QString DefaultPlinkPath()
 {
+#ifdef Q_OS_WIN
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"plink.exe"_s);
+    if (QFileInfo::exists(beside))
+        return beside;
+    // PuTTY's own setup installs into its folder under the program files.
+    for (const char *root : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
+        const QString folder = qEnvironmentVariable(root);
+        const QString installed = QDir(folder).filePath(u"PuTTY/plink.exe"_s);
+        if (!folder.isEmpty() && QFileInfo::exists(installed))
+            return installed;
+    }
+#else
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(u"plink"_s);
     if (QFileInfo::exists(beside))
         return beside;
+#endif
     const QString onPath = QStandardPaths::findExecutable(u"plink"_s);
     if (!onPath.isEmpty())
         return onPath;

@@ -4,6 +4,7 @@
 // can be cancelled until its first configuration command and not after.
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
+#include "loopbacksockets.h"
 #include "settings/inifile.h"
 #include "sites/sitefile.h"
 #include "testregistry.h"
@@ -18,10 +19,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Kelmar;
 using namespace KelmarTest;
@@ -62,7 +59,7 @@ class TSilentPort {
 public:
     TSilentPort()
     {
-        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        FSocket = OpenTcpSocket();
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -74,7 +71,7 @@ public:
     ~TSilentPort()
     {
         if (FSocket >= 0)
-            ::close(FSocket);
+            CloseSocket(FSocket);
     }
     int Port() const { return FPort; }
 

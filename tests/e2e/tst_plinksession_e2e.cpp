@@ -2,6 +2,7 @@
 // Commands, pages, host keys, time-outs, dropped connections and the password's way to
 // plink (logging in: tst_plinklogin_e2e.cpp).
 #include "core/switchcli.h"
+#include "loopbacksockets.h"
 #include "plinke2ekit.h"
 #include "simssh.h"
 #include "ssh/plinksession.h"
@@ -14,10 +15,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Kelmar;
 using namespace KelmarTest;
@@ -419,7 +416,7 @@ private Q_SLOTS:
         // A port the system just handed out and that is closed again: connecting is refused.
         int port = 0;
         {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int fd = KelmarTest::OpenTcpSocket();
             QVERIFY(fd >= 0);
             sockaddr_in addr{};
             addr.sin_family = AF_INET;
@@ -427,7 +424,7 @@ private Q_SLOTS:
             socklen_t len = sizeof addr;
             const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
                 && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0;
-            ::close(fd);
+            KelmarTest::CloseSocket(fd);
             QVERIFY(bound);
             port = ntohs(addr.sin_port);
         }
@@ -452,7 +449,7 @@ private Q_SLOTS:
     // message says so without an empty "Letzte Ausgabe:".
     void silentHostTimesOutWithoutOutput()
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int fd = KelmarTest::OpenTcpSocket();
         QVERIFY(fd >= 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -474,7 +471,7 @@ private Q_SLOTS:
             c = CatchSsh([&] { session.Open(); });
             session.Close();
         }
-        ::close(fd);
+        KelmarTest::CloseSocket(fd);
         QVERIFY(listening);
         QVERIFY(c.Raised && !c.HostKeyError);
         QCOMPARE(c.Message, u"Zeitüberschreitung beim Warten auf den Switch (keine Ausgabe)."_s);

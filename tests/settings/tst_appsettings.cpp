@@ -1,5 +1,6 @@
 // The settings file the window owns: defaults, every key's round trip, the column rules,
 // the start skin, the password maps and their persistence, legacy keys, failing saves.
+#include "platformlines.h"
 #include "settings/appsettings.h"
 #include "settings/inifile.h"
 #include "settings/secrets.h"
@@ -12,6 +13,7 @@
 
 using namespace Kelmar;
 using namespace Qt::StringLiterals;
+using KelmarTest::PlatformLines;
 
 namespace {
 const QString DefaultPlink = u"/opt/kelmar/plink"_s;
@@ -108,8 +110,15 @@ private Q_SLOTS:
         }
         TEnv noRedirect("TALMERO_CONFIG_DIR", QByteArray());
         TEnv noOldRedirect("KELMAR_CONFIG_DIR", QByteArray());
+#ifdef Q_OS_WIN
+        // The user's roaming application data.
+        const QString roaming = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+        QVERIFY(!roaming.isEmpty());
+        QCOMPARE(SettingsFileName(), roaming + u"/KelmarConfig/settings.ini"_s);
+#else
         TEnv xdg("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(u"xdg"_s)));
         QCOMPARE(SettingsFileName(), dir.filePath(u"xdg/KelmarConfig/settings.ini"_s));
+#endif
     }
 
     void roundTrip_data()
@@ -177,7 +186,7 @@ private Q_SLOTS:
         snapshot.PortColumns = {{7, 2}, -1, false};
         snapshot.VlanColumns = {{}, 1, true};
         QVERIFY(settings.Save(snapshot));
-        QCOMPARE(QString::fromUtf8(FileBytes(f.FileName)),
+        QCOMPARE(QString::fromUtf8(FileBytes(f.FileName)), PlatformLines(
                  u"[ssh]\n"
                  u"plink=C:\\Program Files\\PuTTY\\plink.exe\n"
                  u"savepasswords=1\n"
@@ -197,7 +206,7 @@ private Q_SLOTS:
                  u"ports2_sortdesc=0\n"
                  u"vlans_hidden=\n"
                  u"vlans_sort=1\n"
-                 u"vlans_sortdesc=1\n"_s);
+                 u"vlans_sortdesc=1\n"_s));
         // Nothing but the settings file and the key file it may need: no temporary files.
         QStringList files = QDir(QFileInfo(f.FileName).absolutePath()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(files, QStringList{u"settings.ini"_s});
@@ -339,7 +348,7 @@ private Q_SLOTS:
 
         settings.Settings().UplinkMacCount = 35;
         QVERIFY(settings.Save(TSettingsSnapshot{}));
-        QVERIFY(QString::fromUtf8(FileBytes(f.FileName)).contains(u"\nuplinkmacs=35\n"_s));
+        QVERIFY(QString::fromUtf8(FileBytes(f.FileName)).contains(PlatformLines(u"\nuplinkmacs=35\n"_s)));
         TSettingsFile again = f.Open();
         again.Load(skDark, 10, 4);
         QCOMPARE(again.Settings().UplinkMacCount, 35);
@@ -373,7 +382,7 @@ private Q_SLOTS:
 
         settings.Settings().ParallelSessions = 12;
         QVERIFY(settings.Save(TSettingsSnapshot{}));
-        QVERIFY(QString::fromUtf8(FileBytes(f.FileName)).contains(u"\nparallel=12\n"_s));
+        QVERIFY(QString::fromUtf8(FileBytes(f.FileName)).contains(PlatformLines(u"\nparallel=12\n"_s)));
         TSettingsFile again = f.Open();
         again.Load(skDark, 10, 4);
         QCOMPARE(again.Settings().ParallelSessions, 12);
@@ -521,6 +530,7 @@ private Q_SLOTS:
         settings.SetPassword(u"A"_s, u"a"_s);
         QVERIFY(!settings.Save({}));
 
+#ifndef Q_OS_WIN // DPAPI needs no key file
         TFixture g;
         QVERIFY(QDir().mkpath(g.Dir.filePath(u"KelmarConfig/settings.key"_s))); // a folder as key file
         TSettingsFile blocked = g.Open();
@@ -529,6 +539,7 @@ private Q_SLOTS:
         QVERIFY(!blocked.Save({}));
         QCOMPARE(g.Ini().ReadString(u"ssh"_s, u"plink"_s), u"C:\\plink.exe"_s);
         QVERIFY(!g.Ini().ValueExists(u"secrets"_s, u"pw_A"_s));
+#endif
     }
 
     // An unreadable settings file (here: a folder) at start leaves the defaults in force.
@@ -596,6 +607,7 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadString(u"ssh"_s, u"host"_s), u"sw1"_s);
     }
 
+#ifndef _WIN32 // a key file exists only where there is no DPAPI
     // An old password that cannot be read here (its key file is gone) is neither copied nor
     // deleted; a readable one beside it still moves.
     void legacyPasswordKeptWhenUnreadable()
@@ -613,6 +625,7 @@ private Q_SLOTS:
         QCOMPARE(settings.EnablePws().value(u"S"_s), u"alt-en"_s);
         QCOMPARE(f.Ini().ReadSection(u"secrets"_s), (QStringList{u"password"_s, u"en_S"_s, u"bd_S_S"_s}));
     }
+#endif
 };
 
 TALMERO_TEST(TestAppSettings)

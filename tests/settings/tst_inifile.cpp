@@ -1,5 +1,6 @@
 // The plain INI file: reading, verbatim writing, preserving other lines, atomic saving.
 #include "core/errors.h"
+#include "platformlines.h"
 #include "settings/inifile.h"
 #include "testregistry.h"
 
@@ -12,6 +13,7 @@
 
 using namespace Kelmar;
 using namespace Qt::StringLiterals;
+using KelmarTest::PlatformLines;
 
 namespace {
 QByteArray ReadBytes(const QString &FileName)
@@ -131,16 +133,16 @@ private Q_SLOTS:
         ini.WriteInteger(u"columns"_s, u"ports2_sort"_s, -1);
         ini.WriteBool(u"columns"_s, u"ports2_sortdesc"_s, false);
         ini.Save();
-        QCOMPARE(ReadBytes(name), QByteArray("[ssh]\n"
-                                             "plink=C:\\Program Files\\PuTTY\\plink.exe\n"
-                                             "savepasswords=1\n"
-                                             "\n"
-                                             "[sites]\n"
-                                             "dir=\\\\srv\\Netz Laufwerk\\Ruckus-Standorte \xC3\x84\n"
-                                             "\n"
-                                             "[columns]\n"
-                                             "ports2_sort=-1\n"
-                                             "ports2_sortdesc=0\n"));
+        QCOMPARE(ReadBytes(name), PlatformLines(QByteArray("[ssh]\n"
+                                                           "plink=C:\\Program Files\\PuTTY\\plink.exe\n"
+                                                           "savepasswords=1\n"
+                                                           "\n"
+                                                           "[sites]\n"
+                                                           "dir=\\\\srv\\Netz Laufwerk\\Ruckus-Standorte \xC3\x84\n"
+                                                           "\n"
+                                                           "[columns]\n"
+                                                           "ports2_sort=-1\n"
+                                                           "ports2_sortdesc=0\n")));
         const TIniFile again(name);
         QCOMPARE(again.ReadString(u"sites"_s, u"dir"_s), u"\\\\srv\\Netz Laufwerk\\Ruckus-Standorte Ä"_s);
     }
@@ -159,18 +161,18 @@ private Q_SLOTS:
         ini.WriteString(u"SSH"_s, u"PLINK"_s, u"new.exe"_s);
         ini.WriteString(u"ssh"_s, u"savepasswords"_s, u"0"_s);
         ini.WriteString(u"secrets"_s, u"pw_1"_s, u"dpapi:AAAA"_s);
-        QCOMPARE(ini.ToText(), u"; written by hand\n"
-                               u"[ssh]\n"
-                               u"plink=new.exe\n"
-                               u"; note about the port\n"
-                               u"Port=22\n"
-                               u"savepasswords=0\n"
-                               u"\n"
-                               u"[custom]\n"
-                               u"keep=me\n"
-                               u"\n"
-                               u"[secrets]\n"
-                               u"pw_1=dpapi:AAAA\n"_s);
+        QCOMPARE(ini.ToText(), PlatformLines(u"; written by hand\n"
+                                             u"[ssh]\n"
+                                             u"plink=new.exe\n"
+                                             u"; note about the port\n"
+                                             u"Port=22\n"
+                                             u"savepasswords=0\n"
+                                             u"\n"
+                                             u"[custom]\n"
+                                             u"keep=me\n"
+                                             u"\n"
+                                             u"[secrets]\n"
+                                             u"pw_1=dpapi:AAAA\n"_s));
     }
 
     void deleteKey()
@@ -178,7 +180,7 @@ private Q_SLOTS:
         TIniFile ini = TIniFile::FromText(u"[ssh]\nhost=a\nuser=b\nHOST=c\n[other]\nhost=d\n"_s);
         ini.DeleteKey(u"ssh"_s, u"host"_s);
         ini.DeleteKey(u"missing"_s, u"host"_s);
-        QCOMPARE(ini.ToText(), u"[ssh]\nuser=b\n[other]\nhost=d\n"_s);
+        QCOMPARE(ini.ToText(), PlatformLines(u"[ssh]\nuser=b\n[other]\nhost=d\n"_s));
         QCOMPARE(ini.ReadSection(u"ssh"_s), QStringList{u"user"_s});
     }
 
@@ -254,19 +256,23 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString name = dir.filePath(u"settings.ini"_s);
         WriteBytes(name, "[ssh]\nplink=old\n");
+#ifndef Q_OS_WIN // inodes and mode bits are POSIX's
         QCOMPARE(::chmod(QFile::encodeName(name).constData(), 0640), 0);
         struct stat before {};
         QCOMPARE(::stat(QFile::encodeName(name).constData(), &before), 0);
+#endif
 
         TIniFile ini(name);
         ini.WriteString(u"ssh"_s, u"plink"_s, u"new"_s);
         ini.Save();
 
+#ifndef Q_OS_WIN
         struct stat after {};
         QCOMPARE(::stat(QFile::encodeName(name).constData(), &after), 0);
         QVERIFY(before.st_ino != after.st_ino);
         QCOMPARE(after.st_mode & 07777, mode_t(0640));
-        QCOMPARE(ReadBytes(name), QByteArray("[ssh]\nplink=new\n"));
+#endif
+        QCOMPARE(ReadBytes(name), PlatformLines(QByteArray("[ssh]\nplink=new\n")));
         QCOMPARE(StrayFiles(dir.path(), {u"settings.ini"_s}), QStringList());
     }
 

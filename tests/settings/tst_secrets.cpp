@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32 // Windows protects with DPAPI, without libsodium
 #include <sodium.h>
+#endif
 #include <sys/stat.h>
 
 using namespace Kelmar;
@@ -25,7 +27,7 @@ QByteArray FileBytes(const QString &FileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-mode_t FileMode(const QString &FileName)
+[[maybe_unused]] mode_t FileMode(const QString &FileName) // POSIX mode bits (unused on Windows)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(FileName).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(07777);
@@ -73,6 +75,7 @@ private Q_SLOTS:
         QCOMPARE(opened, data);
     }
 
+#ifndef _WIN32 // the key file exists only where there is no DPAPI
     // The key file appears on first use: 32 random bytes, mode 0600 whatever the umask,
     // written through a temporary file that does not stay behind.
     void keyFileCreatedPrivate()
@@ -85,6 +88,7 @@ private Q_SLOTS:
         QCOMPARE(FileMode(key), mode_t(0600));
         QCOMPARE(QDir(dir.filePath(u"sub"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"settings.key"_s});
     }
+#endif
 
     // A key file, once there, is never replaced: secrets sealed earlier stay readable.
     void keyFileKept()
@@ -121,10 +125,13 @@ private Q_SLOTS:
         QVERIFY(WriteFileAtomically(name, "old", {.OwnerOnly = true, .CreateOnly = true}));
         QCOMPARE(WriteFileAtomically(name, "new", {.OwnerOnly = true, .CreateOnly = createOnly}), written);
         QCOMPARE(FileBytes(name), content);
+#ifndef Q_OS_WIN // Windows: the rights of the folder
         QCOMPARE(FileMode(name), mode_t(0600));
+#endif
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"f"_s});
     }
 
+#ifndef _WIN32 // DPAPI binds to the Windows account, not to a file
     // Another account has another key file: its blobs do not open.
     void anotherKeyFile()
     {
@@ -137,6 +144,7 @@ private Q_SLOTS:
         QVERIFY(!UnprotectBytes(blob, data, theirs));
         QCOMPARE(data, QByteArray("unchanged"));
     }
+#endif
 
     void damagedBlob_data()
     {
@@ -172,6 +180,7 @@ private Q_SLOTS:
         QVERIFY(!UnprotectBytes(blob, data, key));
     }
 
+#ifndef _WIN32
     // The fixed 16-byte entropy is bound to every blob as associated data and must never change.
     void entropyIsBound()
     {
@@ -193,7 +202,9 @@ private Q_SLOTS:
         QCOMPARE(open("Kelmar#Secret@17"), QByteArray("<fails>"));
         QCOMPARE(open(""), QByteArray("<fails>"));
     }
+#endif
 
+#ifndef _WIN32 // the key file exists only where there is no DPAPI
     void missingOrDamagedKeyFile_data()
     {
         QTest::addColumn<QByteArray>("keyBytes"); // "<none>": no key file
@@ -221,6 +232,7 @@ private Q_SLOTS:
             QCOMPARE(FileBytes(bad), keyBytes);
         }
     }
+#endif
 
     void secretRoundTrip_data()
     {
@@ -235,7 +247,9 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QTemporaryDir dir;
         const QString name = SettingsWithSecret(dir.path(), u"pw_1"_s, password);
+#ifndef Q_OS_WIN
         QVERIFY(QFileInfo::exists(dir.filePath(u"settings.key"_s)));
+#endif
         const TIniFile ini(name);
         static const QRegularExpression form(u"^dpapi:[A-Za-z0-9+/]+={0,2}$"_s);
         const QString stored = ini.ReadString(u"secrets"_s, u"pw_1"_s);
@@ -255,6 +269,7 @@ private Q_SLOTS:
         QCOMPARE(ini.ReadSection(u"secrets"_s), QStringList{u"en_2"_s});
     }
 
+#ifndef _WIN32 // DPAPI seals without a file
     // An INI without a file has no key file beside it: nothing is sealed, nothing lands in the
     // current folder.
     void iniWithoutFile()
@@ -265,6 +280,7 @@ private Q_SLOTS:
         QCOMPARE(ReadSecret(ini, u"pw_1"_s), QString());
         QVERIFY(!QFileInfo::exists(u"settings.key"_s));
     }
+#endif
 
     void unreadableSecrets_data()
     {
@@ -298,6 +314,7 @@ private Q_SLOTS:
         QCOMPARE(ReadSecret(ini, u"pw_valid"_s), u"geheim"_s);
     }
 
+#ifndef _WIN32 // DPAPI binds to the Windows account, which a test cannot switch
     // The settings file of one account copied to another: its secrets read as empty, both
     // where no key file exists yet and where the other account has its own.
     void settingsOfAnotherAccount()
@@ -316,6 +333,7 @@ private Q_SLOTS:
         QCOMPARE(ReadSecret(other, u"pw_2"_s), u"deren"_s);
         QCOMPARE(ReadSecret(TIniFile(mine), u"pw_1"_s), u"geheim"_s);
     }
+#endif
 };
 
 TALMERO_TEST(TestSecrets)

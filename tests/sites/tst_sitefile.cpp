@@ -749,7 +749,12 @@ private Q_SLOTS:
         QTest::newRow("taken by another site") << u"Büro"_s << u""_s << u"Büro (3).kmsite"_s;
         QTest::newRow("the site's own file") << u"Büro"_s << u"Büro.kmsite"_s << u"Büro.kmsite"_s;
         QTest::newRow("own file is the second") << u"Büro"_s << u"Büro (2).kmsite"_s << u"Büro (2).kmsite"_s;
+#ifdef Q_OS_WIN
+        // Windows compares file names without regard to case: the other site's file is taken.
+        QTest::newRow("other letter case is the same file here") << u"büro"_s << u""_s << u"büro (3).kmsite"_s;
+#else
         QTest::newRow("other letter case is another file here") << u"büro"_s << u""_s << u"büro.kmsite"_s;
+#endif
     }
     void siteFileName()
     {

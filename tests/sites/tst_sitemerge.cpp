@@ -13,9 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/wait.h>
-
 using namespace Kelmar;
 using namespace Qt::StringLiterals;
 

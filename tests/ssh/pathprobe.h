@@ -15,7 +15,11 @@ namespace KelmarTest {
 inline QMap<QString, QString> RunPathProbe(const TTempFolder &Folder, const QProcessEnvironment &Env, QString *Error)
 {
     using namespace Qt::StringLiterals;
+#ifdef Q_OS_WIN
+    const QString program = Folder.FilePath(u"pathprobe.exe"_s);
+#else
     const QString program = Folder.FilePath(u"pathprobe"_s);
+#endif
     if (!QFile::exists(program)
         && (!QFile::copy(QStringLiteral(TALMERO_PATH_PROBE), program)
             || !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
@@ -30,7 +34,9 @@ inline QMap<QString, QString> RunPathProbe(const TTempFolder &Folder, const QPro
         return {};
     }
     QMap<QString, QString> values;
-    for (const QString &line : QString::fromLocal8Bit(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+    // The probe's output is text: CR LF line ends on Windows.
+    const QString output = QString::fromLocal8Bit(probe.readAllStandardOutput()).remove(u'\r');
+    for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq > 0)
             values.insert(line.left(eq), line.mid(eq + 1));

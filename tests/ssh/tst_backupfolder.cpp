@@ -85,12 +85,19 @@ private Q_SLOTS:
         TTempFolder data;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(u"TALMERO_BACKUP_DIR"_s);
+#ifdef Q_OS_WIN
+        // The user's roaming application data (a known folder that no variable redirects).
+        const QString userData = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+        QVERIFY(!userData.isEmpty());
+#else
         environment.insert(u"XDG_DATA_HOME"_s, data.Path());
+        const QString userData = data.Path();
+#endif
         QString error;
         const QMap<QString, QString> probed = RunPathProbe(program, environment, &error);
         QVERIFY2(probed.contains(u"backups"_s), qPrintable(error));
         const QString folder = probed.value(u"backups"_s);
-        QVERIFY2(folder.startsWith(data.Path() + u'/') && folder.endsWith(u"/backups"_s), qPrintable(folder));
+        QVERIFY2(folder.startsWith(userData + u'/') && folder.endsWith(u"/backups"_s), qPrintable(folder));
         QVERIFY(!QFileInfo::exists(program.FilePath(u"backups"_s)));
     }
 
@@ -138,9 +145,11 @@ private Q_SLOTS:
         QCOMPARE(ReadBytes(file), Bom + "erster");
         QCOMPARE(ReadBytes(second), Bom + "zweiter");
         QCOMPARE(QDir(temp.FilePath(u"b"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
+#ifndef Q_OS_WIN // on Windows the file has the rights of the user's folder it lies in
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(second).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0600));
+#endif
     }
 
     // UTF-8 with a byte-order mark and CR LF line ends, whatever line ends came in.
@@ -162,9 +171,11 @@ private Q_SLOTS:
         WriteBackupFile(file, config); // the missing folders are created
         QCOMPARE(ReadBytes(file), Bom + bytes);
         QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});
+#ifndef Q_OS_WIN // on Windows the file has the rights of the user's folder it lies in
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0600)); // only the user may read a whole configuration
+#endif
     }
 
     void unwritableFolderRaises()
@@ -176,7 +187,7 @@ private Q_SLOTS:
             WriteBackupFile(file, u"vlan 1"_s);
             QFAIL("no error raised");
         } catch (const EFileError &e) {
-            QVERIFY2(e.Message().startsWith(u"Datei \"%1\" kann nicht geschrieben werden: "_s.arg(file)),
+            QVERIFY2(e.Message().startsWith(u"Datei \"%1\" kann nicht geschrieben werden: "_s.arg(QDir::toNativeSeparators(file))),
                      qPrintable(e.Message()));
         }
         QVERIFY(!QFile::exists(file));

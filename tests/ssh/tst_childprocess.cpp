@@ -4,6 +4,8 @@
 #include "ssh/ssherror.h"
 #include "testregistry.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QTest>
 
 using namespace Kelmar;
@@ -22,6 +24,23 @@ QByteArray ReadAll(TChildProcess &Child)
     return all;
 }
 
+// The test's own child program (tests/ssh/childprobe), built beside this test.
+QString Probe()
+{
+#ifdef Q_OS_WIN
+    const QString name = u"kelmar_childprobe.exe"_s;
+#else
+    const QString name = u"kelmar_childprobe"_s;
+#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
+#ifdef Q_OS_WIN
+const QString SecretPrefix = u"\\\\.\\pipe\\"_s;
+#else
+const QString SecretPrefix = u"/dev/fd/"_s;
+#endif
+
 } // namespace
 
 class TestChildProcess : public QObject {
@@ -33,13 +52,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::newRow("blanks and quotes") << QStringList{u"a b"_s, u"\"q\""_s, u"'s'"_s};
         QTest::newRow("shell characters") << QStringList{u"$HOME"_s, u"`id`"_s, u"x;y|z"_s, u"*"_s};
+        QTest::newRow("cmd characters") << QStringList{u"%PATH%"_s, u"a^b"_s, u"x&y"_s, u"<in>"_s, u"!v!"_s};
         QTest::newRow("umlaut and empty") << QStringList{u"Büro"_s, QString()};
+        // Backslashes are literal except before a quote, where the quoting doubles them.
+        QTest::newRow("backslashes") << QStringList{u"C:\\Program Files\\"_s, u"a\\\"b"_s, u"\\"_s,
+                                                    u"\\\\\"x y"_s};
+        QTest::newRow("quote only and tab") << QStringList{u"\""_s, u"a\tb"_s, u"\"\""_s};
     }
     void argumentsVerbatim()
     {
         QFETCH(QStringList, args);
         TChildProcess child;
-        child.Start(u"/usr/bin/printf"_s, QStringList{u"[%s]\\n"_s} + args);
+        child.Start(Probe(), QStringList{u"args"_s} + args);
         child.CloseInput();
         QByteArray expected;
         for (const QString &a : args)
@@ -51,7 +75,7 @@ private Q_SLOTS:
     void errorJoinedToOutput()
     {
         TChildProcess child;
-        child.Start(u"/bin/sh"_s, {u"-c"_s, u"echo one; echo two >&2; echo three"_s});
+        child.Start(Probe(), {u"joined"_s});
         child.CloseInput();
         QCOMPARE(ReadAll(child), QByteArray("one\ntwo\nthree\n"));
     }
@@ -59,7 +83,7 @@ private Q_SLOTS:
     void inputReachesChild()
     {
         TChildProcess child;
-        child.Start(u"/bin/cat"_s, {});
+        child.Start(Probe(), {u"cat"_s});
         QVERIFY(child.Write("line 1\nline 2\n"));
         child.CloseInput();
         QCOMPARE(ReadAll(child), QByteArray("line 1\nline 2\n"));
@@ -77,10 +101,22 @@ private Q_SLOTS:
         QFETCH(QByteArray, secret);
         TChildProcess child;
         const QString name = child.AddSecretInput(secret);
-        QVERIFY2(name.startsWith(u"/dev/fd/"_s), qPrintable(name));
-        child.Start(u"/bin/cat"_s, {name});
+        QVERIFY2(name.startsWith(SecretPrefix), qPrintable(name));
+        child.Start(Probe(), {u"cat"_s, name});
         child.CloseInput();
         QCOMPARE(ReadAll(child), secret);
+    }
+
+    // A second open of the name gives nothing more: at its end on POSIX, refused on Windows.
+    void secretReadOnce()
+    {
+        TChildProcess child;
+        const QString name = child.AddSecretInput("Geheim");
+        child.Start(Probe(), {u"cat"_s, name, name});
+        child.CloseInput();
+        const QByteArray all = ReadAll(child);
+        QVERIFY2(all == "Geheim" || all == "Geheim!open\n", all.constData());
+        QVERIFY(child.WaitForExit(10000));
     }
 
     void secretTooLargeRefused()
@@ -99,7 +135,7 @@ private Q_SLOTS:
     void writeAfterChildEnded()
     {
         TChildProcess child;
-        child.Start(u"/bin/true"_s, {});
+        child.Start(Probe(), {u"true"_s});
         QVERIFY(child.WaitForExit(10000));
         QVERIFY(child.HasExited());
         QCOMPARE(ReadAll(child), QByteArray());
@@ -109,7 +145,7 @@ private Q_SLOTS:
     void terminateStuckChild()
     {
         TChildProcess child;
-        child.Start(u"/bin/sleep"_s, {u"600"_s});
+        child.Start(Probe(), {u"sleep"_s, u"600"_s});
         QCOMPARE(child.HasExited(), false);
         QCOMPARE(child.WaitForExit(50), false);
         child.Terminate();
@@ -121,7 +157,7 @@ private Q_SLOTS:
     void cancelRead()
     {
         TChildProcess child;
-        child.Start(u"/bin/sleep"_s, {u"600"_s});
+        child.Start(Probe(), {u"sleep"_s, u"600"_s});
         child.CancelRead();
         char buffer[16];
         QCOMPARE(child.Read(buffer, sizeof buffer), qsizetype(0));

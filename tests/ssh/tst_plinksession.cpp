@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -297,9 +298,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("besideProgram");
         QTest::addColumn<bool>("pathSearched");
-        QTest::newRow("beside the program") << true << true;
-        QTest::newRow("on PATH") << false << true;
-        QTest::newRow("nowhere") << false << false;
+        QTest::addColumn<bool>("inPuttyFolder"); // PuTTY's installation folder (Windows)
+        QTest::newRow("beside the program") << true << true << false;
+        QTest::newRow("on PATH") << false << true << false;
+        QTest::newRow("nowhere") << false << false << false;
+#ifdef Q_OS_WIN
+        QTest::newRow("PuTTY's folder") << false << true << true;
+        QTest::newRow("beside before PuTTY's folder") << true << true << true;
+#endif
     }
     // The program that asks stands in a temporary folder of its own (a copy of a small probe
     // program), so the "plink" beside it never goes beside the test programs.
@@ -307,20 +313,42 @@ private Q_SLOTS:
     {
         QFETCH(bool, besideProgram);
         QFETCH(bool, pathSearched);
+        QFETCH(bool, inPuttyFolder);
+#ifdef Q_OS_WIN
+        const QString plinkName = u"plink.exe"_s;
+#else
+        const QString plinkName = u"plink"_s;
+#endif
         TTempFolder folder;
         QVERIFY(folder.IsValid());
-        const QString beside = folder.FilePath(u"plink"_s);
+        const QString beside = folder.FilePath(plinkName);
         if (besideProgram)
-            QVERIFY(!folder.WriteFile(u"plink"_s, QString()).isEmpty());
+            QVERIFY(!folder.WriteFile(plinkName, QString()).isEmpty());
         const QString onPath = QStandardPaths::findExecutable(u"plink"_s);
         QVERIFY2(!onPath.isEmpty(), "plink (putty-tools) is needed");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!pathSearched)
+#ifdef Q_OS_WIN
+            env.insert(u"PATH"_s, QLibraryInfo::path(QLibraryInfo::BinariesPath)); // Qt's DLLs only
+#else
             env.insert(u"PATH"_s, u"/nonexistent"_s);
+#endif
+        QString installed;
+#ifdef Q_OS_WIN
+        // The program files point at the test's folder, with or without PuTTY in it.
+        if (inPuttyFolder) {
+            QVERIFY(QDir().mkpath(folder.FilePath(u"programs/PuTTY"_s)));
+            installed = folder.WriteFile(u"programs/PuTTY/plink.exe"_s, QString());
+            QVERIFY(!installed.isEmpty());
+        }
+        for (const QString &root : {u"ProgramFiles"_s, u"ProgramW6432"_s, u"ProgramFiles(x86)"_s})
+            env.insert(root, folder.FilePath(u"programs"_s));
+#endif
         QString error;
         const QMap<QString, QString> probed = RunPathProbe(folder, env, &error);
         QVERIFY2(probed.contains(u"plink"_s), qPrintable(error));
-        QCOMPARE(probed.value(u"plink"_s), besideProgram || !pathSearched ? beside : onPath);
+        const QString expected = besideProgram ? beside : inPuttyFolder ? installed : !pathSearched ? beside : onPath;
+        QCOMPARE(QDir::fromNativeSeparators(probed.value(u"plink"_s)), QDir::fromNativeSeparators(expected));
     }
 };
 

@@ -9,11 +9,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifdef Q_OS_WIN
+#include <QTemporaryDir>
+#else
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace KelmarTest {
 
@@ -25,6 +29,7 @@ QString &Folder()
     return folder;
 }
 
+#ifndef Q_OS_WIN
 int RemoveEntry(const char *Path, const struct stat *, int, struct FTW *)
 {
     ::remove(Path);
@@ -57,9 +62,33 @@ int RemoveEntry(const char *Path, const struct stat *, int, struct FTW *)
     ::nftw(Path, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     ::_exit(0);
 }
+#endif
 
 } // namespace
 
+#ifdef Q_OS_WIN
+// Windows has no fork: the folder is made and named in TMP and TEMP (where Qt and the child
+// programs put their temporary files), and removed at the program's end; a crashed or killed
+// run leaves it in the temporary folder.
+void StartRunFolder()
+{
+    if (!Folder().isEmpty())
+        return;
+    // TALMERO_TEST_TEMP may name another base, e.g. one on the drive of the working folder.
+    const QString base = qEnvironmentVariable("TALMERO_TEST_TEMP", QDir::tempPath());
+    QTemporaryDir dir(base + QStringLiteral("/kelmar-run-XXXXXX"));
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "cannot create a run folder in %s\n", qPrintable(base));
+        return;
+    }
+    dir.setAutoRemove(false);
+    const QString path = QDir::toNativeSeparators(dir.path());
+    qputenv("TMP", path.toLocal8Bit());
+    qputenv("TEMP", path.toLocal8Bit());
+    qputenv("TMPDIR", path.toLocal8Bit());
+    Folder() = dir.path();
+}
+#else
 void StartRunFolder()
 {
     if (!Folder().isEmpty())
@@ -94,6 +123,7 @@ void StartRunFolder()
     qputenv("TMPDIR", templ);
     Folder() = QFile::decodeName(templ);
 }
+#endif
 
 void FinishRunFolder()
 {

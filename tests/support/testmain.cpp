@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #endif
+#include <QDir>
 #include <QFile>
 #include <QMetaMethod>
 #include <QTest>
@@ -120,7 +121,16 @@ QByteArray OffscreenPlatform()
                < 0)
         return "offscreen";
     file.close();
+#ifdef Q_OS_WIN
+    // The platform's options are split at colons, so a drive letter would cut the name: the
+    // file is named relative to the working folder (absolute only on another drive).
+    const QString relative = QDir::current().relativeFilePath(config);
+    if (relative.contains(u':'))
+        return "offscreen";
+    return "offscreen:configfile=" + QFile::encodeName(relative);
+#else
     return "offscreen:configfile=" + QFile::encodeName(config);
+#endif
 }
 #endif
 

@@ -21,8 +21,10 @@
 #include <QTableView>
 #include <QTest>
 
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#endif
 
 using namespace Kelmar;
 using namespace KelmarTest;
@@ -209,6 +211,7 @@ private Q_SLOTS:
         QCOMPARE(bare.User.Messages, QStringList{u"error: Keine Geräte-Daten – zuerst \"Status + Geräte abfragen\"."_s});
     }
 
+#ifndef _WIN32 // the file size limit is POSIX's
     // A write that fails half-way (here the process's file size limit, as a full disk would)
     // leaves the list exported before as it was, not a truncated one, and no stray file.
     void failedExportKeepsTheOldList()
@@ -238,6 +241,7 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), QByteArray("alte Liste\n"));
         QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList{u"liste.csv"_s});
     }
+#endif
 };
 
 TALMERO_TEST(TestFormMainDevicesView)

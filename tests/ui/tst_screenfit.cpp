@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -66,7 +67,12 @@ private Q_SLOTS:
         }
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+        // The options are split at colons: a drive letter would cut an absolute name.
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + QDir::current().relativeFilePath(config));
+#else
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config);
+#endif
         env.insert(QString::fromLatin1(ChildMarker), u"1"_s);
         env.remove(u"TALMERO_TEST_CLASS"_s);
         child.setProcessEnvironment(env);

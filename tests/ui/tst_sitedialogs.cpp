@@ -359,7 +359,7 @@ private Q_SLOTS:
             QCOMPARE(user.Messages, QStringList{u"dialog: Stack bearbeiten"_s});
         } else {
             QVERIFY(edit.KeyFile.isEmpty());
-            QCOMPARE(user.Messages, (QStringList{u"dialog: Stack bearbeiten"_s, u"info: "_s + message.arg(path)}));
+            QCOMPARE(user.Messages, (QStringList{u"dialog: Stack bearbeiten"_s, u"info: "_s + message.arg(QDir::toNativeSeparators(path))}));
         }
     }
 
@@ -413,8 +413,10 @@ private Q_SLOTS:
         QTest::newRow("line break in password") << u"pw\nwrite memory"_s << QString() << QString()
                                                 << u"Das Passwort"_s + control;
         QTest::newRow("tab in enable password") << u"pw"_s << u"en\t1"_s << QString() << u"Das Enable-Passwort"_s + control;
-        QTest::newRow("missing key file") << u"pw"_s << QString() << u"/nirgends/standort.ppk"_s
-                                          << u"Die SSH-Schlüsseldatei \"/nirgends/standort.ppk\" gibt es nicht."_s;
+        // The message names the file the platform's way.
+        QTest::newRow("missing key file")
+            << u"pw"_s << QString() << u"/nirgends/standort.ppk"_s
+            << u"Die SSH-Schlüsseldatei \"%1\" gibt es nicht."_s.arg(QDir::toNativeSeparators(u"/nirgends/standort.ppk"_s));
         QTest::newRow("relative key file")
             << u"pw"_s << QString() << u"schluessel/standort.ppk"_s
             << u"Die SSH-Schlüsseldatei „schluessel/standort.ppk“ ist als relativer Pfad angegeben; er hinge vom Ordner "

@@ -127,7 +127,8 @@ void TFormMain::FaceSelectionChanged(const TPortKeys &Ports)
 void TFormMain::EditPortOrSelection(TPortKey Port)
 {
     CheckNotBusy(); // an apply would drop the edit when it shows the state read after it
-    if (const auto *memory = PortGrid->findChild<const TSelectionMemory *>(u"selectionMemory"_s)) {
+    // By name and dynamic_cast: findChild<T> of newer Qt versions wants T to carry Q_OBJECT.
+    if (const auto *memory = dynamic_cast<const TSelectionMemory *>(PortGrid->findChild<QObject *>(u"selectionMemory"_s))) {
         if (const TPortKeys before = memory->Before(Port); !before.isEmpty())
             SelectPorts(before);
     }

@@ -9,6 +9,7 @@
 //     first stack and saves with a merge, killing itself with SIGKILL at save step STEP.
 // Exit code 0: done; 2: bad arguments; 3: a save failed; 4: the file read back is broken or
 // lacks the change just saved; 5: a conflict was reported.
+#include "../killself.h"
 #include "core/errors.h"
 #include "sites/sitefile.h"
 #include "sites/sitemerge.h"
@@ -16,9 +17,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace Kelmar;
 using namespace Qt::StringLiterals;
@@ -103,7 +102,7 @@ int Kill(const QString &File, int Step)
     mine->Stacks.front()->PendingPorts.append(TPendingPort{ParsePort(u"1/1/5"), true, 10, {}, false, {}});
     SetSaveStepHook([Step](TSaveStep Reached, const QString &) {
         if (int(Reached) == Step)
-            ::kill(::getpid(), SIGKILL);
+            KillSelf();
     });
     try {
         SaveSiteChecked(*mine, {});

@@ -1,16 +1,15 @@
-// Saves one site and kills itself with SIGKILL when the save reaches a given step, so a test
+// Saves one site and kills itself at once when the save reaches a given step, so a test
 // can look at what a process killed at exactly that point leaves on disk.
 // Usage: kelmar_savechild FILE TAG TEXTSIZE STEP (STEP: the number of a TSaveStep).
 // Exit code 0: the save ended without reaching the step; 2: bad arguments; 3: the save failed.
+#include "../killself.h"
 #include "../savesite.h"
 #include "core/errors.h"
 #include "sites/sitefile.h"
 
 #include <QString>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -23,7 +22,7 @@ int main(int argc, char **argv)
     auto site = KelmarTest::MakeSite(tag, size);
     Kelmar::SetSaveStepHook([step](Kelmar::TSaveStep reached, const QString &) {
         if (int(reached) == step)
-            ::kill(::getpid(), SIGKILL);
+            KillSelf();
     });
     try {
         site->SaveToFile(file);

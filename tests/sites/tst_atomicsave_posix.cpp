@@ -306,4 +306,4 @@ private Q_SLOTS:
 };
 
 TALMERO_TEST(TestAtomicSave)
-#include "tst_atomicsave.moc"
+#include "tst_atomicsave_posix.moc"

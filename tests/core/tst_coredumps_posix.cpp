@@ -30,4 +30,4 @@ private Q_SLOTS:
 };
 
 TALMERO_TEST(TestCoreDumps)
-#include "tst_coredumps.moc"
+#include "tst_coredumps_posix.moc"
