@@ -270,6 +270,10 @@ class CliSession:
             while True:
                 self.emit(self.prompt())
                 line = await self.read_line()
+                if not line.strip():
+                    # An empty line (the client's check that an answer has ended) gets
+                    # its prompt only: it is no command, not logged and not counted.
+                    continue
                 self.log(line)
                 self.lines_received += 1
                 if self.drop_after and self.lines_received >= self.drop_after:
