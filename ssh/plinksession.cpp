@@ -452,8 +452,20 @@ bool TPlinkSession::AnswerEndConfirmed(TAnswerEnd &End, bool Candidate, int Matc
         if (QStringView(FBuffer).left(lineStart).trimmed().isEmpty())
             return false;
     }
+    const QString line = LastLine(FBuffer);
+    if (End.MarkerSent) {
+        // The real prompt and the marker's answer may come in one piece: the prompt line
+        // before the last one, when it is the same and came after the old candidate, ends it.
+        qsizetype p = FBuffer.lastIndexOf(u'\n');
+        while (p > 0 && FBuffer.at(p - 1).unicode() <= 32)
+            --p;
+        if (p > End.Candidate && LastLine(FBuffer.left(p)) == line) {
+            End.Candidate = p;
+            return true;
+        }
+    }
     End.Candidate = size;
-    End.CandidateLine = LastLine(FBuffer);
+    End.CandidateLine = line;
     End.MatchIndex = MatchIndex;
     if (!End.MarkerSent) {
         End.MarkerSent = true;
