@@ -302,6 +302,24 @@ void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes)
         entry.Tagged = NumbersOf(p, "tagged"_L1);
         entry.HasName = p.contains("name"_L1);
         entry.Name = TextOf(p, "name"_L1);
+        // A hand-edited file may plan one port twice: merged into the first entry's place,
+        // part by part (VLANs, name) the later entry's where it has that part.
+        const auto same = std::find_if(S.PendingPorts.begin(), S.PendingPorts.end(),
+                                       [&entry](const TPendingPort &Other) { return Other.Port == entry.Port; });
+        if (same != S.PendingPorts.end()) {
+            if (entry.HasVlans || !same->HasVlans) {
+                same->HasVlans = entry.HasVlans;
+                same->Untagged = entry.Untagged;
+                same->Tagged = entry.Tagged;
+            }
+            if (entry.HasName) {
+                same->HasName = true;
+                same->Name = entry.Name;
+            }
+            Notes << u"Stack \"%1\": mehrere vorgemerkte Änderungen für Port \"%2\" zu einer zusammengefasst (spätere "
+                     u"Angaben gelten)."_s.arg(S.DisplayName(), TextOf(p, "port"_L1));
+            continue;
+        }
         S.PendingPorts.append(entry);
     }
     for (const QJsonObject &v : ObjectsOf(pending, "vlans"_L1)) {

@@ -276,6 +276,18 @@ private Q_SLOTS:
             << QStringList{u"stack.ports=1/1/1 u10 t"_s};
         QTest::newRow("name null") << head + R"("stacks":[{"pending":{"ports":[{"port":"1/1/1","untagged":5,"name":null},{"port":"1/1/2","untagged":6}]}}]})"
             << QStringList{u"stack.ports=1/1/1 u5 t n''; 1/1/2 u6 t"_s};
+        // One port planned twice by hand: one entry in the first one's place, the later
+        // entry's parts where it has them.
+        QTest::newRow("duplicate pending port")
+            << head + R"("stacks":[{"name":"K","pending":{"ports":[{"port":"1/1/1","untagged":5,"name":"alt"},{"port":"1/1/2","untagged":6},{"port":"1/1/1","untagged":7,"tagged":[20]}]}}]})"
+            << QStringList{u"stack.ports=1/1/1 u7 t20 n'alt'; 1/1/2 u6 t"_s,
+                           u"notes=Stack \"K\": mehrere vorgemerkte Änderungen für Port \"1/1/1\" zu einer zusammengefasst "
+                           u"(spätere Angaben gelten)."_s};
+        QTest::newRow("duplicate pending port, name only later")
+            << head + R"("stacks":[{"name":"K","pending":{"ports":[{"port":"1/1/1","untagged":5},{"port":"1/1/1","novlans":true,"name":"neu"}]}}]})"
+            << QStringList{u"stack.ports=1/1/1 u5 t n'neu'"_s,
+                           u"notes=Stack \"K\": mehrere vorgemerkte Änderungen für Port \"1/1/1\" zu einer zusammengefasst "
+                           u"(spätere Angaben gelten)."_s};
         QTest::newRow("times") << head + R"("stacks":[{"config":{"time":"gestern","text":"t"},"status":{"time":12345},"backups":[{"time":""},{"text":"b"},3,{},{},{},{},{},{},{},{},{}]}]})"
             << QStringList{u"stack.config=|t|0"_s, u"stack.statustime=0"_s, u"stack.backups=10"_s,
                            u"notes=Stack \"(ohne Namen)\": 1 ältere Backup(s) verworfen, die 10 neuesten bleiben."_s};
