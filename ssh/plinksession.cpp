@@ -459,7 +459,8 @@ bool TPlinkSession::AnswerEndConfirmed(TAnswerEnd &End, bool Candidate, int Matc
         qsizetype p = FBuffer.lastIndexOf(u'\n');
         while (p > 0 && FBuffer.at(p - 1).unicode() <= 32)
             --p;
-        if (p > End.Candidate && LastLine(FBuffer.left(p)) == line) {
+        const qsizetype previous = p > 0 ? FBuffer.lastIndexOf(u'\n', p - 1) + 1 : 0;
+        if (p > End.Candidate && QStringView(FBuffer).mid(previous, p - previous).trimmed() == line) {
             End.Candidate = p;
             return true;
         }
