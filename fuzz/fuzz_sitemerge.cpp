@@ -19,12 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     }
     try {
         const QString name = QStringLiteral("fuzz.kmsite");
-        const auto base = Kelmar::SiteFromJson(files.value(0), name);
-        const auto mine = files.size() > 1 ? Kelmar::SiteFromJson(files.value(1), name) : Kelmar::SiteFromJson(files.value(0), name);
-        const auto theirs = files.size() > 2 ? Kelmar::SiteFromJson(files.value(2), name) : Kelmar::SiteFromJson(files.value(0), name);
+        // Loading gives ids of the program's form, fresh ones for invalid ids: the base as
+        // saved once is the version both sides start from.
+        const QByteArray baseFile = Kelmar::SiteToJson(*Kelmar::SiteFromJson(files.value(0), name), 0);
+        const auto base = Kelmar::SiteFromJson(baseFile, name);
+        const auto mine = Kelmar::SiteFromJson(files.size() > 1 ? files.value(1) : baseFile, name);
+        const auto theirs = Kelmar::SiteFromJson(files.size() > 2 ? files.value(2) : baseFile, name);
+        const auto unchanged = Kelmar::SiteFromJson(baseFile, name);
         QList<Kelmar::TSiteConflict> conflicts;
         QStringList notes;
-        Kelmar::MergeSites(*base, *mine, *base, Kelmar::TMergeChoice::Mine, conflicts, notes);
+        Kelmar::MergeSites(*base, *mine, *unchanged, Kelmar::TMergeChoice::Mine, conflicts, notes);
         KelmarFuzz::Require(conflicts.isEmpty(), "an unchanged colleague brings no conflict");
         Kelmar::MergeSites(*base, *mine, *mine, Kelmar::TMergeChoice::Mine, conflicts, notes);
         KelmarFuzz::Require(conflicts.isEmpty(), "the same changes on both sides are no conflict");

@@ -383,6 +383,9 @@ void FillSite(TSite &Site, const QJsonObject &Root)
         if (!IsValidId(stack.Id)) {
             renamed.insert(stack.Id, fresh);
             stack.Id = fresh;
+        } else if (std::any_of(Site.Stacks.begin(), Site.Stacks.end() - 1,
+                               [&stack](const auto &Other) { return Other->Id == stack.Id; })) {
+            stack.Id = fresh; // a copied stack block: one id names one stack, group members stay with the first
         }
     }
 
@@ -391,7 +394,10 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     for (const QJsonObject &o : ObjectsOf(Root, "groups"_L1)) {
         Site.Groups.push_back(std::make_unique<TSiteGroup>());
         TSiteGroup &g = *Site.Groups.back();
+        const QString freshGroupId = g.Id;
         g.Id = ValidIdOr(TextOf(o, "id"_L1, g.Id), g.Id);
+        if (std::any_of(Site.Groups.begin(), Site.Groups.end() - 1, [&g](const auto &Other) { return Other->Id == g.Id; }))
+            g.Id = freshGroupId; // one id names one group
         g.Name = TextOf(o, "name"_L1);
         g.Notes = TextOf(o, "notes"_L1);
         g.Untagged = NumberOf(o, "untagged"_L1, 0);
