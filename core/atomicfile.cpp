@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,6 +164,39 @@ EReplaceError::EReplaceError(const QString &FileName, QString AReason, bool ATar
 {
 }
 
+#ifndef Q_OS_WIN
+bool HardLinkRefused(int Error)
+{
+    return Error == EPERM || Error == EOPNOTSUPP || Error == ENOTSUP || Error == ENOSYS || Error == EMLINK
+        || Error == EXDEV || Error == EACCES;
+}
+
+bool PlaceNewFileWithoutLink(const QString &Temp, const QString &Target)
+{
+    const QByteArray temp = QFile::encodeName(Temp);
+    const QByteArray target = QFile::encodeName(Target);
+#ifdef RENAME_NOREPLACE
+    // One step where the file system knows it.
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+#endif
+    // Otherwise the name is reserved first (exclusive create, so an existing file is never
+    // touched), then the complete file takes the place of the empty reservation.
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (::rename(temp.constData(), target.constData()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(target.constData());
+    errno = error;
+    return false;
+}
+#endif
+
 void ReplaceFileWith(const QString &Temp, const QString &Target)
 {
     const bool targetExists = QFileInfo::exists(Target);
@@ -201,8 +235,13 @@ bool WriteFileAtomically(const QString &FileName, const QByteArray &Data, TAtomi
         if (!placed)
             QFile::remove(temp);
 #else
-        const bool placed = ::link(QFile::encodeName(temp).constData(), QFile::encodeName(FileName).constData()) == 0;
-        const int error = placed ? 0 : errno;
+        bool placed = ::link(QFile::encodeName(temp).constData(), QFile::encodeName(FileName).constData()) == 0;
+        int error = placed ? 0 : errno;
+        if (!placed && HardLinkRefused(error)) {
+            // FAT, some SMB mounts: the same promise without a hard link.
+            placed = PlaceNewFileWithoutLink(temp, FileName);
+            error = placed ? 0 : errno;
+        }
         const bool exists = error == EEXIST;
         ::unlink(QFile::encodeName(temp).constData());
         if (placed)

@@ -15,7 +15,8 @@ namespace Kelmar {
 struct TAtomicWrite {
     // Only the owner may read and write the new file (mode 0600 from its creation on).
     bool OwnerOnly = false;
-    // Never replace an existing target: the call then returns false and leaves it alone.
+    // Never replace an existing target: the call then returns false and leaves it alone
+    // (placed by a hard link, or PlaceNewFileWithoutLink where links are refused).
     bool CreateOnly = false;
     // The temporary file (it must not exist); empty: "<target>.tmp<random>" beside the target.
     QString TempFileName = {};
@@ -37,6 +38,16 @@ bool WriteFileAtomically(const QString &FileName, const QByteArray &Data, TAtomi
 // Puts the finished file Temp in the place of Target in one step (for files another program
 // wrote). Raises EReplaceError; Temp is removed then.
 void ReplaceFileWith(const QString &Temp, const QString &Target);
+
+#ifndef Q_OS_WIN
+// How a CreateOnly write places its file when the file system refuses hard links (FAT, some
+// SMB mounts; HardLinkRefused tells those errors): Temp takes the name Target only when no
+// file has it, atomically where the file system can (renameat2 RENAME_NOREPLACE), else after
+// reserving the name by an exclusive create. False with errno set (EEXIST: Target exists,
+// left alone); Temp stays in both cases.
+bool HardLinkRefused(int Error);
+bool PlaceNewFileWithoutLink(const QString &Temp, const QString &Target);
+#endif
 
 // Steps of an atomic write, for tests that break a save at a given point.
 enum class TSaveStep {

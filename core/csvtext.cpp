@@ -61,7 +61,9 @@ bool FormulaAfterApostrophes(const QString &Text, qsizetype &Apostrophes)
     if (Apostrophes >= Text.size() || (Apostrophes == 0 && Text == u"-"_s))
         return false;
     const QChar c = Text.at(Apostrophes);
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@';
+    // A leading tab or carriage return is dropped by some spreadsheets before they look for
+    // a formula sign.
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
 }
 
 // ";" when the record starting at Pos has one outside quotes, else a tab when it has one,
@@ -119,6 +121,8 @@ QStringList ParseRecord(const QString &Text, qsizetype &Pos, int &Line, QChar Se
             }
             while (Pos < n && IsBlank(Text.at(Pos), Sep))
                 ++Pos;
+            if (Pos + 1 < n && Text.at(Pos) == u'\r' && Text.at(Pos + 1) == u'\n')
+                ++Pos; // CR LF after the cell ends the line
             if (Pos < n && Text.at(Pos) != Sep && Text.at(Pos) != u'\n')
                 throw EConfigError(u"CSV Zeile %1: Nach dem schließenden Anführungszeichen darf nur das "
                                    u"Trennzeichen „%2“ folgen."_s.arg(Line).arg(Sep));
@@ -146,9 +150,9 @@ QStringList ParseRecord(const QString &Text, qsizetype &Pos, int &Line, QChar Se
 
 TCsvTable ParseCsv(const QString &Text)
 {
-    // CR LF ends a line; a CR on its own is a character of its cell, which the name rule refuses.
-    QString text = Text;
-    text.replace(u"\r\n"_s, u"\n"_s);
+    // CR LF or LF ends a line outside quotes; inside quotes every character is the cell's own,
+    // so a cell reads back exactly as it was written (CR CR LF included).
+    const QString &text = Text;
     TCsvTable table;
     bool haveHeader = false;
     qsizetype pos = 0;

@@ -51,7 +51,9 @@ QString CsvCell(const QStringList &Row, int Column);
 // "#", so ParseCsv reads it back unchanged; otherwise as it is.
 QString CsvQuote(const QString &Text, QChar Separator = u';');
 
-// A spreadsheet runs a cell that begins with "=", "+", "-" or "@" as a formula. Such a cell
+// A spreadsheet runs a cell that begins with "=", "+", "-" or "@" as a formula (also after a
+// leading tab or carriage return, which some drop first); a cell beginning with any of them or
+// with a tab or carriage return is neutralised. Such a cell
 // (also one that begins with apostrophes followed by one of them) gets one apostrophe in
 // front, which a spreadsheet shows as text; a lone "-" (the lists' "no VLANs") stays.
 QString CsvNeutral(const QString &Text);

@@ -1,6 +1,8 @@
 // Terminal output without control sequences and paging prompts, piece by piece.
 #include "core/terminalfilter.h"
 
+#include <utility>
+
 namespace Kelmar {
 
 using namespace Qt::StringLiterals;
@@ -19,6 +21,14 @@ constexpr int MaxPromptRest = 200;
 
 bool IsBlank(QChar C) { return C == u' ' || C == u'\t'; }
 
+// C0 controls other than the ones the filter acts on, DEL and the C1 controls that start no
+// sequence: no reader needs them and no name may hold them.
+bool IsDroppedControl(QChar C)
+{
+    const char16_t u = C.unicode();
+    return (u < 0x20 && u != u'\n' && u != u'\t' && u != u'\r' && u != 0x08 && u != 0x1B) || (u >= 0x7F && u <= 0x9F);
+}
+
 } // namespace
 
 QString TTerminalFilter::Feed(QStringView Piece)
@@ -27,11 +37,10 @@ QString TTerminalFilter::Feed(QStringView Piece)
     out.reserve(Piece.size());
     for (const QChar c : Piece)
         Put(c, out);
-    // "--More--" with nothing after it yet: the switch waits for a key.
-    if (FState == TState::MoreWord && FHeld == MoreWord) {
-        FHeld.clear();
-        FState = TState::PromptRest;
-        FRest = 0;
+    // "--More--" with nothing after it yet: the switch may wait for a key. What it is stays
+    // open until the next piece decides it, so the text does not depend on where reads end.
+    if (FState == TState::MoreWord && FHeld == MoreWord && !FHeldCounted) {
+        FHeldCounted = true;
         ++FPrompts;
     }
     return out;
@@ -39,7 +48,11 @@ QString TTerminalFilter::Feed(QStringView Piece)
 
 QString TTerminalFilter::Flush()
 {
-    QString out = FHeld + FBlanks + FEscText;
+    QString out = (FState == TState::PromptRest ? MoreWord + FRestText : QString())
+        + (FState == TState::Erase && !FEraseSure ? FErased : QString()) + FHeld + FBlanks + FEscText;
+    FErased.clear();
+    FRestText.clear();
+    FHeldCounted = false;
     FHeld.clear();
     FBlanks.clear();
     EndEsc();
@@ -49,31 +62,57 @@ QString TTerminalFilter::Flush()
 
 void TTerminalFilter::Put(QChar C, QString &Out)
 {
-    if (FEsc != TEsc::None && PutEsc(C, Out))
+    if (FEsc != TEsc::None && PutEsc(C, Out)) {
+        if (FEsc == TEsc::None && FState == TState::Erase)
+            FEraseSure = true; // a sequence such as ESC "[K" after the carriage return erases
         return;
+    }
     if (C == Esc) {
         FEsc = TEsc::Start;
         FEscText = C;
         return;
     }
-    if (C.unicode() == 0)
+    // The 8-bit forms of the sequence starts (C1): CSI, and DCS, SOS, OSC, PM, APC.
+    const char16_t code = C.unicode();
+    if (code == 0x9B) {
+        FEsc = TEsc::Csi;
+        FEscText = QString(Esc) + u'[';
+        return;
+    }
+    if (code == 0x90 || code == 0x98 || code == 0x9D || code == 0x9E || code == 0x9F) {
+        FEsc = TEsc::String;
+        FEscText = QString(Esc) + QChar(char16_t(code - 0x40));
+        return;
+    }
+    if (code == 0 || IsDroppedControl(C))
         return;
     const bool erasing = C == u'\r' || C == Backspace;
     switch (FState) {
     case TState::PromptRest:
+        // The switch erases its prompt once answered; a line feed (or a long rest) first
+        // shows it was text, such as a name holding "--More--,": it comes back whole.
         if (erasing) {
-            FState = TState::Erase;
-        } else if (C == u'\n' || ++FRest > MaxPromptRest) {
+            StartErase(MoreWord + std::exchange(FRestText, QString()), C);
+        } else if (C == u'\n' || FRestText.size() >= MaxPromptRest) {
+            Out += MoreWord + FRestText;
+            FRestText.clear();
             FState = TState::Text;
             PutText(C, Out);
+        } else {
+            FRestText += C;
         }
         return;
     case TState::Erase:
         if (erasing) {
+            FEraseSure = true;
             FBlanks.clear();
         } else if (IsBlank(C)) {
             FBlanks += C;
         } else {
+            // A carriage return that only ended its line: the prompt was text after all.
+            if (C == u'\n' && !FEraseSure)
+                Out += FErased;
+            FErased.clear();
             Out += FBlanks;
             FBlanks.clear();
             FState = TState::Text;
@@ -81,6 +120,13 @@ void TTerminalFilter::Put(QChar C, QString &Out)
         }
         return;
     case TState::MoreWord:
+        if (erasing && FHeld == MoreWord) { // the bare word, answered and erased
+            FHeld.clear();
+            if (!std::exchange(FHeldCounted, false))
+                ++FPrompts;
+            StartErase(MoreWord, C);
+            return;
+        }
         if (erasing) { // no prompt is cut by a line end
             Out += FHeld;
             FHeld.clear();
@@ -96,6 +142,14 @@ void TTerminalFilter::Put(QChar C, QString &Out)
     }
 }
 
+void TTerminalFilter::StartErase(const QString &Prompt, QChar By)
+{
+    FErased = Prompt;
+    FEraseSure = By != u'\r'; // a backspace erases; a carriage return may end the line
+    FBlanks.clear();
+    FState = TState::Erase;
+}
+
 void TTerminalFilter::PutText(QChar C, QString &Out)
 {
     if (FState == TState::MoreWord) {
@@ -107,11 +161,13 @@ void TTerminalFilter::PutText(QChar C, QString &Out)
         if (FHeld == MoreWord && C == u',') { // ", next page: Space, ..." follows the word
             FHeld.clear();
             FState = TState::PromptRest;
-            FRest = 1;
-            ++FPrompts;
+            FRestText = C;
+            if (!std::exchange(FHeldCounted, false))
+                ++FPrompts;
             return;
         }
         // No prompt: the first held character is text, the others are looked at again.
+        FHeldCounted = false;
         Out += FHeld.front();
         const QString again = FHeld.mid(1) + C;
         FHeld.clear();
@@ -172,7 +228,7 @@ bool TTerminalFilter::PutEsc(QChar C, QString &Out)
         giveUp();
         return false;
     case TEsc::String:
-        if (C == Bel) {
+        if (C == Bel || u == 0x9C) { // BEL or the 8-bit string terminator
             EndEsc();
             return true;
         }

@@ -7,6 +7,7 @@ configuration lines and "write memory" against the shared model.
 
 import asyncio
 
+import hostile
 import outputs
 from model import Cursor, _kw, tokenize
 
@@ -35,6 +36,8 @@ FAULTS = {
     "refuse-write-memory": (bool, '"write memory" fails and saves nothing'),
     "write-memory-answer": (str, '"write memory" answers exactly this text and saves nothing'),
     "hold-at": (str, 'the first line typed that equals this text waits unanswered until "release"'),
+    "config-answer": (str, '"show running-config" answers exactly this text ("\\n": a line end, "-": nothing)'),
+    "lookalike-at": (str, "a prompt-shaped line and a pause inside an output: config, port-name or lldp"),
 }
 
 
@@ -270,6 +273,10 @@ class CliSession:
             while True:
                 self.emit(self.prompt())
                 line = await self.read_line()
+                if not line.strip():
+                    # An empty line (the client's check that an answer has ended) gets
+                    # its prompt only: it is no command, not logged and not counted.
+                    continue
                 self.log(line)
                 self.lines_received += 1
                 if self.drop_after and self.lines_received >= self.drop_after:
@@ -431,6 +438,8 @@ class CliSession:
         text = None
         if _kw(w1, "running-config", 3) and self.level != "user":
             text = model.dump()
+            if self.st.faults.config_answer:
+                text = hostile.config_answer(self.st.faults.config_answer)
         elif _kw(w1, "interfaces", 3) and len(words) >= 3 and _kw(words[2], "brief", 2):
             text = outputs.without_units(texts.get("status") or outputs.interfaces_brief(model),
                                          self.st.unreachable_units)
@@ -462,6 +471,10 @@ class CliSession:
             self.emit_raw(text.replace("\n", "\r\n").encode("utf-8")[:self.hold_output])
             await self.wait_for_input()
             self.emit("\n")
+            return
+        split = hostile.split_at_lookalike(self.st.faults.lookalike_at, text, self.prompt())
+        if split:
+            await hostile.write_with_pause(self, *split)
             return
         await self.paged(text)
 

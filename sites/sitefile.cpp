@@ -431,6 +431,24 @@ void ReadStack(TSiteStack &S, const QJsonObject &O, QStringList &Notes, bool Mas
         entry.Tagged = NumbersOf(p, "tagged"_L1);
         entry.HasName = p.contains("name"_L1);
         entry.Name = TextOf(p, "name"_L1);
+        // A hand-edited file may plan one port twice: merged into the first entry's place,
+        // part by part (VLANs, name) the later entry's where it has that part.
+        const auto same = std::find_if(S.PendingPorts.begin(), S.PendingPorts.end(),
+                                       [&entry](const TPendingPort &Other) { return Other.Port == entry.Port; });
+        if (same != S.PendingPorts.end()) {
+            if (entry.HasVlans || !same->HasVlans) {
+                same->HasVlans = entry.HasVlans;
+                same->Untagged = entry.Untagged;
+                same->Tagged = entry.Tagged;
+            }
+            if (entry.HasName) {
+                same->HasName = true;
+                same->Name = entry.Name;
+            }
+            Notes << u"Stack \"%1\": mehrere vorgemerkte Änderungen für Port \"%2\" zu einer zusammengefasst (spätere "
+                     u"Angaben gelten)."_s.arg(S.DisplayName(), TextOf(p, "port"_L1));
+            continue;
+        }
         S.PendingPorts.append(entry);
     }
     for (const QJsonObject &v : ObjectsOf(pending, "vlans"_L1)) {
@@ -515,6 +533,9 @@ void FillSite(TSite &Site, const QJsonObject &Root)
         if (!IsValidId(stack.Id)) {
             renamed.insert(stack.Id, fresh);
             stack.Id = fresh;
+        } else if (std::any_of(Site.Stacks.begin(), Site.Stacks.end() - 1,
+                               [&stack](const auto &Other) { return Other->Id == stack.Id; })) {
+            stack.Id = fresh; // a copied stack block: one id names one stack, group members stay with the first
         }
     }
 
@@ -523,7 +544,10 @@ void FillSite(TSite &Site, const QJsonObject &Root)
     for (const QJsonObject &o : ObjectsOf(Root, "groups"_L1)) {
         Site.Groups.push_back(std::make_unique<TSiteGroup>());
         TSiteGroup &g = *Site.Groups.back();
+        const QString freshGroupId = g.Id;
         g.Id = ValidIdOr(TextOf(o, "id"_L1, g.Id), g.Id);
+        if (std::any_of(Site.Groups.begin(), Site.Groups.end() - 1, [&g](const auto &Other) { return Other->Id == g.Id; }))
+            g.Id = freshGroupId; // one id names one group
         g.Name = TextOf(o, "name"_L1);
         g.Notes = TextOf(o, "notes"_L1);
         g.Untagged = NumberOf(o, "untagged"_L1, 0);

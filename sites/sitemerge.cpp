@@ -14,6 +14,7 @@
 #include <QSet>
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 
 namespace Kelmar {
@@ -167,20 +168,42 @@ private:
         StackField(B, M, T, out, &TSiteStack::HostKeyHost, u"Host-Schlüssel-Adresse"_s);
         StackField(B, M, T, out, &TSiteStack::Notes, u"Notizen"_s);
 
-        // Read results: the newer read of each kind wins; on equal times this side's.
+        // Read results, by what both sides can trust rather than two machines' clocks: a side
+        // that holds the base's reading has not read since, so a reading taken after the
+        // base wins over it whatever the clocks say. Only when both read since the base (or
+        // there is no base) do the read times decide; on equal times this side's.
         const QString name = Quoted(out.DisplayName());
-        if (T.ConfigTime > M.ConfigTime) {
+        const auto theirsWins = [B](auto Reading, const TSiteStack &Mine, const TSiteStack &Theirs,
+                                    TDateTime TSiteStack::*Time) {
+            if (B) {
+                const bool mineRead = Reading(Mine) != Reading(*B);
+                const bool theirsRead = Reading(Theirs) != Reading(*B);
+                if (mineRead != theirsRead)
+                    return theirsRead;
+                if (!theirsRead)
+                    return false;
+            }
+            return Theirs.*Time > Mine.*Time;
+        };
+        const auto config = [](const TSiteStack &S) {
+            return std::make_tuple(S.ConfigTime, S.ConfigText, S.ConfigSource);
+        };
+        const auto status = [](const TSiteStack &S) { return std::make_tuple(S.StatusTime, S.StatusText); };
+        const auto devices = [](const TSiteStack &S) {
+            return std::make_tuple(S.DevicesTime, S.MacText, S.ArpText, S.LldpText);
+        };
+        if (theirsWins(config, M, T, &TSiteStack::ConfigTime)) {
             out.ConfigText = T.ConfigText;
             out.ConfigSource = T.ConfigSource;
             out.ConfigTime = T.ConfigTime;
             FNotes << u"Stack %1: neuere Konfiguration übernommen (%2)."_s.arg(name, DateTimeToIso(T.ConfigTime));
         }
-        if (T.StatusTime > M.StatusTime) {
+        if (theirsWins(status, M, T, &TSiteStack::StatusTime)) {
             out.StatusText = T.StatusText;
             out.StatusTime = T.StatusTime;
             FNotes << u"Stack %1: neuerer Port-Status übernommen (%2)."_s.arg(name, DateTimeToIso(T.StatusTime));
         }
-        if (T.DevicesTime > M.DevicesTime) {
+        if (theirsWins(devices, M, T, &TSiteStack::DevicesTime)) {
             out.MacText = T.MacText;
             out.ArpText = T.ArpText;
             out.LldpText = T.LldpText;

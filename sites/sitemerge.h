@@ -47,8 +47,9 @@ struct TSiteConflict {
 enum class TMergeChoice { Mine, Theirs, Cancel };
 
 // Merges Mine and Theirs, both descended from Base. Elements changed by one side take that
-// side's value; read results (configuration, status, device tables) take the newer read per
-// stack; backups are united. Conflicts are listed in Conflicts and resolved as Prefer says
+// side's value; read results (configuration, status, device tables) take, per stack and
+// kind, the side that read since Base when only one did (whatever the two machines' clocks
+// say), else the later read time; backups are united. Conflicts are listed in Conflicts and resolved as Prefer says
 // (Cancel counts as Mine). Notes receives one German line per element taken from Theirs.
 // The result has Mine's id and file name; its base and revision are empty.
 std::unique_ptr<TSite> MergeSites(const TSite &Base, const TSite &Mine, const TSite &Theirs, TMergeChoice Prefer,

@@ -2,6 +2,7 @@
 // and the port change table.
 #include "ssh/applytoswitch.h"
 
+#include "core/answershape.h"
 #include "core/atomicfile.h"
 #include "core/configsecrets.h"
 #include "core/csvtext.h"
@@ -234,6 +235,11 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     steps.Next(u"Lese aktuelle Konfiguration"_s);
     log(u"Lese aktuelle Konfiguration ..."_s);
     const QString before = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
+    // An answer without the configuration's frame is no base to plan from and no backup.
+    if (const QString problem = RunningConfigProblem(before); !problem.isEmpty()) {
+        trace.Stage = TApplyStage::Refused;
+        throw ESshError(problem + u" Der Switch ist unverändert."_s);
+    }
     QStringList commands;
     QStringList errors;
     PlanChanges(*ParseRunningConfig(before), Desired, Specs, commands, errors);
@@ -294,6 +300,8 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
         steps.Next(u"Kontrolle"_s);
         log(u"Kontrolle ..."_s);
         result.ConfigText = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
+        if (const QString problem = RunningConfigProblem(result.ConfigText); !problem.isEmpty())
+            throw incomplete(problem);
         result.NewState = ParseRunningConfig(result.ConfigText);
         errors.clear();
         PlanChanges(*result.NewState, Desired, Specs, commands, errors);
@@ -352,6 +360,8 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     steps.Next(u"Lese Port-Status"_s);
     try {
         result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
+        if (const QString problem = InterfacesBriefProblem(result.BriefText); !problem.isEmpty())
+            throw ESshError(problem);
         result.NewState->ApplyInterfacesBrief(result.BriefText);
     } catch (const ESshError &e) {
         // The change is applied, verified and (when asked) saved; only the link states are missing.

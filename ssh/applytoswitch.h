@@ -53,7 +53,8 @@ public:
 // backup is.
 QString IncompleteApplyMessage(const QString &Reason, const QString &LastSent, const QString &BackupFile);
 
-// Opens a session, re-reads and re-plans, refuses when the commands differ from Expected,
+// Opens a session, re-reads and re-plans (a re-read without the configuration's shape,
+// RunningConfigProblem, is refused before anything else: no plan, no backup), refuses when the commands differ from Expected,
 // writes the backup, runs the commands inside "configure terminal" (stopping at the first
 // error the switch reports), verifies by reading and planning again, stores with
 // "write memory" only when WriteMem and the verification found nothing left, and reads the

@@ -238,7 +238,11 @@ QString TPlinkSession::PromptPatternFor(const QString &P)
 
 QString TPlinkSession::StripEchoAndPrompt(const QString &Out)
 {
-    const qsizetype firstLf = Out.indexOf(u'\n');
+    // Blank lines before the echo: a marker's prompt that came late (see WaitFor).
+    qsizetype echoStart = 0;
+    while (echoStart < Out.size() && Out.at(echoStart).unicode() <= 32)
+        ++echoStart;
+    const qsizetype firstLf = Out.indexOf(u'\n', echoStart);
     if (firstLf < 0)
         return {};
     const qsizetype lastLf = Out.lastIndexOf(u'\n');
@@ -438,12 +442,65 @@ void TPlinkSession::SendLine(const QString &Text)
     WriteRaw(Text + u'\r');
 }
 
+// The end of an answer. A prompt line at the end of the output may also be a line of the
+// answer that merely looks like one (a banner, a port name, an LLDP neighbour's text),
+// followed by a pause. So a prompt line ends the answer only once it is confirmed: the
+// session sends one empty line (the marker), and the switch, which reads its input only at
+// the prompt, answers it with its echo and the same prompt again. Output after the prompt
+// line other than exactly that (blank lines aside) shows that the switch was still
+// writing: the line was part of the answer, the next prompt line becomes the one to
+// confirm, and the marker sent already confirms it. Command answers (Confirm::Echo) count
+// prompt lines only after the command's echo, so that a marker's prompt that arrives late
+// stays before the next command's echo and never ends the next answer. One case stays
+// ambiguous in principle: a look-alike that is the answer's very last line, directly
+// before the real prompt; the answer then ends at the look-alike (that one line is lost),
+// and the late marker prompt is skipped as said.
+bool TPlinkSession::AnswerEndConfirmed(TAnswerEnd &End, bool Candidate, int MatchIndex, bool Echo, bool &SendMarker)
+{
+    const qsizetype size = FBuffer.size();
+    if (End.Candidate >= 0 && size > End.Candidate) {
+        const QStringView after = QStringView(FBuffer).mid(End.Candidate);
+        if (after.front().unicode() <= 32 && after.trimmed() == End.CandidateLine)
+            return true;
+    }
+    if (!Candidate || End.Candidate == size)
+        return false; // more output that is no prompt line, or nothing new: wait
+    if (Echo) {
+        // The prompt line must follow a complete echo line (blank lines before it aside).
+        const qsizetype lineStart = FBuffer.lastIndexOf(u'\n') + 1;
+        if (QStringView(FBuffer).left(lineStart).trimmed().isEmpty())
+            return false;
+    }
+    const QString line = LastLine(FBuffer);
+    if (End.MarkerSent) {
+        // The real prompt and the marker's answer may come in one piece: the prompt line
+        // before the last one, when it is the same and came after the old candidate, ends it.
+        qsizetype p = FBuffer.lastIndexOf(u'\n');
+        while (p > 0 && FBuffer.at(p - 1).unicode() <= 32)
+            --p;
+        const qsizetype previous = p > 0 ? FBuffer.lastIndexOf(u'\n', p - 1) + 1 : 0;
+        if (p > End.Candidate && QStringView(FBuffer).mid(previous, p - previous).trimmed() == line) {
+            End.Candidate = p;
+            return true;
+        }
+    }
+    End.Candidate = size;
+    End.CandidateLine = line;
+    End.MatchIndex = MatchIndex;
+    if (!End.MarkerSent) {
+        End.MarkerSent = true;
+        SendMarker = true;
+    }
+    return false;
+}
+
 TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpression *> &Patterns,
-                                                  int TimeoutMs, bool Settle, int EarlyIndex)
+                                                  int TimeoutMs, bool Settle, int EarlyIndex, TConfirm Confirm)
 {
     if (!FProcess) // never opened, or closed already
         RaiseExitError(QString(), FParams);
     const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+    TAnswerEnd end;
     std::unique_lock lock(FLock);
     for (;;) {
         const bool exited = FExited;
@@ -475,15 +532,35 @@ TPlinkSession::TWaitResult TPlinkSession::WaitFor(const QList<const QRegularExpr
             }
         }
 
+        const bool candidate = matchIndex >= 0
+            && (Confirm == TConfirm::Echo
+                || (Confirm == TConfirm::Prompt && matchIndex == EarlyIndex && FParams.EarlySettleMs > 0
+                    && IsSwitchPromptLine(LastLine(tail))));
+        if (end.Candidate >= 0 && matchIndex >= 0 && !candidate)
+            end = TAnswerEnd(); // another question of the login came instead: the line was a look-alike
+        if (candidate || end.Candidate >= 0) {
+            bool sendMarker = false;
+            const bool confirmed = AnswerEndConfirmed(end, candidate, matchIndex, Confirm == TConfirm::Echo, sendMarker);
+            if (sendMarker) {
+                lock.unlock();
+                WriteRaw(u"\r"_s); // the marker: an empty line, not counted in LinesSent
+                lock.lock();
+            }
+            if (confirmed) {
+                TWaitResult result;
+                result.Text = FBuffer.left(end.Candidate);
+                FBuffer.clear();
+                result.MatchIndex = end.MatchIndex;
+                return result;
+            }
+            matchIndex = -1; // waits for the marker's answer
+        }
+
         if (matchIndex >= 0 && Settle) {
             // A match followed by more output within the settle time does not count
             // (a banner line that merely looks like a prompt or question).
-            // The switch's prompt line at the very end is waited for only briefly.
-            const bool early = matchIndex == EarlyIndex && FParams.EarlySettleMs > 0
-                && IsSwitchPromptLine(LastLine(tail));
-            const int settleMs = early ? qMin(FParams.EarlySettleMs, FParams.SettleMs) : FParams.SettleMs;
             const quint64 seen = FReceived;
-            FArrived.wait_for(lock, std::chrono::milliseconds(qMax(0, settleMs)),
+            FArrived.wait_for(lock, std::chrono::milliseconds(qMax(0, FParams.SettleMs)),
                               [&] { return FReceived != seen || FExited; });
             if (FReceived != seen)
                 continue;
@@ -548,7 +625,8 @@ void TPlinkSession::Open()
     QString text;
     bool prompted = false;
     for (int wait = 0; wait < LoginWaits && !prompted; ++wait) {
-        const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe, &questionRe}, FParams.Timeouts.LoginMs, true, 0);
+        const TWaitResult r = WaitFor({&promptRe, &userRe, &passwordRe, &questionRe}, FParams.Timeouts.LoginMs, true, 0,
+                                        TConfirm::Prompt);
         text = r.Text;
         switch (r.MatchIndex) {
         case 0:
@@ -599,7 +677,7 @@ QString TPlinkSession::Execute(const QString &Command, int TimeoutMs)
         throw ESshError(u"Die Verbindung zum Switch wurde nach einer Zeitüberschreitung getrennt; "
                         u"\"%1\" wurde nicht ausgeführt."_s.arg(Command));
     SendLine(Command);
-    const TWaitResult r = WaitFor({&FPromptRe}, TimeoutMs, false);
+    const TWaitResult r = WaitFor({&FPromptRe}, TimeoutMs, false, -1, TConfirm::Echo);
     return StripEchoAndPrompt(r.Text);
 }
 

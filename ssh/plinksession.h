@@ -56,8 +56,9 @@ struct TSshParams {
     // Quiet time after a login prompt or question before it counts: a banner that merely
     // looks like one is followed by more output within it.
     int SettleMs = 700;
-    // The shorter quiet time when the output ends with a line of the switch's own prompt
-    // shape (IsSwitchPromptLine); 0 or less: always SettleMs.
+    // Above 0: a login prompt line of the switch's own shape (IsSwitchPromptLine) counts as
+    // soon as the marker exchange confirms it (see TPlinkSession::Execute), without a quiet
+    // time; 0 or less: it waits SettleMs like every other login match.
     int EarlySettleMs = 100;
     std::shared_ptr<TCancelToken> Cancel; // the user's cancel; none: the action runs to its end
     TStepProc Steps;                      // told of each step of the action (a progress display); may be empty
@@ -106,7 +107,12 @@ public:
     // switches paging off. Every error passes on; the object is then only closed.
     void Open();
     // Runs one command and returns its output without the echoed command and the prompt.
-    // After a time-out the session is closed: every later command raises ESshError unsent.
+    // The answer ends at a prompt line only when nothing else can be meant: after the prompt
+    // line the session sends one empty line (the marker) and takes the end as confirmed when
+    // the switch answers with exactly that line's echo and the same prompt again; any other
+    // output shows the prompt line was part of the answer, and reading goes on to the next
+    // prompt line. Prompt lines count only after the command's echo. Markers are not counted
+    // in LinesSent. After a time-out the session is closed: every later command raises ESshError unsent.
     QString Execute(const QString &Command, int TimeoutMs);
     // Ends the connection; safe to call more than once.
     void Close();
@@ -135,7 +141,8 @@ public:
     static bool IsSwitchPromptLine(const QString &Line);
     // The pattern that recognises the prompt P in every configuration mode.
     static QString PromptPatternFor(const QString &P);
-    // The command's output inside Out: without the echoed first line and the prompt line.
+    // The command's output inside Out: without the echoed first line (blank lines before it
+    // skipped) and the prompt line.
     static QString StripEchoAndPrompt(const QString &Out);
     // Classifies plink's last output after it ended and raises the matching error.
     // ProbeHostKey is asked only for a "manually configured" key mismatch.
@@ -146,6 +153,19 @@ private:
         QString Text;
         int MatchIndex = -1;
     };
+    // Which prompt matches WaitFor confirms by the marker exchange before they count.
+    enum class TConfirm {
+        None,
+        Prompt, // the login: a match of EarlyIndex whose last line is a switch prompt line
+        Echo,   // a command's answer: every prompt line after the command's echo
+    };
+    // How far the confirmation of an answer's end has come.
+    struct TAnswerEnd {
+        qsizetype Candidate = -1; // the output's length when it ended in the prompt line to confirm
+        QString CandidateLine;    // that prompt line, trimmed
+        int MatchIndex = -1;      // the pattern that matched it
+        bool MarkerSent = false;  // the one marker of this wait has been sent
+    };
 
     void Log(const QString &Line) const;
     void StartProcess();
@@ -153,10 +173,15 @@ private:
     void AppendOutput(const QString &Piece);
     void WriteRaw(const QString &Text);
     void SendLine(const QString &Text);
-    // Settle: a match counts only after the quiet time; a match of EarlyIndex whose last
-    // line is a switch prompt line counts after the early quiet time.
+    // Settle: a match counts only after the quiet time. Confirm: matches confirmed by the
+    // marker exchange instead (AnswerEndConfirmed); EarlyIndex names the pattern of the prompt.
     TWaitResult WaitFor(const QList<const QRegularExpression *> &Patterns, int TimeoutMs, bool Settle,
-                        int EarlyIndex = -1);
+                        int EarlyIndex = -1, TConfirm Confirm = TConfirm::None);
+    // Under FLock: whether the candidate prompt line of End is confirmed by the output after it.
+    // Candidate: the output ends in a prompt line matched by pattern MatchIndex, which becomes
+    // the candidate when none is pending (Echo: only after a complete echo line). SendMarker
+    // is set when the marker is to be sent now.
+    bool AnswerEndConfirmed(TAnswerEnd &End, bool Candidate, int MatchIndex, bool Echo, bool &SendMarker);
     void ConfirmHostKey(const QString &Text);
     void AbandonAfterTimeout();
 

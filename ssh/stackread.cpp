@@ -1,6 +1,7 @@
 // Reading a stack over SSH: configuration, port status and device tables.
 #include "ssh/stackread.h"
 
+#include "core/answershape.h"
 #include "core/errors.h"
 #include "core/runningconfig.h"
 #include "core/switchcli.h"
@@ -29,7 +30,13 @@ TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeo
             Steps->Next(Step);
         LogLine(Log, Command + u" ..."_s);
         try {
-            return Session.Execute(Command, TimeoutMs);
+            QString text = Session.Execute(Command, TimeoutMs);
+            // An error line is no table; an empty table is kept as what the switch said.
+            if (const QString problem = DeviceTableProblem(Command, text); !problem.isEmpty()) {
+                LogLine(Log, problem);
+                return {};
+            }
+            return text;
         } catch (const ESshCancelled &) {
             throw; // the user's cancel ends the whole action
         } catch (const EKelmarError &e) {
@@ -57,9 +64,15 @@ TStackRead ReadStack(const TSshParams &P, const TLogProc &Log, bool Devices)
         steps.Next(u"Lese Konfiguration"_s);
         LogLine(Log, Cli::ShowRunningConfig + u" ..."_s);
         result.ConfigText = session.Execute(Cli::ShowRunningConfig, P.Timeouts.ShowRunningConfigMs);
+        // Only an answer with the configuration's frame is a configuration; anything else
+        // fails the read before anything is stored.
+        if (const QString problem = RunningConfigProblem(result.ConfigText); !problem.isEmpty())
+            throw ESshError(problem);
         steps.Next(u"Lese Port-Status"_s);
         LogLine(Log, Cli::ShowInterfacesBrief + u" ..."_s);
         result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
+        if (const QString problem = InterfacesBriefProblem(result.BriefText); !problem.isEmpty())
+            throw ESshError(problem);
         if (Devices)
             result.Devices = QueryDeviceTables(session, P.Timeouts, Log, &steps);
     }
@@ -79,6 +92,8 @@ TStatusRead QueryStackStatus(const TSshParams &P, const TLogProc &Log)
         steps.Next(u"Lese Port-Status"_s);
         LogLine(Log, Cli::ShowInterfacesBrief + u" ..."_s);
         result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
+        if (const QString problem = InterfacesBriefProblem(result.BriefText); !problem.isEmpty())
+            throw ESshError(problem);
         result.Devices = QueryDeviceTables(session, P.Timeouts, Log, &steps);
     }
     result.Status = ParseInterfacesBrief(result.BriefText);

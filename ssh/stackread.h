@@ -44,12 +44,14 @@ TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeo
 
 // Opens a session, reads the configuration, the port status and the device tables (without
 // Devices: not them), closes the session and parses. Raises the error of the session or of
-// the parser. P.Steps hears six steps (three without Devices): connecting, configuration,
+// the parser; ESshError with RunningConfigProblem or InterfacesBriefProblem when an answer
+// lacks the shape of what was asked (nothing is handed back then). P.Steps hears six steps (three without Devices): connecting, configuration,
 // port status, MAC, ARP, LLDP.
 TStackRead ReadStack(const TSshParams &P, const TLogProc &Log, bool Devices = true);
 
 // Opens a session, reads the port status and the device tables. Raises the error of the
-// session, or ESshError when "show interfaces brief" holds no port line. P.Steps hears five
+// session, or ESshError when "show interfaces brief" is no such table (InterfacesBriefProblem)
+// or holds no port line. P.Steps hears five
 // steps: connecting, port status, MAC, ARP, LLDP.
 TStatusRead QueryStackStatus(const TSshParams &P, const TLogProc &Log);
 

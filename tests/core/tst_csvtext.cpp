@@ -73,10 +73,11 @@ private Q_SLOTS:
         QTest::newRow("semicolon only inside quotes of the header")
             << QByteArray("\"a;b\",c\n1,2\n") << QStringList{u"a;b"_s, u"c"_s}
             << TRows{{u"1"_s, u"2"_s}} << QList<int>{2} << u","_s;
+        // Inside quotes every character is the cell's, CR LF too: a cell reads back as written.
         QTest::newRow("line breaks inside quotes, CR LF, BOM")
             << QByteArray("\xEF\xBB\xBFport;name\r\n1/1/5;\"Zeile 1\r\n# keine Bemerkung\r\n\r\nZeile 4\"\r\n1/1/6;B\xC3\xBCro\r\n")
             << QStringList{u"port"_s, u"name"_s}
-            << TRows{{u"1/1/5"_s, u"Zeile 1\n# keine Bemerkung\n\nZeile 4"_s}, {u"1/1/6"_s, u"Büro"_s}}
+            << TRows{{u"1/1/5"_s, u"Zeile 1\r\n# keine Bemerkung\r\n\r\nZeile 4"_s}, {u"1/1/6"_s, u"Büro"_s}}
             << QList<int>{2, 6} << u";"_s;
         QTest::newRow("comments and empty lines before, between and after")
             << QByteArray("\n# Ports des Labors\n   \n  #port;x\nport;name\n\n1/1/1;a\n  # Ende Block 1\n\t\n1/1/2;b\n#\n")
@@ -214,6 +215,11 @@ private Q_SLOTS:
         QTest::newRow("lone minus stays") << u"-"_s << u"-"_s;
         QTest::newRow("apostrophe alone stays") << u"'x"_s << u"'x"_s;
         QTest::newRow("equals inside") << u"a=b"_s << u"a=b"_s;
+        QTest::newRow("CR CR LF") << u"a\r\r\nb"_s << u"\"a\r\r\nb\""_s;
+        QTest::newRow("CR LF at the end") << u"a\r\n"_s << u"\"a\r\n\""_s;
+        QTest::newRow("lone CR") << u"a\rb"_s << u"\"a\rb\""_s;
+        QTest::newRow("leading tab") << u"\t=1+2"_s << u"'\t=1+2"_s;
+        QTest::newRow("leading CR") << u"\r=1+2"_s << u"\"'\r=1+2\""_s;
     }
     void quote()
     {
@@ -221,8 +227,10 @@ private Q_SLOTS:
         QFETCH(QString, quoted);
         QCOMPARE(CsvQuote(text), quoted);
         // Read back as the first cell of a data row and as a later one.
-        const TCsvTable table = ParseCsv(u"a;b\n"_s + CsvQuote(text) + u";x\ny;"_s + CsvQuote(text));
-        QCOMPARE(table.Rows, (TRows{{text, u"x"_s}, {u"y"_s, text}}));
+        for (const QString &end : {u"\n"_s, u"\r\n"_s}) {
+            const TCsvTable table = ParseCsv(u"a;b"_s + end + CsvQuote(text) + u";x"_s + end + u"y;"_s + CsvQuote(text) + end);
+            QCOMPARE(table.Rows, (TRows{{text, u"x"_s}, {u"y"_s, text}}));
+        }
     }
 
     void writeFile()

@@ -71,6 +71,16 @@ private Q_SLOTS:
         QTest::newRow("dashes in a name") << QStringList{u"vlan 10 name Gäste--WLAN by port\n"_s}
                                           << u"vlan 10 name Gäste--WLAN by port\n"_s << 0;
         QTest::newRow("more dashes before the word") << QStringList{u"---More--x\n"_s} << u"---More--x\n"_s << 0;
+        // A "--More--" the switch does not erase is text, the rest of its line kept.
+        QTest::newRow("name holding the prompt's start")
+            << QStringList{u" port-name Kamera--More--, Raum 2\r\n x\r\n"_s} << u" port-name Kamera--More--, Raum 2\n x\n"_s << 1;
+        QTest::newRow("name ending in the word, CR LF")
+            << QStringList{u" port-name A--More--\r\nB\r\n"_s} << u" port-name A--More--\nB\n"_s << 1;
+        QTest::newRow("8-bit CSI") << QStringList{u"a\u009b1;31mb\u009b"_s, u"Kc"_s} << u"abc"_s << 0;
+        QTest::newRow("8-bit OSC ended by 8-bit ST") << QStringList{u"t\u009d0;titel\u009crest"_s} << u"trest"_s << 0;
+        QTest::newRow("8-bit OSC ended by BEL") << QStringList{u"t\u009d2;x\u0007rest"_s} << u"trest"_s << 0;
+        QTest::newRow("C1, BEL, DEL and other C0 dropped")
+            << QStringList{u"a\u0085b\u0007c\u007fd\u0001e\u009af\tg\n"_s} << u"abcdef\tg\n"_s << 0;
         QTest::newRow("word followed by text") << QStringList{u" port-name --More--\n"_s} << u" port-name --More--\n"_s
                                                << 0;
         QTest::newRow("dash at the end of the output") << QStringList{u"a-"_s} << u"a-"_s << 0;
@@ -107,11 +117,27 @@ private Q_SLOTS:
     }
 
     // Wherever one read ends and the next begins, the text comes out the same.
+    void everyCut_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("sequences and a prompt")
+            << u"port-name Ka\x1b[7m--More--"_s + PromptRest
+                   + u"\r\x1b[K\x1b]0;titel\x07mera\r\n vlan 10 name \"A--B\"\r\n\x1b[1;31mEnde\x1b[0m\r\nSW#"_s
+            << u"port-name Kamera\n vlan 10 name \"A--B\"\nEnde\nSW#"_s;
+        QTest::newRow("8-bit forms and C1")
+            << u"a\u009b7mb\u009d0;titel\u009cc\u0085\u0007d\u0090x\u001b\\e\r\n"_s << u"abcde\n"_s;
+        QTest::newRow("names holding the word, and a prompt")
+            << u" port-name X--More--, Y\r\n port-name Z--More--\r\n--More--"_s + PromptRest
+                   + u"\r\x1b[K end\r\nSW#"_s
+            << u" port-name X--More--, Y\n port-name Z--More--\n end\nSW#"_s;
+        QTest::newRow("word at the end of a line, then text")
+            << u"a--More--\r\nb--More--x\r\n"_s << u"a--More--\nb--More--x\n"_s;
+    }
     void everyCut()
     {
-        const QString raw = u"port-name Ka\x1b[7m--More--"_s + PromptRest
-            + u"\r\x1b[K\x1b]0;titel\x07mera\r\n vlan 10 name \"A--B\"\r\n\x1b[1;31mEnde\x1b[0m\r\nSW#"_s;
-        const QString clean = u"port-name Kamera\n vlan 10 name \"A--B\"\nEnde\nSW#"_s;
+        QFETCH(QString, raw);
+        QFETCH(QString, clean);
         QCOMPARE(FeedAll({raw}).Text, clean);
         for (qsizetype cut = 1; cut < raw.size(); ++cut)
             QVERIFY2(FeedAll({raw.left(cut), raw.mid(cut)}).Text == clean, qPrintable(QString::number(cut)));

@@ -96,6 +96,8 @@ const QStringList InstalledFiles = {
     u"share/talmero/sim/model.py"_s,
     u"share/talmero/sim/outputs.py"_s,
     u"share/talmero/sim/cli.py"_s,
+    u"share/talmero/sim/hostile.py"_s,
+    u"share/talmero/sim/memberlags.py"_s,
     u"share/talmero/sim/stacks/demo/running-config.txt"_s,
     u"share/talmero/sim/stacks/demo/status.txt"_s,
     u"share/talmero/sim/stacks/demo/mac.txt"_s,

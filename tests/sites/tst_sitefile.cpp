@@ -313,6 +313,22 @@ private Q_SLOTS:
             << QStringList{u"stack.ports=1/1/1 u10 t"_s};
         QTest::newRow("name null") << head + R"("stacks":[{"pending":{"ports":[{"port":"1/1/1","untagged":5,"name":null},{"port":"1/1/2","untagged":6}]}}]})"
             << QStringList{u"stack.ports=1/1/1 u5 t n''; 1/1/2 u6 t"_s};
+        // One port planned twice by hand: one entry in the first one's place, the later
+        // entry's parts where it has them.
+        QTest::newRow("duplicate pending port")
+            << head + R"("stacks":[{"name":"K","pending":{"ports":[{"port":"1/1/1","untagged":5,"name":"alt"},{"port":"1/1/2","untagged":6},{"port":"1/1/1","untagged":7,"tagged":[20]}]}}]})"
+            << QStringList{u"stack.ports=1/1/1 u7 t20 n'alt'; 1/1/2 u6 t"_s,
+                           u"notes=Stack \"K\": mehrere vorgemerkte Änderungen für Port \"1/1/1\" zu einer zusammengefasst "
+                           u"(spätere Angaben gelten)."_s};
+        QTest::newRow("duplicate pending port, name only later")
+            << head + R"("stacks":[{"name":"K","pending":{"ports":[{"port":"1/1/1","untagged":5},{"port":"1/1/1","novlans":true,"name":"neu"}]}}]})"
+            << QStringList{u"stack.ports=1/1/1 u5 t n'neu'"_s,
+                           u"notes=Stack \"K\": mehrere vorgemerkte Änderungen für Port \"1/1/1\" zu einer zusammengefasst "
+                           u"(spätere Angaben gelten)."_s};
+        // A copied block keeps its id in the file; on load one id names one stack and one group.
+        QTest::newRow("duplicate stack and group ids")
+            << head + R"("stacks":[{"id":"bbbbbbbb-0000-4000-8000-000000000002","name":"A"},{"id":"bbbbbbbb-0000-4000-8000-000000000002","name":"B"}],"groups":[{"id":"cccccccc-0000-4000-8000-000000000003","name":"G"},{"id":"cccccccc-0000-4000-8000-000000000003","name":"H"}]})"
+            << QStringList{u"stacks=2"_s, u"groups=2"_s, u"ids=first kept, second fresh"_s};
         QTest::newRow("times") << head + R"("stacks":[{"config":{"time":"gestern","text":"t"},"status":{"time":12345},"backups":[{"time":""},{"text":"b"},3,{},{},{},{},{},{},{},{},{}]}]})"
             << QStringList{u"stack.config=|t|0"_s, u"stack.statustime=0"_s, u"stack.backups=10"_s,
                            u"notes=Stack \"(ohne Namen)\": 1 ältere Backup(s) verworfen, die 10 neuesten bleiben."_s};
@@ -380,6 +396,13 @@ private Q_SLOTS:
         for (const QString &e : expect) {
             const qsizetype eq = e.indexOf(u'=');
             QString field = e.left(eq);
+            if (field == u"ids") {
+                QCOMPARE(site->Stacks.at(0)->Id, u"bbbbbbbb-0000-4000-8000-000000000002"_s);
+                QCOMPARE(site->Groups.at(0)->Id, u"cccccccc-0000-4000-8000-000000000003"_s);
+                QVERIFY(IsValidId(site->Stacks.at(1)->Id) && site->Stacks.at(1)->Id != site->Stacks.at(0)->Id);
+                QVERIFY(IsValidId(site->Groups.at(1)->Id) && site->Groups.at(1)->Id != site->Groups.at(0)->Id);
+                continue;
+            }
             if (field == u"stack.idIsFresh") {
                 QCOMPARE(site->Stacks.front()->Id.size(), 36);
                 QVERIFY(site->Stacks.front()->Id != site->Id);

@@ -289,6 +289,61 @@ private Q_SLOTS:
         QCOMPARE(x->Backups[1].Text, u"Backup A"_s);
     }
 
+    // Which reading a merge keeps: one taken after the file's base wins over the base's own,
+    // whatever the two machines' clocks say; when both sides read since the base, the later
+    // read time. Times: 0 = this side keeps the base's reading.
+    void readResultsByBase_data()
+    {
+        QTest::addColumn<double>("baseTime");
+        QTest::addColumn<double>("mineTime");   // -1: this side has not read since the base
+        QTest::addColumn<double>("theirsTime"); // -1: the colleague has not read since the base
+        QTest::addColumn<QString>("kept");      // "base", "mine", "theirs"
+        QTest::newRow("colleague read since, clock behind mine") << 5000.0 << -1.0 << 4000.0 << u"theirs"_s;
+        QTest::newRow("colleague's clock ahead, I read since") << 5000.0 << 6000.0 << -1.0 << u"mine"_s;
+        QTest::newRow("colleague read since, clock ahead") << 5000.0 << -1.0 << 9000.0 << u"theirs"_s;
+        QTest::newRow("both read since: later time") << 5000.0 << 7000.0 << 6000.0 << u"mine"_s;
+        QTest::newRow("both read since: theirs later") << 5000.0 << 6000.0 << 7000.0 << u"theirs"_s;
+        QTest::newRow("nobody read since") << 5000.0 << -1.0 << -1.0 << u"base"_s;
+    }
+    void readResultsByBase()
+    {
+        QFETCH(double, baseTime);
+        QFETCH(double, mineTime);
+        QFETCH(double, theirsTime);
+        QFETCH(QString, kept);
+        QTemporaryDir dir;
+        const QString file = SharedSite(dir);
+        {
+            auto base = TSite::LoadFromFile(file);
+            TSiteStack *x = StackNamed(*base, u"X"_s);
+            x->ConfigText = u"base"_s;
+            x->ConfigTime = baseTime;
+            x->StatusText = u"base"_s;
+            x->StatusTime = baseTime;
+            QVERIFY(SaveSiteChecked(*base, NoConflictExpected).Saved);
+        }
+        auto mine = TSite::LoadFromFile(file);
+        auto theirs = TSite::LoadFromFile(file);
+        const auto read = [](TSite &Site, const QString &Text, double Time) {
+            if (Time < 0)
+                return;
+            TSiteStack *x = StackNamed(Site, u"X"_s);
+            x->ConfigText = x->StatusText = Text;
+            x->ConfigTime = x->StatusTime = Time;
+        };
+        read(*mine, u"mine"_s, mineTime);
+        read(*theirs, u"theirs"_s, theirsTime);
+        mine->Notes = u"damit gespeichert wird"_s;
+        theirs->Notes = mine->Notes;
+        QVERIFY(SaveSiteChecked(*theirs, NoConflictExpected).Saved);
+        QVERIFY(SaveSiteChecked(*mine, NoConflictExpected).Saved);
+        const auto onDisk = TSite::LoadFromFile(file);
+        const TSiteStack *x = StackNamed(*onDisk, u"X"_s);
+        QCOMPARE(x->ConfigText, kept);
+        QCOMPARE(x->StatusText, kept);
+        QCOMPARE(StackNamed(*mine, u"X"_s)->ConfigText, kept);
+    }
+
     // A site saved under a new name into a file reserved for it (empty) is written as it is:
     // there is nothing to merge with, and the old file stays untouched.
     void newFileNameIsNoMerge()

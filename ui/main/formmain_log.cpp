@@ -2,6 +2,7 @@
 #include "ui/main/formmain.h"
 
 #include "core/errors.h"
+#include "core/screentext.h"
 #include "ui/userinteraction.h"
 
 #include <QPlainTextEdit>
@@ -22,7 +23,7 @@ void TFormMain::Log(const QString &Msg)
 
 void TFormMain::AppendLog(const QString &Msg)
 {
-    LogView->appendPlainText(Msg);
+    LogView->appendPlainText(ScreenText(Msg)); // switch and site texts may hold control characters
     QScrollBar *bar = LogView->verticalScrollBar();
     bar->setValue(bar->maximum());
     LogView->moveCursor(QTextCursor::End);

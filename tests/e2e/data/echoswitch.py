@@ -45,8 +45,9 @@ class Server(asyncssh.SSHServer):
         return username == self.opts.user and password == self.opts.password
 
 
-async def read_line(process):
-    """One typed line, not echoed (the echo is the test's business)."""
+async def read_line(process, prompt=None):
+    """One typed line, not echoed (the echo is the test's business). An empty line at a
+    prompt gets the prompt again, as the switch's own command line does."""
     data = bytearray()
     while True:
         chunk = await process.stdin.read(1)
@@ -55,6 +56,8 @@ async def read_line(process):
         if chunk in (b"\r", b"\n"):
             if data:
                 return bytes(data)
+            if chunk == b"\r" and prompt is not None:
+                process.stdout.write(b"\r\n" + prompt)
             continue
         data += chunk
 
@@ -77,7 +80,7 @@ async def session(opts, process):
             out.write(b"\r\nPassword:")
         else:
             out.write(b"\r\nECHO-SW>")
-            if await read_line(process) is None:  # "enable"
+            if await read_line(process, b"ECHO-SW>") is None:  # "enable"
                 return
             out.write(b"enable\r\nPassword:")
         secret = await read_line(process)
