@@ -1,6 +1,7 @@
 // talmero-cli's offline commands: the sites of the folder, one stack's ports and plans, the
 // CSV plans and the preview; and the program's entry with its help text.
 #include "cli/clicontext.h"
+#include "core/screentext.h"
 
 #include "core/csvtext.h"
 #include "plan/grouprule.h"
@@ -55,8 +56,7 @@ void CliSites(TCliContext &C)
                                       {u"port"_s, s->SshPort}, {u"user"_s, s->SiteLogin ? site->User : s->User},
                                       {u"lastRead"_s, TimeJson(s->ConfigTime)}, {u"plannedChanges"_s, planned}});
             C.Out(QStringList{site->Name, s->DisplayName(), s->Host, QString::number(s->SshPort),
-                              s->SiteLogin ? site->User : s->User, TimeText(s->ConfigTime), QString::number(planned)}
-                      .join(u'\t'));
+                              s->SiteLogin ? site->User : s->User, TimeText(s->ConfigTime), QString::number(planned)});
         }
         sites.append(QJsonObject{{u"name"_s, site->Name}, {u"id"_s, site->Id}, {u"file"_s, e.FileName},
                                  {u"stacks"_s, stacks}});
@@ -88,8 +88,7 @@ void CliShow(TCliContext &C)
         C.Out(QStringList{PortJson(row.Port), QString::number(row.IstU), TaggedText(row.IstT), row.IstName,
                           QString::number(row.SollU), TaggedText(row.SollT), row.SollName,
                           row.Changed() ? u"*"_s : QString(), group ? group->Name : QString(),
-                          deviates ? u"Abweichend"_s : QString()}
-                  .join(u'\t'));
+                          deviates ? u"Abweichend"_s : QString()});
     }
     QJsonArray vlans;
     for (const TVlanPlan &v : plan->Vlans()) {
@@ -257,7 +256,7 @@ int RunCli(const QStringList &Args)
     try {
         options = ParseCliArgs(Args);
     } catch (const ECliUsage &e) {
-        std::fputs((e.Message() + u"\nHilfe: talmero-cli --help\n"_s).toLocal8Bit().constData(), stderr);
+        std::fputs((ScreenText(e.Message()) + u"\nHilfe: talmero-cli --help\n"_s).toLocal8Bit().constData(), stderr);
         return CliUsage;
     }
     if (options.Command == u"help"_s) {

@@ -2,8 +2,8 @@
 // its stacks, SSH parameters and host keys, output and the exit code.
 #include "cli/clicontext.h"
 
+#include "core/screentext.h"
 #include "sites/sitemerge.h"
-
 #include "sites/sitefile.h"
 #include "sites/stacklogin.h"
 
@@ -291,13 +291,23 @@ QString TCliContext::HostKeyMessage(const EHostKeyUnknown &E)
 
 void TCliContext::Message(const QString &Text) const
 {
-    std::cerr << Text.toStdString() << std::endl;
+    std::cerr << ScreenText(Text).toStdString() << std::endl;
 }
 
 void TCliContext::Out(const QString &Line) const
 {
     if (!FOptions.Json)
-        std::cout << Line.toStdString() << '\n';
+        std::cout << ScreenField(Line).toStdString() << '\n';
+}
+
+void TCliContext::Out(const QStringList &Fields) const
+{
+    QStringList fields;
+    fields.reserve(Fields.size());
+    for (const QString &f : Fields)
+        fields << ScreenField(f);
+    if (!FOptions.Json)
+        std::cout << fields.join(u'\t').toStdString() << '\n';
 }
 
 void TCliContext::OutJson(const QJsonObject &Document)

@@ -90,10 +90,15 @@ public:
     // confirm it.
     static QString HostKeyMessage(const EHostKeyUnknown &E);
 
-    // Messages on stderr.
+    // Messages on stderr, through the screen filter (names from a site file or a switch may
+    // hold control characters and escape sequences).
     void Message(const QString &Text) const;
-    // One line of text output on stdout (not with --json).
+    // One line of text output on stdout (not with --json); it never holds a tab or a line
+    // break of its own.
     void Out(const QString &Line) const;
+    // One tab-separated line of fields: each field filtered so that it holds no tab or line
+    // break, so a script reads exactly these fields.
+    void Out(const QStringList &Fields) const;
     // The JSON document of the run on stdout.
     void OutJson(const QJsonObject &Document);
     // With --json, when no document was written yet: one naming the error and the exit code.

@@ -4,6 +4,7 @@
 // result is stored as soon as it is done, and its messages and JSON entry come in the order
 // of the site.
 #include "cli/clicontext.h"
+#include "core/screentext.h"
 #include "core/textutil.h"
 
 #include "sites/datetime.h"
@@ -31,7 +32,7 @@ struct TStackRun {
     TSiteStack *Stack = nullptr;
     QJsonObject Entry;
     QStringList Messages; // stderr
-    QStringList Out;      // stdout lines (text output)
+    QList<QStringList> Out; // stdout lines (text output), as their fields
     QList<int> Codes;     // exit codes this stack raises the run's to
     QString NotSaved;     // read, drift: why the site file could not take the reading
     qsizetype Shown = 0;  // messages written so far
@@ -160,11 +161,11 @@ void RunStacks(TCliContext &C, std::vector<TStackRun> &Runs, std::mutex &Site,
     procs.Block = [&](int Index, const TStackOutcome &Outcome) {
         TStackRun &run = Runs[size_t(Index)];
         for (const QString &line : Outcome.LogLines)
-            std::cerr << line.toStdString() << '\n';
+            std::cerr << ScreenText(line).toStdString() << '\n';
         for (const QString &m : run.Messages)
             C.Message(m);
         run.Shown = run.Messages.size();
-        for (const QString &o : run.Out)
+        for (const QStringList &o : run.Out)
             C.Out(o);
         for (const int code : run.Codes)
             C.Raise(code);
@@ -252,7 +253,7 @@ void CliRead(TCliContext &C)
     });
     QJsonArray stacks;
     for (TStackRun &run : runs) {
-        C.Out(QStringList{run.Stack->DisplayName(), run.Entry.value(u"status"_s).toString()}.join(u'\t'));
+        C.Out(QStringList{run.Stack->DisplayName(), run.Entry.value(u"status"_s).toString()});
         stacks.append(run.Entry);
     }
     C.OutJson(QJsonObject{{u"command"_s, u"read"_s}, {u"site"_s, C.Site().Name}, {u"stacks"_s, stacks},
@@ -281,8 +282,7 @@ void DriftOf(TCliContext &C, TStackRun &Run)
         Run.Out << QStringList{stack.DisplayName(), PortJson(row.Port),
                                u"Ist %1 / %2 / %3"_s.arg(row.IstU).arg(VlanListToStr(row.IstT), row.IstName),
                                u"Soll %1 / %2 / %3"_s.arg(row.SollU).arg(VlanListToStr(row.SollT), row.SollName),
-                               group ? u"Gruppe "_s + group->Name : u"Plan"_s}
-                       .join(u'\t');
+                               group ? u"Gruppe "_s + group->Name : u"Plan"_s};
     }
     QJsonArray vlans;
     for (const TVlanPlan &v : plan->Vlans()) {
@@ -457,8 +457,7 @@ void CliApply(TCliContext &C)
     QJsonArray stacks;
     for (const TStackRun &run : runs) {
         C.Out(QStringList{run.Stack->DisplayName(), run.Entry.value(u"status"_s).toString(),
-                          run.Entry.value(u"backup"_s).toString()}
-                  .join(u'\t'));
+                          run.Entry.value(u"backup"_s).toString()});
         stacks.append(run.Entry);
     }
     C.OutJson(QJsonObject{{u"command"_s, u"apply"_s}, {u"site"_s, site.Name}, {u"stacks"_s, stacks},

@@ -475,6 +475,62 @@ private Q_SLOTS:
         QCOMPARE(kit.Files(), before); // nothing of this writes
     }
 
+    // Names from a shared site file reach a script's tab-separated lines and the terminal:
+    // each stack stays one line of exactly its fields, no escape sequence or bidi control
+    // reaches the terminal, and the JSON keeps the names as they are.
+    void hostileNamesInTextOutput_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tab") << u"Core\tapplied"_s;
+        QTest::newRow("line break") << u"Core\nLabor\tFake\t10.9.9.9"_s;
+        QTest::newRow("escape sequences") << u"Core\x1b]0;pwned\x07\x1b[2J"_s;
+        QTest::newRow("C1 and bidi") << u"Core\u009b31m\u202eTXET"_s;
+        QTest::newRow("carriage return") << u"Core\rFake"_s;
+    }
+    void hostileNamesInTextOutput()
+    {
+        QFETCH(QString, name);
+        TCliKit kit;
+        TSite site;
+        site.Name = u"Labor"_s + name;
+        TSiteStack *core = site.AddStack(name);
+        core->Host = u"10.1.1.1"_s;
+        core->ConfigText = ReadText(ConfigFile);
+        core->ConfigTime = 46000.5;
+        core->PendingPorts = {TPendingPort{ParsePort(u"1/1/2"_s), true, 30, {}, true, u"Kasse"_s}};
+        site.AddStack(u"Neu"_s)->Host = u"10.1.1.2"_s;
+        kit.SaveSite(site);
+        const auto clean = [](const QString &Text) {
+            for (const QChar c : Text) {
+                const char16_t u = c.unicode();
+                if ((u < 0x20 && u != u'\t' && u != u'\n') || (u >= 0x7F && u <= 0x9F) || (u >= 0x202A && u <= 0x202E) ||
+                    (u >= 0x2066 && u <= 0x2069))
+                    return false;
+            }
+            return true;
+        };
+
+        TRun r = kit.Run({u"sites"_s});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        QVERIFY2(clean(r.Out), qPrintable(r.Out));
+        const QStringList lines = r.Out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        for (const QString &line : lines)
+            QCOMPARE(line.split(u'\t').size(), 7);
+        QCOMPARE(lines.at(1).section(u'\t', 1, 1), u"Neu"_s);
+
+        // The id names the site as well, whatever its name holds.
+        r = kit.Run({u"preview"_s, u"--site"_s, site.Id, u"--all-stacks"_s});
+        QVERIFY2(r.Exit == 3, qPrintable(r.Err));
+        QVERIFY2(clean(r.Out) && clean(r.Err), qPrintable(r.Out + r.Err));
+        QVERIFY2(r.Out.startsWith(u"# Stack "_s) && r.Out.count(u"# Stack "_s) == 1, qPrintable(r.Out));
+
+        r = kit.Run({u"sites"_s, u"--json"_s});
+        const QJsonObject listed = r.Json().value(u"sites"_s).toArray().at(0).toObject();
+        QCOMPARE(listed.value(u"name"_s).toString(), site.Name);
+        QCOMPARE(listed.value(u"stacks"_s).toArray().at(0).toObject().value(u"name"_s).toString(), name);
+    }
+
     // Standard input a terminal (util-linux "script" gives the program one) and no stored
     // password: the program asks without echo, reads, and shows the password nowhere.
     void terminalPrompt()
