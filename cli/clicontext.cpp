@@ -163,16 +163,30 @@ QString TCliContext::SitesDir() const
 TSite &TCliContext::LoadSite()
 {
     const QString wanted = FOptions.Site;
+    // An id names one site; a name or file name may name several, and then none is taken.
+    QList<TSiteEntry> named;
     for (const TSiteEntry &e : ListSites(SitesDir())) {
-        if (e.Name.compare(wanted, Qt::CaseInsensitive) == 0 || e.Id == wanted
-            || QFileInfo(e.FileName).completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0) {
-            FSite = TSite::LoadFromFile(e.FileName);
-            FTrip = std::make_unique<TStackRoundTrip>(*FSite, FSettings);
-            return *FSite;
+        if (e.Id == wanted) {
+            named = {e};
+            break;
         }
+        if (e.Name.compare(wanted, Qt::CaseInsensitive) == 0
+            || QFileInfo(e.FileName).completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0)
+            named << e;
     }
-    throw ECliRefused(u"Standort \"%1\" nicht gefunden im Standort-Ordner %2."_s.arg(wanted,
-                                                                                     QDir::toNativeSeparators(SitesDir())));
+    if (named.isEmpty())
+        throw ECliRefused(u"Standort \"%1\" nicht gefunden im Standort-Ordner %2."_s.arg(
+            wanted, QDir::toNativeSeparators(SitesDir())));
+    if (named.size() > 1) {
+        QStringList candidates;
+        for (const TSiteEntry &e : named)
+            candidates << u"  %1 (Id %2, Datei %3)"_s.arg(e.Name, e.Id, QFileInfo(e.FileName).fileName());
+        throw ECliRefused(u"Standort \"%1\" ist mehrdeutig – bitte mit --site <Id> wählen:\n%2"_s.arg(
+            wanted, candidates.join(u'\n')));
+    }
+    FSite = TSite::LoadFromFile(named.first().FileName);
+    FTrip = std::make_unique<TStackRoundTrip>(*FSite, FSettings);
+    return *FSite;
 }
 
 QList<TSiteStack *> TCliContext::SelectedStacks(bool WholeByDefault)
@@ -180,12 +194,21 @@ QList<TSiteStack *> TCliContext::SelectedStacks(bool WholeByDefault)
     QList<TSiteStack *> result;
     if (!FOptions.Stack.isEmpty()) {
         for (const auto &s : FSite->Stacks) {
-            if (s->DisplayName().compare(FOptions.Stack, Qt::CaseInsensitive) == 0 || s->Id == FOptions.Stack) {
+            if (s->Id == FOptions.Stack)
+                return {s.get()};
+            if (s->DisplayName().compare(FOptions.Stack, Qt::CaseInsensitive) == 0)
                 result << s.get();
-                return result;
-            }
         }
-        throw ECliRefused(u"Stack \"%1\" gibt es am Standort \"%2\" nicht."_s.arg(FOptions.Stack, FSite->Name));
+        if (result.isEmpty())
+            throw ECliRefused(u"Stack \"%1\" gibt es am Standort \"%2\" nicht."_s.arg(FOptions.Stack, FSite->Name));
+        if (result.size() > 1) {
+            QStringList candidates;
+            for (const TSiteStack *s : std::as_const(result))
+                candidates << u"  %1 (Id %2, %3:%4)"_s.arg(s->DisplayName(), s->Id, s->Host).arg(s->SshPort);
+            throw ECliRefused(u"Stack \"%1\" ist am Standort \"%2\" mehrdeutig – bitte mit --stack <Id> wählen:\n%3"_s
+                                  .arg(FOptions.Stack, FSite->Name, candidates.join(u'\n')));
+        }
+        return result;
     }
     if (!FOptions.AllStacks && !WholeByDefault)
         throw ECliUsage(u"Bitte --stack oder --all-stacks angeben."_s);

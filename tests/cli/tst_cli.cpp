@@ -531,6 +531,40 @@ private Q_SLOTS:
         QCOMPARE(listed.value(u"stacks"_s).toArray().at(0).toObject().value(u"name"_s).toString(), name);
     }
 
+    // Two sites of one name, two stacks of one name: a name refuses the choice and lists the
+    // candidates with their ids; an id chooses.
+    void ambiguousNames()
+    {
+        TCliKit kit;
+        TSite first;
+        first.Name = u"Labor"_s;
+        TSiteStack *a = first.AddStack(u"Core"_s);
+        a->Host = u"10.1.1.1"_s;
+        a->ConfigText = ReadText(ConfigFile);
+        a->ConfigTime = 46000.5;
+        TSiteStack *b = first.AddStack(u"core"_s);
+        b->Host = u"10.1.1.2"_s;
+        b->ConfigText = a->ConfigText;
+        b->ConfigTime = a->ConfigTime;
+        kit.SaveSite(first);
+        TSite second;
+        second.Name = u"labor"_s;
+        second.AddStack(u"Core"_s)->Host = u"10.2.2.2"_s;
+        second.SaveToFile(QDir(kit.Sites).filePath(u"Labor Kopie.kmsite"_s));
+
+        TRun r = kit.Run({u"show"_s, u"--site"_s, u"Labor"_s, u"--stack"_s, u"Core"_s});
+        QCOMPARE(r.Exit, 1);
+        QVERIFY2(r.Err.contains(u"Standort \"Labor\" ist mehrdeutig"_s) && r.Err.contains(first.Id) &&
+                     r.Err.contains(second.Id),
+                 qPrintable(r.Err));
+        r = kit.Run({u"show"_s, u"--site"_s, first.Id, u"--stack"_s, u"Core"_s});
+        QCOMPARE(r.Exit, 1);
+        QVERIFY2(r.Err.contains(u"mehrdeutig"_s) && r.Err.contains(a->Id) && r.Err.contains(b->Id), qPrintable(r.Err));
+        r = kit.Run({u"show"_s, u"--site"_s, first.Id, u"--stack"_s, b->Id, u"--json"_s});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        QCOMPARE(r.Json().value(u"stack"_s).toString(), u"core"_s);
+    }
+
     // Standard input a terminal (util-linux "script" gives the program one) and no stored
     // password: the program asks without echo, reads, and shows the password nowhere.
     void terminalPrompt()
