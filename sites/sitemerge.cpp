@@ -511,14 +511,21 @@ TSiteSaveOutcome SaveSiteChecked(TSite &Site, const TConflictDecider &Decide)
     for (;;) {
         if (IsSymbolicLink(fileName + u".lock"_s)) // the shared folder is outside input
             throw ESiteError(SymbolicLinkRefusal(fileName + u".lock"_s));
+        // A folder in the lock's place would hold every save off for the whole wait, each time.
+        if (QFileInfo(fileName + u".lock"_s).isDir())
+            throw ESiteError(u"Die Standort-Datei \"%1\" wird nicht gespeichert: an der Stelle ihrer Sperrdatei "
+                             u"\"%2\" steht ein Ordner. Bitte den Ordner entfernen."_s.arg(
+                                 QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(fileName + u".lock"_s)));
         QLockFile lock(fileName + u".lock"_s);
         lock.setStaleLockTime(StaleLockMs);
         if (!lock.tryLock(LockWaitMs))
             throw ESiteError(lock.error() == QLockFile::LockFailedError
                                  ? u"Die Standort-Datei \"%1\" wird gerade von einem anderen Programm gespeichert; "
                                    u"bitte später erneut speichern."_s.arg(QDir::toNativeSeparators(fileName))
-                                 : u"Die Sperrdatei der Standort-Datei \"%1\" kann nicht angelegt werden."_s.arg(
-                                       QDir::toNativeSeparators(fileName)));
+                                 : u"Die Sperrdatei der Standort-Datei \"%1\" kann nicht angelegt werden%2."_s.arg(
+                                       QDir::toNativeSeparators(fileName),
+                                       QFileInfo(folder).isWritable() ? QString()
+                                                                      : u" (der Standort-Ordner ist schreibgeschützt)"_s));
 
         QByteArray disk;
         const bool exists = ReadSiteFile(fileName, disk);

@@ -148,6 +148,23 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(site.FileName) || IsSymbolicLink(site.FileName));
     }
 
+    // A folder in the lock's place is named at once, not waited for at every save.
+    void siteLockThatIsAFolder()
+    {
+        QTemporaryDir dir;
+        TSite site;
+        site.Name = u"Labor"_s;
+        site.FileName = dir.filePath(u"Labor.kmsite"_s);
+        QVERIFY(QDir().mkpath(site.FileName + u".lock"_s));
+        try {
+            SaveSiteChecked(site, {});
+            QFAIL("saved beside a folder in the lock's place");
+        } catch (const ESiteError &e) {
+            QVERIFY2(e.Message().contains(u"steht ein Ordner"_s), qPrintable(e.Message()));
+        }
+        QVERIFY(!QFileInfo::exists(site.FileName));
+    }
+
     // The site file keeps its behaviour: a link in its place is replaced, the target stays.
     void siteFileLinkReplaced()
     {
