@@ -248,6 +248,8 @@ QString CliHelpText()
            "  2   Fehler am Switch oder bei der Verbindung (das Backup wird genannt)\n"
            "  3   Abweichungen gefunden (drift, preview mit Änderungen)\n"
            "  4   angewendet und geprüft, aber die Standort-Datei konnte danach nicht gespeichert werden\n"
+           "  5   abgelehnt: das gespeicherte Passwort ist an andere Verbindungsdaten (Adresse, SSH-Port,\n"
+           "      Hostkey) gebunden; nichts gesendet (Passwort neu angeben oder talmero-cli login)\n"
            "  64  Aufruffehler\n"_s;
 }
 

@@ -250,22 +250,35 @@ void TCliContext::ReadStdinPasswords()
     FStdinEnable = second;
 }
 
-TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason)
+TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason, bool &Unbound)
 {
+    Unbound = false;
     TStackLogin login = FTrip->LoginOf(Stack);
+    bool given = false;
     if (FOptions.PasswordStdin) {
         ReadStdinPasswords();
         login.Password = *FStdinPassword;
         login.EnablePassword = FStdinEnable;
+        given = true;
     } else if (login.Method() == TLoginMethod::None && !login.User.isEmpty()) {
         if (!FPrompted.contains(login.HolderId))
             FPrompted.insert(login.HolderId, PromptHidden(u"Passwort für %1@%2 (%3): "_s.arg(
                                                  login.User, Stack.Host.trimmed(), Stack.DisplayName())));
         login.Password = FPrompted.value(login.HolderId);
+        given = !login.Password.isEmpty();
     }
     TSshParams p = FTrip->SshParamsOf(Stack, Stack.Host, login);
     if (p.HostKey.isEmpty() && !FOptions.AcceptHostKey.isEmpty())
         p.HostKey = FOptions.AcceptHostKey;
+    // A stored password bound to other connection data is never sent; one given anew for
+    // this run is (it is the user's own choice, and it is not stored).
+    if (const TBindingCheck check = FTrip->CheckLogin(Stack); !check.MayUse() && !given) {
+        Reason = BindingRefusal(Stack.DisplayName(), check);
+        Unbound = true;
+        p.Password.clear();
+        p.EnablePassword.clear();
+        return p;
+    }
     // An unconfirmed host key is refused by the connection itself, with its fingerprint.
     Reason = TStackRoundTrip::NotReadyReason(Stack, p, login, false);
     if (!Reason.isEmpty() && Reason == LoginGap(login) && !FOptions.PasswordStdin && !login.User.isEmpty())
@@ -275,7 +288,13 @@ TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason)
 
 void TCliContext::KeepAcceptedHostKey(TSiteStack &Stack, const TSshParams &P)
 {
+    const bool first = TStackRoundTrip::HostKeyOf(Stack, P.Host).isEmpty();
     TStackRoundTrip::KeepHostKey(Stack, P.Host, P.HostKey);
+    // The first key, confirmed with --accept-host-key, completes a binding made before it was known.
+    if (first && !P.HostKey.isEmpty()) {
+        FTrip->CompleteBinding(Stack, P.Host);
+        FSettings.SaveSecrets();
+    }
 }
 
 QString TCliContext::HostKeyMessage(const EHostKeyUnknown &E)
@@ -316,9 +335,10 @@ void TCliContext::Raise(int Code)
 {
     const auto rank = [](int C) {
         switch (C) {
-        case CliUsage: return 5;
-        case CliFailed: return 4;
-        case CliNotSaved: return 3;
+        case CliUsage: return 6;
+        case CliFailed: return 5;
+        case CliNotSaved: return 4;
+        case CliUnbound: return 3;
         case CliRefused: return 2;
         case CliDifferences: return 1;
         default: return 0;

@@ -82,8 +82,10 @@ public:
     TApplyCheckOptions CheckOptionsOf(const TSiteStack &Stack);
 
     // The SSH parameters of the stack; empty Reason when it is ready to connect, otherwise why
-    // not (no address, no user, no password, a password that cannot be used).
-    TSshParams SshParamsOf(const TSiteStack &Stack, QString &Reason);
+    // not (no address, no user, no password, a password that cannot be used). Unbound: the
+    // stored password is bound to other connection data and no password was given anew
+    // (Reason is BindingRefusal's text; the stack ends with CliUnbound).
+    TSshParams SshParamsOf(const TSiteStack &Stack, QString &Reason, bool &Unbound);
     // Stores the host key confirmed with --accept-host-key after a successful connection.
     void KeepAcceptedHostKey(TSiteStack &Stack, const TSshParams &P);
     // The message of a failed connection: a host key refusal with the fingerprint and how to
