@@ -217,6 +217,10 @@ QString CliHelpText()
            "Befehle:\n"
            "  sites [--json]\n"
            "      Standorte des Standort-Ordners mit ihren Stacks.\n"
+           "  login --site S --stack K [--password-stdin] [--json]\n"
+           "      Speichert das Passwort (und Enable-Passwort) des Logins, der für den Stack gilt, wie das\n"
+           "      Fenster: geschützt in den eigenen Einstellungen, gebunden an Adresse, SSH-Port und Hostkey\n"
+           "      des Stacks (Login des Standorts: auch für dessen andere Stacks). Eingabe ohne Echo.\n"
            "  read --site S [--stack K | --all-stacks] [--no-devices] [--sessions N] [--json]\n"
            "      Liest wie \"Vom Switch lesen\" und speichert das Ergebnis im Standort.\n"
            "  show --site S --stack K [--json]\n"
@@ -283,6 +287,8 @@ int RunCli(const QStringList &Args)
             CliDrift(c);
         else if (cmd == u"apply"_s)
             CliApply(c);
+        else if (cmd == u"login"_s)
+            CliLogin(c);
     } catch (const ECliUsage &e) {
         c.Message(e.Message());
         c.Raise(CliUsage);

@@ -17,6 +17,8 @@
 #include <string>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -27,19 +29,49 @@ namespace Kelmar {
 
 namespace {
 
-const QSet<QString> Commands = {u"sites"_s, u"read"_s, u"show"_s, u"plan"_s, u"preview"_s, u"apply"_s, u"drift"_s};
+const QSet<QString> Commands = {u"sites"_s, u"login"_s, u"read"_s, u"show"_s, u"plan"_s, u"preview"_s, u"apply"_s, u"drift"_s};
 
-// One line of standard input without its line end; false at its end.
+// One line of standard input without its line end; false at its end. Read byte by byte so
+// that nothing after the line is taken: a pipe that stays open after the password lines must
+// not be waited on.
 bool ReadStdinLine(QString &Line, bool &Ended)
 {
     std::string raw;
+    Ended = false;
+#ifdef Q_OS_UNIX
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            Ended = true;
+            break;
+        }
+        if (c == '\n')
+            break;
+        raw.push_back(c);
+    }
+#else
     Ended = !std::getline(std::cin, raw);
+#endif
     if (Ended && raw.empty())
         return false;
     if (!raw.empty() && raw.back() == '\r')
         raw.pop_back();
     Line = QString::fromStdString(raw);
     return true;
+}
+
+// True when standard input holds more already (data or its end), without waiting for it.
+bool StdinReady()
+{
+#ifdef Q_OS_UNIX
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+#else
+    return true;
+#endif
 }
 
 // Asks on the terminal with the echo off; empty when standard input is no terminal.
@@ -129,13 +161,13 @@ TCliOptions ParseCliArgs(const QStringList &Args)
                                                 : u"Unerwartetes Argument \"%1\"."_s.arg(a));
     }
     if (o.Command.isEmpty())
-        throw ECliUsage(u"Kein Befehl angegeben (sites, read, show, plan, preview, apply, drift)."_s);
+        throw ECliUsage(u"Kein Befehl angegeben (sites, login, read, show, plan, preview, apply, drift)."_s);
     const bool needsSite = o.Command != u"sites"_s;
     if (needsSite && o.Site.isEmpty())
         throw ECliUsage(u"Bitte den Standort mit --site angeben."_s);
     if (!o.Stack.isEmpty() && o.AllStacks)
         throw ECliUsage(u"--stack und --all-stacks schließen sich aus."_s);
-    const bool oneStack = o.Command == u"show"_s || o.Command == u"plan"_s;
+    const bool oneStack = o.Command == u"show"_s || o.Command == u"plan"_s || o.Command == u"login"_s;
     if (oneStack && (o.Stack.isEmpty() || o.AllStacks))
         throw ECliUsage(u"Bitte genau einen Stack mit --stack angeben."_s);
     if ((o.Command == u"preview"_s || o.Command == u"apply"_s) && o.Stack.isEmpty() && !o.AllStacks)
@@ -240,7 +272,9 @@ void TCliContext::ReadStdinPasswords()
     bool ended = false;
     if (!ReadStdinLine(first, ended))
         throw ECliUsage(u"--password-stdin: auf der Standardeingabe steht kein Passwort."_s);
-    if (!ended && ReadStdinLine(second, ended) && !ended && ReadStdinLine(extra, ended) && !extra.isEmpty())
+    // The two lines it needs; a third is looked for only when it is there already.
+    if (!ended && ReadStdinLine(second, ended) && !ended && StdinReady() && ReadStdinLine(extra, ended)
+        && !extra.isEmpty())
         throw ECliUsage(u"--password-stdin: mehr als zwei Zeilen (Passwort, Enable-Passwort) – ein Passwort darf "
                         u"keinen Zeilenumbruch enthalten."_s);
     for (const bool enable : {false, true})
@@ -248,6 +282,24 @@ void TCliContext::ReadStdinPasswords()
             throw ECliUsage(u"--password-stdin: "_s + problem);
     FStdinPassword = first;
     FStdinEnable = second;
+}
+
+bool TCliContext::GivenPasswords(const QString &Who, bool AskEnable, QString &Password, QString &Enable)
+{
+    if (FOptions.PasswordStdin) {
+        ReadStdinPasswords();
+        Password = *FStdinPassword;
+        Enable = FStdinEnable;
+        return true;
+    }
+    Password = PromptHidden(u"Passwort für %1: "_s.arg(Who));
+    if (Password.isEmpty())
+        return false;
+    Enable = AskEnable ? PromptHidden(u"Enable-Passwort für %1 (leer: keins): "_s.arg(Who)) : QString();
+    for (const bool enable : {false, true})
+        if (const QString problem = PasswordProblem(enable ? Enable : Password, enable); !problem.isEmpty())
+            throw ECliUsage(problem);
+    return true;
 }
 
 TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason, bool &Unbound)
