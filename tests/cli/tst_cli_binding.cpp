@@ -129,7 +129,7 @@ private Q_SLOTS:
         } else if (edit == u"swap"_s) {
             std::swap(core->Id, edge->Id);
             std::swap(core->Name, edge->Name);
-            target = edge; // now named "Core", holding Core's id, at Edge's port with its own login
+            target = edge; // now named "Core", holding Core's id, at Edge's port and key, with the site's login
             target->SiteLogin = true;
             core->SiteLogin = false;
         } else {
