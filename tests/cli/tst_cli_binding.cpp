@@ -170,6 +170,36 @@ private Q_SLOTS:
         QVERIFY(check.Stored && check.Stored->SameAs(TStackRoundTrip::BindingOf(*target)));
     }
 
+    // A brand-new stack: "login" binds the password before any host key is known; the first
+    // key confirmed with --accept-host-key completes the binding, so the stored password
+    // goes on to be used without a word. A key that later differs is the host-key refusal.
+    void firstAcceptedKeyCompletesTheBinding()
+    {
+        TALMERO_REQUIRE_PLINK_AND_SIM();
+        const QString password = RandomPassword(u"Cli-"_s);
+        START_SIM(sim, SimOptions(password));
+        TCliKit kit;
+        TSite site;
+        site.Name = u"Labor"_s;
+        PointAt(*site.AddStack(u"Core"_s), sim, false);
+        kit.SaveSite(site);
+        TRun r = RunOpenPipe(kit, {u"login"_s, u"--site"_s, u"Labor"_s, u"--stack"_s, u"Core"_s, u"--password-stdin"_s},
+                             password.toUtf8() + "\n\n");
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        QVERIFY2(r.Err.contains(u"kein Hostkey"_s), qPrintable(r.Err));
+        const QStringList read{u"read"_s, u"--site"_s, u"Labor"_s, u"--json"_s};
+        r = kit.Run(read + QStringList{u"--accept-host-key"_s, sim.Fingerprint()});
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        r = kit.Run(read);
+        QVERIFY2(r.Exit == 0, qPrintable(r.Err));
+        const std::unique_ptr<TSite> now = kit.LoadSite();
+        TSettingsFile after(kit.Settings->FileName(), DefaultPlinkPath(), kit.Sites);
+        after.Load(skDark, 1, 1);
+        const TBindingCheck check = TStackRoundTrip(*now, after).CheckLogin(*now->Stacks.front());
+        QCOMPARE(check.State, TBindingState::Bound);
+        QCOMPARE(check.Stored->HostKey, sim.Fingerprint());
+    }
+
     // Two lines on a pipe that stays open: read exactly those and end; a third line already
     // there is still refused.
     void passwordStdinNeverWaitsForThePipesEnd_data()
