@@ -203,6 +203,18 @@ void TStackRoundTrip::BindLogin(const TSiteStack &Stack, const QString &Host) co
     FSettings.BindSecrets(HolderOf(Stack), Stack.Id, BindingOf(Stack, Host));
 }
 
+void TStackRoundTrip::BindTypedHost(const TSiteStack &Stack, const QString &Host) const
+{
+    const TBindingCheck check = CheckLogin(Stack, Host);
+    TSecretBinding next = check.Current;
+    // No key is blessed by typing: an address without a key is bound without one (its first
+    // confirmed key completes the binding); one with a key keeps the bound key.
+    next.HostKey = check.Stored && !next.HostKey.isEmpty() ? check.Stored->HostKey : QString();
+    if (check.Stored)
+        next.Port = check.Stored->Port;
+    FSettings.BindSecrets(HolderOf(Stack), Stack.Id, next);
+}
+
 void TStackRoundTrip::BindEntered(const QString &HolderId, const TSiteStack *Shown, const QString &ShownHost) const
 {
     if (Shown && HolderOf(*Shown) == HolderId)

@@ -148,6 +148,10 @@ public:
     // Binds the stored passwords of the stack's login to what the stack names now at Host: after
     // the user's "Ja" to BindingQuestion, or when the password was given for this stack.
     void BindLogin(const TSiteStack &Stack, const QString &Host = {}) const;
+    // The user typed Host as the stack's address: the binding follows that address only. The
+    // port stays as bound (the address row does not show it) and no host key is taken from
+    // the site file (the bound one stays, or none); what else the file changed is still asked.
+    void BindTypedHost(const TSiteStack &Stack, const QString &Host) const;
     // A password of HolderId was typed or stored while Shown (may be null) was in view at
     // ShownHost: Shown is bound to what it names now; every other stack using that login is
     // bound too, unless its earlier binding names other values (that change is still asked

@@ -153,6 +153,14 @@ private Q_SLOTS:
         QVERIFY(!one.Connected());
         QVERIFY(!two.Connected());
 
+        // Typing the address follows only the address: a port or key the file changed is
+        // still asked about.
+        if (edit == u"port"_s || edit == u"hostkey"_s) {
+            w.edHost->setText(u"127.0.0.2"_s);
+            w.edHost->setText(u"127.0.0.1"_s);
+            QVERIFY(!w.RoundTrip().CheckLogin(*w.Stack()).MayUse());
+        }
+
         // "Ja": bound to what the stack names now, and handed to the connection.
         kit.User.Messages.clear();
         kit.User.ConfirmAnswers = {true};

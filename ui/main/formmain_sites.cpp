@@ -206,10 +206,10 @@ void TFormMain::ConnectionFieldChanged(QLineEdit *Field)
     }
     const bool hostTyped = FStack->Host != edHost->text().trimmed();
     FStack->Host = edHost->text().trimmed();
-    // An address the user types is his own choice: the stack's passwords follow it. One the
-    // site file brings is asked at the next connection.
+    // An address the user types is his own choice: the stack's passwords follow it (and only
+    // it). One the site file brings is asked at the next connection.
     if (hostTyped)
-        RoundTrip().BindLogin(*FStack, FStack->Host);
+        RoundTrip().BindTypedHost(*FStack, FStack->Host);
     (siteLogin ? FSite->User : FStack->User) = edUser->text().trimmed();
     ScheduleSiteSave();
 }
