@@ -8,13 +8,14 @@
 namespace Kelmar {
 
 // The exit codes; a run over several stacks ends with the most serious one (Failed before
-// NotSaved before Refused before Differences).
+// NotSaved before Unbound before Refused before Differences).
 enum TCliExit : int {
     CliDone = 0,        // done, nothing differs
     CliRefused = 1,     // refused: stale plan, planning errors, a stack not ready
     CliFailed = 2,      // failed on the switch or the connection
     CliDifferences = 3, // differences found (drift, a preview with changes)
     CliNotSaved = 4,    // applied and verified on the switch, but the site file could not be saved
+    CliUnbound = 5,     // refused: the stored password is bound to other connection data
     CliUsage = 64,      // usage error
 };
 

@@ -216,6 +216,10 @@ QString CliHelpText()
            "Befehle:\n"
            "  sites [--json]\n"
            "      Standorte des Standort-Ordners mit ihren Stacks.\n"
+           "  login --site S --stack K [--password-stdin] [--json]\n"
+           "      Speichert das Passwort (und Enable-Passwort) des Logins, der für den Stack gilt, wie das\n"
+           "      Fenster: geschützt in den eigenen Einstellungen, gebunden an Adresse, SSH-Port und Hostkey\n"
+           "      des Stacks (Login des Standorts: auch für dessen andere Stacks). Eingabe ohne Echo.\n"
            "  read --site S [--stack K | --all-stacks] [--no-devices] [--sessions N] [--json]\n"
            "      Liest wie \"Vom Switch lesen\" und speichert das Ergebnis im Standort.\n"
            "  show --site S --stack K [--json]\n"
@@ -247,6 +251,8 @@ QString CliHelpText()
            "  2   Fehler am Switch oder bei der Verbindung (das Backup wird genannt)\n"
            "  3   Abweichungen gefunden (drift, preview mit Änderungen)\n"
            "  4   angewendet und geprüft, aber die Standort-Datei konnte danach nicht gespeichert werden\n"
+           "  5   abgelehnt: das gespeicherte Passwort ist an andere Verbindungsdaten (Adresse, SSH-Port,\n"
+           "      Hostkey) gebunden; nichts gesendet (Passwort neu angeben oder talmero-cli login)\n"
            "  64  Aufruffehler\n"_s;
 }
 
@@ -280,6 +286,8 @@ int RunCli(const QStringList &Args)
             CliDrift(c);
         else if (cmd == u"apply"_s)
             CliApply(c);
+        else if (cmd == u"login"_s)
+            CliLogin(c);
     } catch (const ECliUsage &e) {
         c.Message(e.Message());
         c.Raise(CliUsage);

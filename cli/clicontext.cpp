@@ -17,6 +17,8 @@
 #include <string>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -27,19 +29,49 @@ namespace Kelmar {
 
 namespace {
 
-const QSet<QString> Commands = {u"sites"_s, u"read"_s, u"show"_s, u"plan"_s, u"preview"_s, u"apply"_s, u"drift"_s};
+const QSet<QString> Commands = {u"sites"_s, u"login"_s, u"read"_s, u"show"_s, u"plan"_s, u"preview"_s, u"apply"_s, u"drift"_s};
 
-// One line of standard input without its line end; false at its end.
+// One line of standard input without its line end; false at its end. Read byte by byte so
+// that nothing after the line is taken: a pipe that stays open after the password lines must
+// not be waited on.
 bool ReadStdinLine(QString &Line, bool &Ended)
 {
     std::string raw;
+    Ended = false;
+#ifdef Q_OS_UNIX
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            Ended = true;
+            break;
+        }
+        if (c == '\n')
+            break;
+        raw.push_back(c);
+    }
+#else
     Ended = !std::getline(std::cin, raw);
+#endif
     if (Ended && raw.empty())
         return false;
     if (!raw.empty() && raw.back() == '\r')
         raw.pop_back();
     Line = QString::fromStdString(raw);
     return true;
+}
+
+// True when standard input holds more already (data or its end), without waiting for it.
+bool StdinReady()
+{
+#ifdef Q_OS_UNIX
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+#else
+    return true;
+#endif
 }
 
 // Asks on the terminal with the echo off; empty when standard input is no terminal.
@@ -129,13 +161,13 @@ TCliOptions ParseCliArgs(const QStringList &Args)
                                                 : u"Unerwartetes Argument \"%1\"."_s.arg(a));
     }
     if (o.Command.isEmpty())
-        throw ECliUsage(u"Kein Befehl angegeben (sites, read, show, plan, preview, apply, drift)."_s);
+        throw ECliUsage(u"Kein Befehl angegeben (sites, login, read, show, plan, preview, apply, drift)."_s);
     const bool needsSite = o.Command != u"sites"_s;
     if (needsSite && o.Site.isEmpty())
         throw ECliUsage(u"Bitte den Standort mit --site angeben."_s);
     if (!o.Stack.isEmpty() && o.AllStacks)
         throw ECliUsage(u"--stack und --all-stacks schließen sich aus."_s);
-    const bool oneStack = o.Command == u"show"_s || o.Command == u"plan"_s;
+    const bool oneStack = o.Command == u"show"_s || o.Command == u"plan"_s || o.Command == u"login"_s;
     if (oneStack && (o.Stack.isEmpty() || o.AllStacks))
         throw ECliUsage(u"Bitte genau einen Stack mit --stack angeben."_s);
     if ((o.Command == u"preview"_s || o.Command == u"apply"_s) && o.Stack.isEmpty() && !o.AllStacks)
@@ -263,7 +295,9 @@ void TCliContext::ReadStdinPasswords()
     bool ended = false;
     if (!ReadStdinLine(first, ended))
         throw ECliUsage(u"--password-stdin: auf der Standardeingabe steht kein Passwort."_s);
-    if (!ended && ReadStdinLine(second, ended) && !ended && ReadStdinLine(extra, ended) && !extra.isEmpty())
+    // The two lines it needs; a third is looked for only when it is there already.
+    if (!ended && ReadStdinLine(second, ended) && !ended && StdinReady() && ReadStdinLine(extra, ended)
+        && !extra.isEmpty())
         throw ECliUsage(u"--password-stdin: mehr als zwei Zeilen (Passwort, Enable-Passwort) – ein Passwort darf "
                         u"keinen Zeilenumbruch enthalten."_s);
     for (const bool enable : {false, true})
@@ -273,22 +307,53 @@ void TCliContext::ReadStdinPasswords()
     FStdinEnable = second;
 }
 
-TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason)
+bool TCliContext::GivenPasswords(const QString &Who, bool AskEnable, QString &Password, QString &Enable)
 {
+    if (FOptions.PasswordStdin) {
+        ReadStdinPasswords();
+        Password = *FStdinPassword;
+        Enable = FStdinEnable;
+        return true;
+    }
+    Password = PromptHidden(u"Passwort für %1: "_s.arg(Who));
+    if (Password.isEmpty())
+        return false;
+    Enable = AskEnable ? PromptHidden(u"Enable-Passwort für %1 (leer: keins): "_s.arg(Who)) : QString();
+    for (const bool enable : {false, true})
+        if (const QString problem = PasswordProblem(enable ? Enable : Password, enable); !problem.isEmpty())
+            throw ECliUsage(problem);
+    return true;
+}
+
+TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason, bool &Unbound)
+{
+    Unbound = false;
     TStackLogin login = FTrip->LoginOf(Stack);
+    bool given = false;
     if (FOptions.PasswordStdin) {
         ReadStdinPasswords();
         login.Password = *FStdinPassword;
         login.EnablePassword = FStdinEnable;
+        given = true;
     } else if (login.Method() == TLoginMethod::None && !login.User.isEmpty()) {
         if (!FPrompted.contains(login.HolderId))
             FPrompted.insert(login.HolderId, PromptHidden(u"Passwort für %1@%2 (%3): "_s.arg(
                                                  login.User, Stack.Host.trimmed(), Stack.DisplayName())));
         login.Password = FPrompted.value(login.HolderId);
+        given = !login.Password.isEmpty();
     }
     TSshParams p = FTrip->SshParamsOf(Stack, Stack.Host, login);
     if (p.HostKey.isEmpty() && !FOptions.AcceptHostKey.isEmpty())
         p.HostKey = FOptions.AcceptHostKey;
+    // A stored password bound to other connection data is never sent; one given anew for
+    // this run is (it is the user's own choice, and it is not stored).
+    if (const TBindingCheck check = FTrip->CheckLogin(Stack); !check.MayUse() && !given) {
+        Reason = BindingRefusal(Stack.DisplayName(), check);
+        Unbound = true;
+        p.Password.clear();
+        p.EnablePassword.clear();
+        return p;
+    }
     // An unconfirmed host key is refused by the connection itself, with its fingerprint.
     Reason = TStackRoundTrip::NotReadyReason(Stack, p, login, false);
     if (!Reason.isEmpty() && Reason == LoginGap(login) && !FOptions.PasswordStdin && !login.User.isEmpty())
@@ -298,7 +363,13 @@ TSshParams TCliContext::SshParamsOf(const TSiteStack &Stack, QString &Reason)
 
 void TCliContext::KeepAcceptedHostKey(TSiteStack &Stack, const TSshParams &P)
 {
+    const bool first = TStackRoundTrip::HostKeyOf(Stack, P.Host).isEmpty();
     TStackRoundTrip::KeepHostKey(Stack, P.Host, P.HostKey);
+    // The first key, confirmed with --accept-host-key, completes a binding made before it was known.
+    if (first && !P.HostKey.isEmpty()) {
+        FTrip->CompleteBinding(Stack, P.Host);
+        FSettings.SaveSecrets();
+    }
 }
 
 QString TCliContext::HostKeyMessage(const EHostKeyUnknown &E)
@@ -349,9 +420,10 @@ void TCliContext::Raise(int Code)
 {
     const auto rank = [](int C) {
         switch (C) {
-        case CliUsage: return 5;
-        case CliFailed: return 4;
-        case CliNotSaved: return 3;
+        case CliUsage: return 6;
+        case CliFailed: return 5;
+        case CliNotSaved: return 4;
+        case CliUnbound: return 3;
         case CliRefused: return 2;
         case CliDifferences: return 1;
         default: return 0;

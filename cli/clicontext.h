@@ -82,8 +82,13 @@ public:
     TApplyCheckOptions CheckOptionsOf(const TSiteStack &Stack);
 
     // The SSH parameters of the stack; empty Reason when it is ready to connect, otherwise why
-    // not (no address, no user, no password, a password that cannot be used).
-    TSshParams SshParamsOf(const TSiteStack &Stack, QString &Reason);
+    // not (no address, no user, no password, a password that cannot be used). Unbound: the
+    // stored password is bound to other connection data and no password was given anew
+    // (Reason is BindingRefusal's text; the stack ends with CliUnbound).
+    TSshParams SshParamsOf(const TSiteStack &Stack, QString &Reason, bool &Unbound);
+    // The passwords given for this run: --password-stdin's lines, else asked on the terminal
+    // without echo (the enable password too when AskEnable). False when none was given.
+    bool GivenPasswords(const QString &Who, bool AskEnable, QString &Password, QString &Enable);
     // Stores the host key confirmed with --accept-host-key after a successful connection.
     void KeepAcceptedHostKey(TSiteStack &Stack, const TSshParams &P);
     // The message of a failed connection: a host key refusal with the fingerprint and how to
@@ -137,5 +142,7 @@ void CliPreview(TCliContext &C);
 void CliRead(TCliContext &C);
 void CliDrift(TCliContext &C);
 void CliApply(TCliContext &C);
+// clilogin.cpp: stores a stack's password as the window does, bound to what the stack names now.
+void CliLogin(TCliContext &C);
 
 } // namespace Kelmar

@@ -59,6 +59,13 @@ struct TStackRun {
         Say(Why);
         Raise(CliRefused);
     }
+    // The stored password is bound to other connection data: nothing is sent.
+    void Unbound(const QString &Refusal)
+    {
+        Status(u"unbound"_s, Refusal);
+        Messages << Refusal;
+        Raise(CliUnbound);
+    }
     void HostKeyRefused(const EHostKeyUnknown &E)
     {
         Refuse(u"refused"_s, TCliContext::HostKeyMessage(E));
@@ -183,8 +190,11 @@ std::vector<TStackRun> ReadRuns(TCliContext &C)
         run.Stack = stack;
         run.Entry = QJsonObject{{u"name"_s, stack->DisplayName()}, {u"host"_s, stack->Host}};
         QString reason;
-        run.P = C.SshParamsOf(*stack, reason);
-        if (!reason.isEmpty()) {
+        bool unbound = false;
+        run.P = C.SshParamsOf(*stack, reason, unbound);
+        if (unbound) {
+            run.Unbound(reason);
+        } else if (!reason.isEmpty()) {
             run.Refuse(u"skipped"_s, reason + u" – übersprungen."_s);
             run.Entry.insert(u"reason"_s, reason);
         } else {
@@ -349,7 +359,12 @@ void PrepareApply(TCliContext &C, TStackRun &Run)
         return;
     }
     QString reason;
-    Run.P = C.SshParamsOf(stack, reason);
+    bool unbound = false;
+    Run.P = C.SshParamsOf(stack, reason, unbound);
+    if (unbound) {
+        Run.Unbound(reason);
+        return;
+    }
     if (!reason.isEmpty()) {
         Run.Refuse(u"skipped"_s, reason + u" – übersprungen."_s);
         return;

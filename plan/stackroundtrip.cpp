@@ -162,13 +162,81 @@ TDateTime TStackRoundTrip::StoreStatus(TSiteStack &Stack, const TStatusRead &Rea
 
 // ---------------------------------------------------------------- logins and host keys
 
-TStackLogin TStackRoundTrip::LoginOf(const TSiteStack &Stack) const
+TStackLogin TStackRoundTrip::LoginOf(const TSiteStack &Stack, const QString &Host) const
+{
+    const TSecretBinding current = BindingOf(Stack, Host);
+    const TLoginSecretsLookup secrets = [this, &Stack, &current](const QString &HolderId) {
+        const TBoundSecrets bound = FSettings.BoundSecretsFor(HolderId, Stack.Id, current);
+        return TLoginSecrets{bound.Password, bound.EnablePassword,
+                             HolderId == FSite.Id ? FSettings.SiteKeyFileFor(HolderId, FSite.KeyFile) : QString()};
+    };
+    return ResolveStackLogin(FSite, Stack, secrets, FSettings.Settings().UseAgent);
+}
+
+TStackLogin TStackRoundTrip::StoredLoginOf(const TSiteStack &Stack) const
 {
     const TLoginSecretsLookup secrets = [this](const QString &HolderId) {
         return TLoginSecrets{FSettings.LoginPasswordFor(HolderId), FSettings.EnablePasswordFor(HolderId),
                              HolderId == FSite.Id ? FSettings.SiteKeyFileFor(HolderId, FSite.KeyFile) : QString()};
     };
     return ResolveStackLogin(FSite, Stack, secrets, FSettings.Settings().UseAgent);
+}
+
+QString TStackRoundTrip::HolderOf(const TSiteStack &Stack) const
+{
+    return LoginSourceOf(Stack) == TLoginSource::Site ? FSite.Id : Stack.Id;
+}
+
+TSecretBinding TStackRoundTrip::BindingOf(const TSiteStack &Stack, const QString &Host)
+{
+    const QString host = (Host.trimmed().isEmpty() ? Stack.Host : Host).trimmed();
+    return TSecretBinding{host, Stack.SshPort, HostKeyOf(Stack, host)};
+}
+
+TBindingCheck TStackRoundTrip::CheckLogin(const TSiteStack &Stack, const QString &Host) const
+{
+    return FSettings.CheckSecretBinding(HolderOf(Stack), Stack.Id, BindingOf(Stack, Host));
+}
+
+void TStackRoundTrip::BindLogin(const TSiteStack &Stack, const QString &Host) const
+{
+    FSettings.BindSecrets(HolderOf(Stack), Stack.Id, BindingOf(Stack, Host));
+}
+
+void TStackRoundTrip::BindTypedHost(const TSiteStack &Stack, const QString &Host) const
+{
+    const TBindingCheck check = CheckLogin(Stack, Host);
+    TSecretBinding next = check.Current;
+    // No key is blessed by typing: an address without a key is bound without one (its first
+    // confirmed key completes the binding); one with a key keeps the bound key.
+    next.HostKey = check.Stored && !next.HostKey.isEmpty() ? check.Stored->HostKey : QString();
+    if (check.Stored)
+        next.Port = check.Stored->Port;
+    FSettings.BindSecrets(HolderOf(Stack), Stack.Id, next);
+}
+
+void TStackRoundTrip::BindEntered(const QString &HolderId, const TSiteStack *Shown, const QString &ShownHost) const
+{
+    if (Shown && HolderOf(*Shown) == HolderId)
+        BindLogin(*Shown, ShownHost);
+    for (const auto &stack : FSite.Stacks) {
+        if (stack.get() == Shown || HolderOf(*stack) != HolderId)
+            continue;
+        if (CheckLogin(*stack).State != TBindingState::Changed)
+            BindLogin(*stack);
+    }
+}
+
+void TStackRoundTrip::CompleteBinding(const TSiteStack &Stack, const QString &Host) const
+{
+    const TBindingCheck check = CheckLogin(Stack, Host);
+    if (check.State != TBindingState::Changed || !check.Stored || !check.Stored->HostKey.isEmpty()
+        || check.Current.HostKey.isEmpty())
+        return;
+    TSecretBinding completed = *check.Stored;
+    completed.HostKey = check.Current.HostKey;
+    if (completed.SameAs(check.Current))
+        BindLogin(Stack, Host);
 }
 
 TSshParams TStackRoundTrip::SshParamsOf(const TSiteStack &Stack, const QString &Host, const TStackLogin &Login) const

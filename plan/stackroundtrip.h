@@ -15,6 +15,7 @@
 #include "plan/grouprule.h"
 #include "plan/stackplan.h"
 #include "settings/appsettings.h"
+#include "settings/secretbinding.h"
 #include "sites/sitemerge.h"
 #include "sites/sitemodel.h"
 #include "sites/stacklogin.h"
@@ -129,8 +130,37 @@ public:
     static TDateTime StoreStatus(TSiteStack &Stack, const TStatusRead &Read);
 
     // ---------------------------------------------------------------- logins and host keys
-    // The login that applies to the stack with the passwords the settings hold.
-    TStackLogin LoginOf(const TSiteStack &Stack) const;
+    // The login that applies to the stack with the passwords the settings hold for it, when
+    // their binding (settings/secretbinding.h) names what the stack names now at Host (empty:
+    // its stored address); otherwise without any stored password: a stored password never goes
+    // to an address, port or host key it was not stored for.
+    TStackLogin LoginOf(const TSiteStack &Stack, const QString &Host = {}) const;
+    // The login with whatever passwords are stored, bound or not: only to describe it (which
+    // login, password or not), never to connect with.
+    TStackLogin StoredLoginOf(const TSiteStack &Stack) const;
+    // The id the passwords of the stack's login are kept under: the stack's or its site's.
+    QString HolderOf(const TSiteStack &Stack) const;
+    // What the stack names now at Host (empty: its stored address): address, SSH port and the
+    // host key confirmed for that address.
+    static TSecretBinding BindingOf(const TSiteStack &Stack, const QString &Host = {});
+    // The binding check of the stored passwords of the stack's login at Host.
+    TBindingCheck CheckLogin(const TSiteStack &Stack, const QString &Host = {}) const;
+    // Binds the stored passwords of the stack's login to what the stack names now at Host: after
+    // the user's "Ja" to BindingQuestion, or when the password was given for this stack.
+    void BindLogin(const TSiteStack &Stack, const QString &Host = {}) const;
+    // The user typed Host as the stack's address: the binding follows that address only. The
+    // port stays as bound (the address row does not show it) and no host key is taken from
+    // the site file (the bound one stays, or none); what else the file changed is still asked.
+    void BindTypedHost(const TSiteStack &Stack, const QString &Host) const;
+    // A password of HolderId was typed or stored while Shown (may be null) was in view at
+    // ShownHost: Shown is bound to what it names now; every other stack using that login is
+    // bound too, unless its earlier binding names other values (that change is still asked
+    // at its next connection: typing a password must not bless a site file pointed elsewhere).
+    void BindEntered(const QString &HolderId, const TSiteStack *Shown, const QString &ShownHost = {}) const;
+    // The user confirmed the first host key of the stack at Host (the host-key question, or
+    // --accept-host-key): a binding stored while no key was known, for this same address and
+    // port, is completed with that key. A key that replaces another never re-binds.
+    void CompleteBinding(const TSiteStack &Stack, const QString &Host = {}) const;
     // The SSH parameters of the stack at Host (as typed, or the stored address) with Login.
     TSshParams SshParamsOf(const TSiteStack &Stack, const QString &Host, const TStackLogin &Login) const;
     // The host key stored for the stack when it was confirmed for Host (or for no address yet).

@@ -183,12 +183,7 @@ bool TSettingsFile::Save(const TSettingsSnapshot &Snapshot) noexcept
                 ini.DeleteKey(OptionsSection, u"uplinkmacs"_s);
             WriteTableColumns(ini, PortTableName, Snapshot.PortColumns);
             WriteTableColumns(ini, VlanTableName, Snapshot.VlanColumns);
-            for (auto it = FPasswords.cbegin(); it != FPasswords.cend(); ++it)
-                WriteSecret(ini, PasswordKey(it.key()),
-                            FSettings.SavePasswords && !FSessionOnly.contains(it.key()) ? it.value() : QString());
-            for (auto it = FEnablePws.cbegin(); it != FEnablePws.cend(); ++it)
-                WriteSecret(ini, EnablePasswordKey(it.key()), FSettings.SavePasswords ? it.value() : QString());
-            WriteBindings(ini);
+            WriteSecrets(ini);
             for (auto it = FKeyFiles.cbegin(); it != FKeyFiles.cend(); ++it)
                 ini.WriteString(KeyFilesSection, it.key(), it.value());
         } catch (const EKelmarError &) {
@@ -201,6 +196,35 @@ bool TSettingsFile::Save(const TSettingsSnapshot &Snapshot) noexcept
     } catch (...) {
         return false;
     }
+}
+
+bool TSettingsFile::SaveSecrets() noexcept
+{
+    try {
+        if (!QDir().mkpath(QFileInfo(FFileName).absolutePath()))
+            return false;
+        TIniFile ini(FFileName);
+        bool complete = true;
+        try {
+            WriteSecrets(ini);
+        } catch (const EKelmarError &) {
+            complete = false;
+        }
+        ini.Save();
+        return complete;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TSettingsFile::WriteSecrets(TIniFile &Ini) const
+{
+    for (auto it = FPasswords.cbegin(); it != FPasswords.cend(); ++it)
+        WriteSecret(Ini, PasswordKey(it.key()),
+                    FSettings.SavePasswords && !FSessionOnly.contains(it.key()) ? it.value() : QString());
+    for (auto it = FEnablePws.cbegin(); it != FEnablePws.cend(); ++it)
+        WriteSecret(Ini, EnablePasswordKey(it.key()), FSettings.SavePasswords ? it.value() : QString());
+    WriteBindings(Ini);
 }
 
 QString TSettingsFile::LastSiteId() const

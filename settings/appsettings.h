@@ -112,6 +112,9 @@ public:
     // the file when SavePasswords is off or the password is empty). Never raises: false when
     // the file could not be written completely.
     bool Save(const TSettingsSnapshot &Snapshot) noexcept;
+    // Writes only the held passwords and their bindings (as Save does), leaving the options and
+    // layout of the file as they are: for talmero-cli, which has no window state to keep.
+    bool SaveSecrets() noexcept;
 
     QString LastSiteId() const;
     QString LastStackId(const QString &SiteId) const;
@@ -172,6 +175,7 @@ public:
     bool DeleteLegacySwitchKeys() noexcept;
 
 private:
+    void WriteSecrets(TIniFile &Ini) const;
     void WriteBindings(TIniFile &Ini) const;
 
     QString FFileName;

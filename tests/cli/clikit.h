@@ -3,6 +3,7 @@
 // simulated stack's options.
 #pragma once
 
+#include "plan/stackroundtrip.h"
 #include "settings/appsettings.h"
 #include "sites/sitefile.h"
 #include "simsite.h"
@@ -86,9 +87,13 @@ public:
     std::unique_ptr<TSite> LoadSite() const { return TSite::LoadFromFile(SiteFile); }
 
     // Stores the stack's login password in the settings file as the window does.
+    // Stores the stack's login password in the settings file as the window does: bound to
+    // what the stack of the saved site file names now.
     void StorePassword(const QString &StackId, const QString &Password)
     {
         Settings->SetPassword(StackId, Password);
+        const std::unique_ptr<TSite> site = LoadSite();
+        TStackRoundTrip(*site, *Settings).BindEntered(StackId, nullptr);
         QVERIFY(Settings->Save({}));
     }
 

@@ -290,6 +290,16 @@ private Q_SLOTS:
         WAIT_IDLE(kit);
         QCOMPARE(w.Stack()->HostKey, newKey);
         QCOMPARE(kit.LogLines().last(), u"Neuer Hostkey übernommen - Aktion bitte erneut ausführen."_s);
+        // The new key does not re-bind the stored password: the next read asks for it once,
+        // and "Ja" binds it to the new key.
+        kit.User.Messages.clear();
+        kit.User.ConfirmAnswers = {true};
+        w.btnReadSwitch->click();
+        WAIT_IDLE(kit);
+        QCOMPARE(kit.User.Messages,
+                 QStringList{u"confirm: Die Verbindungsdaten des Stacks \"Sim\" wurden geändert (von Hostkey "_s + oldKey
+                             + u" auf Hostkey "_s + newKey + u"). Gespeichertes Passwort trotzdem verwenden?"_s});
+        QVERIFY(w.State());
         kit.User.Messages.clear();
         w.btnReadSwitch->click();
         WAIT_IDLE(kit);

@@ -63,7 +63,7 @@ struct TMultiKit : TWindowKit {
         site.Stacks[2]->PendingPorts.append(named);
         OpenSite(site);
         for (int i = 0; i < 3; ++i)
-            Window->SettingsFile().SetPassword(Ids[i], Sims[i]->Options().Password);
+            Window->StorePassword(Ids[i], Sims[i]->Options().Password);
         Window->edPassword->setText(Sims[0]->Options().Password);
         return *Window;
     }
@@ -151,7 +151,7 @@ private Q_SLOTS:
         USE_SHARED_SIM(simC, FSimC);
         TMultiKit kit;
         TFormMain &w = kit.Open({&simA, &simB, &simC});
-        w.SettingsFile().SetPassword(kit.Ids[2], QString()); // C: no password known
+        w.StorePassword(kit.Ids[2], QString()); // C: no password known
 
         w.btnMultiPreview->click();
         const QString preview = kit.Log();

@@ -58,8 +58,8 @@ private Q_SLOTS:
             ids << stack->Id;
         }
         TFormMain &w = kit.OpenSite(site);
-        w.SettingsFile().SetPassword(ids[0], simA.Options().Password);
-        w.SettingsFile().SetPassword(ids[1], simB.Options().Password);
+        w.StorePassword(ids[0], simA.Options().Password);
+        w.StorePassword(ids[1], simB.Options().Password);
         w.edPassword->setText(simA.Options().Password);
 
         w.btnMultiPreview->click();

@@ -74,8 +74,8 @@ private Q_SLOTS:
         PointAt(*b, simB);
         const QString idA = a->Id, idB = b->Id;
         TFormMain &w = kit.OpenSite(site);
-        w.SettingsFile().SetPassword(idA, simA.Options().Password);
-        w.SettingsFile().SetPassword(idB, simB.Options().Password);
+        w.StorePassword(idA, simA.Options().Password);
+        w.StorePassword(idB, simB.Options().Password);
         w.edPassword->setText(simA.Options().Password);
         QCOMPARE(w.Stack()->Id, idA);
 

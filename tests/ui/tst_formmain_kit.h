@@ -66,7 +66,7 @@ struct TCampusKit {
         QDir().mkpath(Kit.SitesDir());
         Kit.Window->SetSite(std::move(site), North);
         Kit.Window->ShowState(TWindowKit::FixtureState(), u"Testdaten"_s, false);
-        Kit.Window->SettingsFile().SetPassword(South->Id, u"geheim"_s);
+        Kit.Window->StorePassword(South->Id, u"geheim"_s);
     }
     QString Log() const { return Kit.Window->LogView->toPlainText(); }
 };

@@ -209,12 +209,17 @@ private Q_SLOTS:
         TFormMain &w = c.W();
         c.South->SiteLogin = true;
         QString reason;
+        // Set to the site's login behind the window's back: its passwords are not bound to it.
+        QVERIFY(!w.StackReadiness(*c.South, reason));
+        QVERIFY2(reason.startsWith(u"Verbindungsdaten geändert (von (nicht gebunden) auf Adresse 10.0.0.2"_s),
+                 qPrintable(reason));
+        w.BindEnteredPassword(w.Site()->Id);
         QVERIFY2(w.StackReadiness(*c.South, reason), qPrintable(reason));
         w.SettingsFile().SetPassword(w.Site()->Id, QString());
         QVERIFY(!w.StackReadiness(*c.South, reason));
         QCOMPARE(reason, u"kein Passwort für den Login des Standorts gespeichert – unter \"Standort bearbeiten ...\" "
                          u"eingeben"_s);
-        w.SettingsFile().SetPassword(w.Site()->Id, SitePw);
+        w.StorePassword(w.Site()->Id, SitePw);
 
         TPendingPort port;
         port.Port = P(1, 1, 7);

@@ -81,7 +81,9 @@ private Q_SLOTS:
         TCampus c;
         c.South->Host = host;
         c.South->HostKeyHost = keyHost;
-        c.Kit.Window->SettingsFile().SetPassword(c.South->Id, password);
+        c.Kit.Window->StorePassword(c.South->Id, password);
+        // Stored for the stack as it names its address and key now (as when typed in its row).
+        c.Kit.Window->RoundTrip().BindLogin(*c.South);
         QString reason = u"x"_s;
         const bool ready = c.Kit.Window->StackReadiness(*c.South, reason);
         QCOMPARE(ready, reason.isEmpty());

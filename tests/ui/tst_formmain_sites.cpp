@@ -605,6 +605,7 @@ private Q_SLOTS:
         w.edUser->setText(u" admin "_s);
         w.edPassword->setText(password);
         w.SettingsFile().SetEnablePassword(w.Stack()->Id, enable);
+        w.BindEnteredPassword(w.Stack()->Id); // as the stack dialog binds an enable password entered
         const QString boundOnDisk = Load(w.Site()->FileName)->Stacks.front()->HostKeyHost;
         TSshParams p;
         QString raised;

@@ -322,6 +322,9 @@ public:
     bool LoadingStack() const { return FLoadingStack; }
     // A login password for this run only (the embedded demo stack); shown when that stack is selected.
     void SetSessionPassword(const QString &StackId, const QString &Password);
+    // Stores a login password of HolderId (a stack's or the site's id) as typed: held, written
+    // at the next save and bound (TStackRoundTrip::BindEntered) when not empty.
+    void StorePassword(const QString &HolderId, const QString &Password);
     // --- switch actions ---
     bool Busy() const { return FBusy; }
     void SetBusy(bool Value);
@@ -473,6 +476,11 @@ public:
     TStackRoundTrip RoundTrip();
     // The login that applies to a stack of the open site, with the passwords held or stored.
     TStackLogin LoginOf(const TSiteStack &Stack);
+    // Before the shown stack is connected to: a stored password whose binding names other
+    // connection data is sent only after the user's "Ja" (which re-binds it); "Nein" raises.
+    void ConfirmSecretBinding();
+    // A password of HolderId was typed or stored: binds it (TStackRoundTrip::BindEntered).
+    void BindEnteredPassword(const QString &HolderId);
     // User and password fields of the connection row from the selected stack's login.
     void ShowLoginFields();
     // The site's login as the stack dialog shows it.

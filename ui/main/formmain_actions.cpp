@@ -172,6 +172,9 @@ void TFormMain::RunAsync(const QString &Title, std::function<void()> Proc, std::
                     if (FUser.Confirm(text, true)) {
                         if (FStack) {
                             TStackRoundTrip::KeepHostKey(*FStack, edHost->text(), o.FP);
+                            // The first key of this address completes a binding made before it was known.
+                            RoundTrip().CompleteBinding(*FStack, edHost->text());
+                            SaveSettings();
                             SaveSiteNow();
                         }
                         Log(u"Hostkey übernommen - Aktion bitte erneut ausführen."_s);
@@ -212,7 +215,8 @@ TSshParams TFormMain::SshParamsOf(const TSiteStack &Stack)
 {
     const bool shown = &Stack == FStack; // the window's fields hold what the user typed
     const TStackRoundTrip trip = RoundTrip();
-    TSshParams p = trip.SshParamsOf(Stack, shown ? edHost->text() : Stack.Host, trip.LoginOf(Stack));
+    const QString host = shown ? edHost->text() : Stack.Host;
+    TSshParams p = trip.SshParamsOf(Stack, host, trip.LoginOf(Stack, host));
     p.SettleMs = FLoginSettleMs;
     return p;
 }
@@ -220,6 +224,8 @@ TSshParams TFormMain::SshParamsOf(const TSiteStack &Stack)
 TSshParams TFormMain::CurrentSshParams()
 {
     RequireStack();
+    if (TStackRoundTrip::HostProblem(edHost->text()).isEmpty())
+        ConfirmSecretBinding();
     TSshParams p = SshParamsOf(*FStack);
     if (p.Host.isEmpty())
         throw EConfigError(u"Bitte die IP des Stacks (Active Controller) eingeben."_s);

@@ -3,7 +3,10 @@
 // the user and password fields of the connection row, which edit the login that applies.
 #include "ui/main/formmain.h"
 
+#include "core/errors.h"
+#include "settings/secretbinding.h"
 #include "ui/main/windowhelpers.h"
+#include "ui/userinteraction.h"
 
 #include <QLineEdit>
 
@@ -19,7 +22,29 @@ TStackRoundTrip TFormMain::RoundTrip()
 
 TStackLogin TFormMain::LoginOf(const TSiteStack &Stack)
 {
-    return RoundTrip().LoginOf(Stack);
+    // The shown stack is reached at the address in its field, as typed.
+    return RoundTrip().LoginOf(Stack, &Stack == FStack ? edHost->text() : Stack.Host);
+}
+
+void TFormMain::ConfirmSecretBinding()
+{
+    const TStackRoundTrip trip = RoundTrip();
+    const QString host = edHost->text();
+    const TBindingCheck check = trip.CheckLogin(*FStack, host);
+    if (check.MayUse())
+        return;
+    if (!FUser.Confirm(BindingQuestion(FStack->DisplayName(), check), true))
+        throw EConfigError(u"Das gespeicherte Passwort wurde nicht verwendet, weil die Verbindungsdaten des Stacks "
+                           u"geändert wurden. Bitte das Passwort neu eingeben."_s);
+    trip.BindLogin(*FStack, host);
+    SaveSettings();
+    Log(u"Gespeichertes Passwort an die Verbindungsdaten gebunden: "_s + check.Current.Text());
+    ShowLoginFields();
+}
+
+void TFormMain::BindEnteredPassword(const QString &HolderId)
+{
+    RoundTrip().BindEntered(HolderId, FStack, FStack ? edHost->text() : QString());
 }
 
 void TFormMain::ShowLoginFields()
@@ -42,7 +67,7 @@ QString TFormMain::SiteLoginText()
         return u"am Standort ist noch kein Login eingetragen (\"Standort bearbeiten ...\")"_s;
     TSiteStack probe;
     probe.SiteLogin = true;
-    return LoginOf(probe).Details();
+    return RoundTrip().StoredLoginOf(probe).Details();
 }
 
 } // namespace Kelmar

@@ -76,7 +76,10 @@ QHash<int, QString> TFormMain::CollectVlanNames()
 
 bool TFormMain::StackReadiness(const TSiteStack &Stack, QString &Reason)
 {
-    Reason = TStackRoundTrip::NotReadyReason(Stack, SshParamsOf(Stack), LoginOf(Stack), true);
+    const TBindingCheck binding = RoundTrip().CheckLogin(Stack, &Stack == FStack ? edHost->text() : Stack.Host);
+    Reason = binding.MayUse() ? TStackRoundTrip::NotReadyReason(Stack, SshParamsOf(Stack), LoginOf(Stack), true)
+                              : u"Verbindungsdaten geändert (%1) – gespeichertes Passwort nicht verwendet; den Stack "
+                                u"einmal auswählen und \"Vom Switch lesen\""_s.arg(binding.Changes());
     return Reason.isEmpty();
 }
 

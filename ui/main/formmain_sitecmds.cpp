@@ -103,6 +103,7 @@ void TFormMain::NewSite()
         Log(u"Standort \""_s + name + u"\" angelegt."_s);
         return;
     }
+    BindEnteredPassword(FSite->Id);
     SaveSettings();
     Log(u"Standort \""_s + name + u"\" angelegt. Jetzt die Verbindungsdaten des Stacks eintragen."_s);
     EditStack();
@@ -126,8 +127,13 @@ void TFormMain::EditSite()
     FSite->Notes = edit.Notes;
     FSite->User = edit.User;
     FSettingsFile.SetSiteKeyFile(FSite->Id, edit.KeyFile);
+    const bool entered = edit.Password != FSettingsFile.LoginPasswordFor(FSite->Id)
+        || edit.EnablePassword != FSettingsFile.EnablePasswordFor(FSite->Id);
     FSettingsFile.SetPassword(FSite->Id, edit.Password);
     FSettingsFile.SetEnablePassword(FSite->Id, edit.EnablePassword);
+    // Only a password given anew binds: "OK" on the dialog must not bless what the file names now.
+    if (entered)
+        BindEnteredPassword(FSite->Id);
     ShowLoginFields();
     SaveSettings();
     const QString oldFile = FSite->FileName;
@@ -267,6 +273,8 @@ void TFormMain::NewStack()
     stack->SiteLogin = edit.SiteLogin;
     stack->KeyFile = edit.KeyFile;
     FSettingsFile.SetEnablePassword(stack->Id, edit.EnablePassword);
+    // The user typed this stack's address just now: its login's passwords are for it.
+    RoundTrip().BindLogin(*stack);
     LoadStack(stack);
     SaveSiteNow();
     SaveSettings();
@@ -291,6 +299,8 @@ void TFormMain::EditStack()
     edit.SiteLoginText = SiteLoginText();
     if (!ShowStackDialog(FUser, u"Stack bearbeiten"_s, edit, this))
         return;
+    const bool reached = edit.Host.trimmed() != edHost->text().trimmed() || edit.SshPort != stack->SshPort
+        || edit.EnablePassword != FSettingsFile.EnablePasswordFor(stack->Id) || edit.SiteLogin != stack->SiteLogin;
     stack->Name = edit.Name;
     stack->Host = edit.Host;
     stack->SshPort = edit.SshPort;
@@ -302,6 +312,10 @@ void TFormMain::EditStack()
     stack->SiteLogin = edit.SiteLogin;
     stack->KeyFile = edit.KeyFile;
     FSettingsFile.SetEnablePassword(stack->Id, edit.EnablePassword);
+    // An address, port, enable password or choice of login the user changed here is his own;
+    // an unchanged one the site file brought is still asked at the next connection.
+    if (reached)
+        RoundTrip().BindLogin(*stack);
     {
         TFlagGuard guard(FLoadingStack);
         edHost->setText(stack->Host);

@@ -201,10 +201,15 @@ void TFormMain::ConnectionFieldChanged(QLineEdit *Field)
             FUser.ShowError(problem);
             return;
         }
-        FSettingsFile.SetPassword(holder, edPassword->text());
+        StorePassword(holder, edPassword->text());
         return;
     }
+    const bool hostTyped = FStack->Host != edHost->text().trimmed();
     FStack->Host = edHost->text().trimmed();
+    // An address the user types is his own choice: the stack's passwords follow it (and only
+    // it). One the site file brings is asked at the next connection.
+    if (hostTyped)
+        RoundTrip().BindTypedHost(*FStack, FStack->Host);
     (siteLogin ? FSite->User : FStack->User) = edUser->text().trimmed();
     ScheduleSiteSave();
 }
@@ -216,6 +221,13 @@ void TFormMain::SetSessionPassword(const QString &StackId, const QString &Passwo
         TFlagGuard guard(FLoadingStack);
         edPassword->setText(Password);
     }
+}
+
+void TFormMain::StorePassword(const QString &HolderId, const QString &Password)
+{
+    FSettingsFile.SetPassword(HolderId, Password);
+    if (!Password.isEmpty())
+        BindEnteredPassword(HolderId);
 }
 
 // ---------------------------------------------------------------- opening

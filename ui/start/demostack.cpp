@@ -152,6 +152,9 @@ bool TDemoStack::PrepareSite(const QString &SitesDir, QString *Error)
 
 void TDemoStack::HandOver(TFormMain &Window) const
 {
+    // The program started this peer and knows its address, port and key: the session's
+    // password is bound to exactly them.
+    Window.SettingsFile().BindSecrets(FStackId, FStackId, TSecretBinding{DemoHost, FPort, FFingerprint});
     Window.SetSessionPassword(FStackId, FPassword);
     Window.Log(u"Demo: simulierter Stack läuft auf %1:%2 (Benutzer \"%3\", Passwort nur für diese Sitzung). "
                u"Jetzt \"Vom Switch lesen\" drücken."_s
