@@ -5,9 +5,12 @@
 #include "testregistry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
@@ -30,19 +33,22 @@ private Q_SLOTS:
             Spawn(QStringLiteral(TALMERO_BUILD_DIR "/app/talmero"), {u"--self-test"_s}, folder.path(), env);
         QVERIFY(program.Pid > 0);
 
-        // Aborted as soon as its demo stack runs (or plink for it).
+        // Aborted as soon as plink runs for the demo stack: the program then holds the login.
+        // The whole self-test takes a few hundred milliseconds, so it is watched closely.
+        const auto isPlink = [](pid_t Pid) {
+            QFile comm(u"/proc/%1/comm"_s.arg(Pid));
+            return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "plink";
+        };
         QList<pid_t> children;
         QElapsedTimer waited;
         waited.start();
-        while (children.isEmpty() && waited.elapsed() < 20000) {
+        while (std::none_of(children.cbegin(), children.cend(), isPlink) && waited.elapsed() < 20000) {
             int status = 0;
             QVERIFY2(::waitpid(program.Pid, &status, WNOHANG) == 0, "the self-test ended before it was aborted");
-            QThread::msleep(50);
+            QThread::usleep(500);
             children = ChildrenOf(program.Pid);
         }
-        QVERIFY2(!children.isEmpty(), "the self-test started no demo stack");
-        QThread::msleep(300);
-        children += ChildrenOf(program.Pid);
+        QVERIFY2(std::any_of(children.cbegin(), children.cend(), isPlink), "the self-test started no plink");
         const int status = AbortAndWait(program);
         for (const pid_t child : std::as_const(children)) {
             for (const pid_t grandchild : ChildrenOf(child))
