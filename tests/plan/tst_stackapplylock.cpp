@@ -72,7 +72,9 @@ private Q_SLOTS:
         const TStackLockHolder holder = TStackApplyLock::HolderOf(site, u"s1"_s);
         QCOMPARE(holder.User, CurrentUserName());
         QCOMPARE(holder.Machine, CurrentMachineName());
-        QVERIFY(holder.Since >= before - 1.0 / 86400 && holder.Since <= NowDateTime());
+        // The note keeps the time to about a millisecond, rounded either way.
+        const double millisecond = 1.0 / 86400 / 1000;
+        QVERIFY(holder.Since >= before - millisecond && holder.Since <= NowDateTime() + millisecond);
         const QString expected = u"Stack \"Core\" wird gerade von %1 auf %2 geändert (seit %3)."_s.arg(
             CurrentUserName(), CurrentMachineName(),
             DateTimeToQDateTime(holder.Since).toString(u"dd.MM.yyyy hh:mm:ss"_s));
