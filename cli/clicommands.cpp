@@ -1,13 +1,14 @@
 // talmero-cli's offline commands: the sites of the folder, one stack's ports and plans, the
 // CSV plans and the preview; and the program's entry with its help text.
 #include "cli/clicontext.h"
-#include "core/screentext.h"
 
 #include "core/csvtext.h"
+#include "core/screentext.h"
 #include "plan/grouprule.h"
 #include "sites/datetime.h"
 #include "sites/sitefile.h"
 
+#include <QDir>
 #include <QJsonArray>
 
 using namespace Qt::StringLiterals;
@@ -40,7 +41,12 @@ QString TaggedText(const TVlanIds &Vids)
 void CliSites(TCliContext &C)
 {
     QJsonArray sites;
-    for (const TSiteEntry &e : ListSites(C.SitesDir())) {
+    const QList<TSiteEntry> entries = ListSites(C.SitesDir());
+    if (entries.isEmpty())
+        C.Message(u"Im Standort-Ordner %1 liegt kein Standort (*.kmsite). Der Ordner lässt sich in den Einstellungen "
+                  u"des Fensters oder mit TALMERO_CONFIG_DIR für andere Einstellungen wählen."_s.arg(
+                      QDir::toNativeSeparators(C.SitesDir())));
+    for (const TSiteEntry &e : entries) {
         std::unique_ptr<TSite> site;
         try {
             site = TSite::LoadFromFile(e.FileName);
@@ -243,6 +249,7 @@ QString CliHelpText()
            "  --sessions N              so viele Stacks gleichzeitig (1-16; sonst die Einstellung\n"
            "                            \"Gleichzeitige Verbindungen\").\n"
            "  --verbose                 Sitzungsprotokoll auf stderr.\n"
+           "  --version                 Programmversion.\n"
            "\n"
            "Exit-Codes:\n"
            "  0   erledigt / keine Abweichung\n"
@@ -267,6 +274,10 @@ int RunCli(const QStringList &Args)
     }
     if (options.Command == u"help"_s) {
         std::fputs(CliHelpText().toLocal8Bit().constData(), stdout);
+        return CliDone;
+    }
+    if (options.Command == u"version"_s) {
+        std::fputs("talmero-cli " TALMERO_VERSION "\n", stdout);
         return CliDone;
     }
     TCliContext c(options);

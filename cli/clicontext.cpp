@@ -116,6 +116,10 @@ TCliOptions ParseCliArgs(const QStringList &Args)
             o.Command = u"help"_s;
             return o;
         }
+        if (a == u"--version"_s || a == u"-v"_s) {
+            o.Command = u"version"_s;
+            return o;
+        }
         if (a == u"--site"_s)
             o.Site = value(i, a);
         else if (a == u"--stack"_s)

@@ -98,6 +98,20 @@ private Q_SLOTS:
         QVERIFY(!r.Err.contains(u"Geheim-7"_s) && !r.Out.contains(u"Geheim-7"_s));
     }
 
+    // The version needs no site folder; an empty site folder is said on stderr, with nothing
+    // on stdout for a script to read.
+    void versionAndEmptyFolder()
+    {
+        TCliKit kit;
+        TRun r = kit.Run({u"--version"_s});
+        QCOMPARE(r.Exit, 0);
+        QCOMPARE(r.Out, u"talmero-cli " TALMERO_VERSION "\n"_s);
+        r = kit.Run({u"sites"_s});
+        QCOMPARE(r.Exit, 0);
+        QCOMPARE(r.Out, QString());
+        QVERIFY2(r.Err.contains(u"liegt kein Standort"_s) && r.Err.contains(kit.Sites), qPrintable(r.Err));
+    }
+
     // read → plan (CSV) → preview → apply → drift: the switch holds the planned values, the
     // site the backup, drift finds nothing; the password travels only on stdin.
     void fullPath()
