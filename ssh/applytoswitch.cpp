@@ -12,6 +12,7 @@
 #include "core/portkeys.h"
 #include "core/runningconfig.h"
 #include "core/saveanswer.h"
+#include "core/secretfilter.h"
 #include "core/switchcli.h"
 #include "core/textutil.h"
 
@@ -74,17 +75,21 @@ void MakeFolderOf(const QString &FileName)
 }
 
 // Passes lines to the caller's log, if any.
+// The apply's log: every line, the switch's answers among them, without the session's own
+// passwords (a switch may echo them at any time).
 class TApplyLog {
 public:
-    explicit TApplyLog(const TLogProc &Log) : FLog(Log) {}
+    TApplyLog(const TLogProc &Log, const TSshParams &P) : FLog(Log), FSecrets{P.Password, P.EnablePassword} {}
     void operator()(const QString &Line) const
     {
         if (FLog)
-            FLog(Line);
+            FLog(Clean(Line));
     }
+    QString Clean(const QString &Text) const { return RemoveSecrets(Text, FSecrets); }
 
 private:
     const TLogProc &FLog;
+    QStringList FSecrets;
 };
 
 } // namespace
@@ -225,7 +230,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
 {
     TApplyTrace unused;
     TApplyTrace &trace = Trace ? *Trace : unused;
-    const TApplyLog log(Log);
+    const TApplyLog log(Log, P);
     // Connecting, reading, the backup, sending, the verification, the save when asked, the status.
     TActionSteps steps(P.Steps, WriteMem ? 7 : 6);
     TPlinkSession session(P, Log); // closed by its destructor on every way out
@@ -238,7 +243,7 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     // An answer without the configuration's frame is no base to plan from and no backup.
     if (const QString problem = RunningConfigProblem(before); !problem.isEmpty()) {
         trace.Stage = TApplyStage::Refused;
-        throw ESshError(problem + u" Der Switch ist unverändert."_s);
+        throw ESshError(log.Clean(problem) + u" Der Switch ist unverändert."_s);
     }
     QStringList commands;
     QStringList errors;
@@ -270,7 +275,9 @@ TApplyResult ApplyToSwitch(const TSshParams &P, const QList<TDesiredPort> &Desir
     if (P.Cancel && !P.Cancel->Lock())
         throw ESshCancelled();
     QString lastSent; // the last configuration line handed to the switch
-    const auto incomplete = [&](const QString &Reason) { return EApplyIncomplete(Reason, lastSent, backupFile); };
+    const auto incomplete = [&](const QString &Reason) {
+        return EApplyIncomplete(log.Clean(Reason), lastSent, backupFile);
+    };
     TApplyResult result;
     try {
         trace.Stage = TApplyStage::Sending;

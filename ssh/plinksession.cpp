@@ -671,6 +671,11 @@ void TPlinkSession::Open()
     Execute(Cli::SkipPageDisplay, FParams.Timeouts.SkipPageDisplayMs);
 }
 
+QString TPlinkSession::WithoutSecrets(const QString &Text) const
+{
+    return RemoveSecrets(Text, {FParams.Password, FParams.EnablePassword});
+}
+
 QString TPlinkSession::Execute(const QString &Command, int TimeoutMs)
 {
     if (FTimedOut)

@@ -114,6 +114,9 @@ public:
     // prompt line. Prompt lines count only after the command's echo. Markers are not counted
     // in LinesSent. After a time-out the session is closed: every later command raises ESshError unsent.
     QString Execute(const QString &Command, int TimeoutMs);
+    // Text built from the switch's answers without this session's passwords, for messages
+    // and the log.
+    QString WithoutSecrets(const QString &Text) const;
     // Ends the connection; safe to call more than once.
     void Close();
 

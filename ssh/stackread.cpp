@@ -4,6 +4,7 @@
 #include "core/answershape.h"
 #include "core/errors.h"
 #include "core/runningconfig.h"
+#include "core/secretfilter.h"
 #include "core/switchcli.h"
 
 using namespace Qt::StringLiterals;
@@ -33,7 +34,7 @@ TDeviceTexts QueryDeviceTables(TPlinkSession &Session, const TSshTimeouts &Timeo
             QString text = Session.Execute(Command, TimeoutMs);
             // An error line is no table; an empty table is kept as what the switch said.
             if (const QString problem = DeviceTableProblem(Command, text); !problem.isEmpty()) {
-                LogLine(Log, problem);
+                LogLine(Log, Session.WithoutSecrets(problem));
                 return {};
             }
             return text;
@@ -67,12 +68,12 @@ TStackRead ReadStack(const TSshParams &P, const TLogProc &Log, bool Devices)
         // Only an answer with the configuration's frame is a configuration; anything else
         // fails the read before anything is stored.
         if (const QString problem = RunningConfigProblem(result.ConfigText); !problem.isEmpty())
-            throw ESshError(problem);
+            throw ESshError(RemoveSecrets(problem, {P.Password, P.EnablePassword}));
         steps.Next(u"Lese Port-Status"_s);
         LogLine(Log, Cli::ShowInterfacesBrief + u" ..."_s);
         result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
         if (const QString problem = InterfacesBriefProblem(result.BriefText); !problem.isEmpty())
-            throw ESshError(problem);
+            throw ESshError(RemoveSecrets(problem, {P.Password, P.EnablePassword}));
         if (Devices)
             result.Devices = QueryDeviceTables(session, P.Timeouts, Log, &steps);
     }
@@ -93,7 +94,7 @@ TStatusRead QueryStackStatus(const TSshParams &P, const TLogProc &Log)
         LogLine(Log, Cli::ShowInterfacesBrief + u" ..."_s);
         result.BriefText = session.Execute(Cli::ShowInterfacesBrief, P.Timeouts.ShowInterfacesBriefMs);
         if (const QString problem = InterfacesBriefProblem(result.BriefText); !problem.isEmpty())
-            throw ESshError(problem);
+            throw ESshError(RemoveSecrets(problem, {P.Password, P.EnablePassword}));
         result.Devices = QueryDeviceTables(session, P.Timeouts, Log, &steps);
     }
     result.Status = ParseInterfacesBrief(result.BriefText);
