@@ -121,17 +121,21 @@ private Q_SLOTS:
             }
         });
         const QStringList secrets{password, ownEnablePassword ? enablePassword : password};
+        // A refused login ends within some tens of milliseconds: scanned closely, and the
+        // scan must have seen plink at work (its "-P <port>" on its command line).
         QString processLeak;
-        int scans = 0;
-        while (run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        bool sawPlink = false;
+        const QString plinkPort = u"-P "_s + QString::number(server.Port());
+        do {
+            const QString texts = AllProcessTexts();
+            sawPlink = sawPlink || texts.contains(plinkPort);
             if (processLeak.isEmpty())
-                processLeak = LeakIn(AllProcessTexts(), secrets);
-            ++scans;
-        }
+                processLeak = LeakIn(texts, secrets);
+        } while (run.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready);
         const QString message = run.get();
         server.Stop();
         QVERIFY2(processLeak.isEmpty(), qPrintable(u"a process shows "_s + processLeak));
-        QVERIFY(scans > 0);
+        QVERIFY(sawPlink);
         // The echo reached the message and was taken out there, not merely lost on the way.
         QVERIFY2(message.contains(SecretMark), qPrintable(message));
         QVERIFY2(LeakIn(message, secrets).isEmpty(), qPrintable(message));
