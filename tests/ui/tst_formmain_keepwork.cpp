@@ -253,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(w.Busy());
 
         if (command == u"VLAN double click")
-            Q_EMIT w.VlanGrid->doubleClicked(vlan20);
+            Q_EMIT w.VlanGrid->activated(vlan20);
         else if (command == u"VLAN Bearbeiten")
             Q_EMIT w.btnVlanEdit->clicked();
         else if (command == u"VLAN Neu")
@@ -263,7 +263,7 @@ private Q_SLOTS:
         else if (command == u"VLAN CSV")
             Q_EMIT w.btnVlanCsvImport->clicked();
         else if (command == u"Port double click")
-            Q_EMIT w.PortGrid->doubleClicked(port);
+            Q_EMIT w.PortGrid->activated(port);
         else if (command == u"Port button")
             Q_EMIT w.btnEditPort->clicked();
         else if (command == u"front view double click")
@@ -308,7 +308,7 @@ private Q_SLOTS:
             w.LoadConfigFile(FixturePath(u"two-unit-config.txt"_s), false);
             dialog.accept();
         };
-        Q_EMIT w.VlanGrid->doubleClicked(w.VlanModel()->index(w.VlanModel()->TableRowOf(30), vcName));
+        Q_EMIT w.VlanGrid->activated(w.VlanModel()->index(w.VlanModel()->TableRowOf(30), vcName));
         QCOMPARE(kit.User.Messages, QStringList{u"dialog: VLAN 30 bearbeiten"_s});
         QVERIFY(w.Plan().PortCsvLines().size() < before);
         QCOMPARE(PlannedUntagged(w, u"2/1/1"_s), 30);
@@ -331,7 +331,7 @@ private Q_SLOTS:
             w.LoadConfigFile(file, false);
             static_cast<TVlanMembersDialog &>(D).accept();
         };
-        Q_EMIT w.VlanGrid->doubleClicked(w.VlanModel()->index(w.VlanModel()->TableRowOf(30), vcName));
+        Q_EMIT w.VlanGrid->activated(w.VlanModel()->index(w.VlanModel()->TableRowOf(30), vcName));
         QCOMPARE(kit.User.Messages.size(), 3);
         QVERIFY2(kit.User.Messages[2].startsWith(u"error: VLAN 30 gibt es nicht mehr"_s),
                  qPrintable(kit.User.Messages[2]));

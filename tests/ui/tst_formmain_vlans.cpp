@@ -270,7 +270,7 @@ private Q_SLOTS:
         // A double click on the row of VLAN 10 opens its members.
         ScriptMembers(kit, TMembersScript().Untagged({u"1/1/9"_s}, {u"1/1/1"_s}).Tagged({u"2/1/12"_s}, {u"lag1"_s}));
         const QModelIndex row10 = w.VlanModel()->index(w.VlanModel()->TableRowOf(10), vcName);
-        Q_EMIT w.VlanGrid->doubleClicked(row10);
+        Q_EMIT w.VlanGrid->activated(row10);
         QCOMPARE(kit.User.Messages.last(), u"dialog: VLAN 10 bearbeiten"_s);
         QVERIFY(Logged(kit, u"VLAN 10 (Clients): 1 Port(s) untagged hinzugefügt, 1 ins Default-VLAN 1 "
                             u"zurückgesetzt, 1 tagged hinzugefügt, 1 tagged entfernt (vorgemerkt)."_s));

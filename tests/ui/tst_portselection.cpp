@@ -181,6 +181,38 @@ private Q_SLOTS:
         QVERIFY(single);
     }
 
+    // From the keyboard: Enter and F2 on the current row edit it as a double click does, and
+    // Tab leaves the table instead of moving from cell to cell.
+    void keyboardEditsAndLeavesTheTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("F2") << int(Qt::Key_F2);
+    }
+    void keyboardEditsAndLeavesTheTable()
+    {
+        QFETCH(int, key);
+        TShownKit kit;
+        QVERIFY(kit.Show());
+        TFormMain &w = kit.W();
+        const TPortKey port = P(1, 1, 2);
+        kit.ClickRow(port);
+        w.PortGrid->setFocus(Qt::OtherFocusReason);
+        QString heading;
+        kit.User.DialogScripts << [&heading](QDialog &D) {
+            heading = dynamic_cast<TPortDialog &>(D).Heading()->text();
+            D.reject();
+        };
+        QTest::keyClick(w.PortGrid, Qt::Key(key));
+        QCOMPARE(heading, u"Port 1/1/2"_s);
+        QCOMPARE(w.SelectedPorts(), TPortKeys{port});
+
+        QVERIFY(w.PortGrid->hasFocus());
+        QTest::keyClick(w.PortGrid, Qt::Key_Tab);
+        QVERIFY(!w.PortGrid->hasFocus());
+        QCOMPARE(w.SelectedPorts(), TPortKeys{port}); // Tab moved no selection
+    }
+
     // Ports of a group keep their group's VLANs in a multi-port edit; their names change.
     void groupPortsKeepTheirVlans()
     {

@@ -8,6 +8,7 @@
 #include "ui/dialogs/assigndialog.h"
 #include "ui/dialogs/groupdialog.h"
 #include "ui/userinteraction.h"
+#include "ui/widgets/rowactivation.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -57,7 +58,7 @@ void TFormMain::ConnectGroupControls()
     connect(miGroupNew, &QAction::triggered, this, editNew);
     connect(btnGroupEdit, &QPushButton::clicked, this, editSelected);
     connect(miGroupEdit, &QAction::triggered, this, editSelected);
-    connect(GroupGrid, &QAbstractItemView::doubleClicked, this, editSelected);
+    OnRowActivated(GroupGrid, this, [editSelected](const QModelIndex &) { editSelected(); });
     connect(btnGroupDelete, &QPushButton::clicked, this, remove);
     connect(miGroupDelete, &QAction::triggered, this, remove);
     connect(btnAssignGroup, &QPushButton::clicked, this, assign);

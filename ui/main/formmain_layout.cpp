@@ -97,6 +97,8 @@ QTableView *NewGrid()
 {
     auto *grid = new QTableView;
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table (the arrow keys move inside it), so the keyboard is never trapped.
+    grid->setTabKeyNavigation(false);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSortingEnabled(false);

@@ -11,6 +11,7 @@
 #include "ui/dialogs/taggedvlansdialog.h"
 #include "ui/models/porttablemodel.h"
 #include "ui/userinteraction.h"
+#include "ui/widgets/rowactivation.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ void TFormMain::ConnectPortControls()
 {
     ConnectSelectionControls();
     connect(btnEditPort, &QPushButton::clicked, this, [this] { RunCommand([this] { DoEditPort(); }); });
-    connect(PortGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &Index) {
+    OnRowActivated(PortGrid, this, [this](const QModelIndex &Index) {
         RunCommand([this, Index] { EditPortOrSelection(Index.data(PortKeyRole).toLongLong()); });
     });
     connect(FFace, &TSwitchFace::OnPortDblClick, this,

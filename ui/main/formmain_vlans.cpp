@@ -10,6 +10,7 @@
 #include "ui/dialogs/vlanmembersdialog.h"
 #include "ui/models/vlantablemodel.h"
 #include "ui/userinteraction.h"
+#include "ui/widgets/rowactivation.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -37,7 +38,7 @@ void TFormMain::ConnectVlanControls()
 {
     connect(VlanGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int c) { RunCommand([this, c] { HeaderClick(ctVlans, c); }); });
-    connect(VlanGrid, &QTableView::doubleClicked, this, [this](const QModelIndex &Index) {
+    OnRowActivated(VlanGrid, this, [this](const QModelIndex &Index) {
         RunCommand([this, Index] { EditVlanMembers(Index.data(VlanIdRole).toInt()); });
     });
     connect(btnVlanNew, &QPushButton::clicked, this, [this] { RunCommand([this] { DoNewVlan(); }); });

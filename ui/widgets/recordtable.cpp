@@ -15,6 +15,7 @@ QTableView *NewRecordTable(QAbstractItemModel *Model, const QString &ObjectName,
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(Selection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTabKeyNavigation(false); // Tab leaves the table; the arrow keys move inside it
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(22);
     table->horizontalHeader()->setStretchLastSection(true);
