@@ -371,11 +371,11 @@ private Q_SLOTS:
         QTest::newRow("end, right stops at the last") << K{Qt::Key_End, Qt::Key_Right} << 53 << S{} << 0 << 0;
         QTest::newRow("space selects") << K{Qt::Key_Right, Qt::Key_Space} << 1 << S{P(1, 1, 2)} << 1 << 0;
         QTest::newRow("ctrl space adds")
-            << K{Qt::Key_Space, Qt::Key_Right, Qt::Key_Right, int(Qt::ControlModifier | Qt::Key_Space)} << 2
+            << K{Qt::Key_Space, Qt::Key_Right, Qt::Key_Right, (Qt::ControlModifier | Qt::Key_Space).toCombined()} << 2
             << S{P(1, 1, 1), P(1, 1, 3)} << 1 << 0;
         QTest::newRow("enter edits the port") << K{Qt::Key_End, Qt::Key_Return} << 53 << S{P(1, 3, 4)} << 1 << 1;
         QTest::newRow("F2 edits a selection as it is")
-            << K{Qt::Key_Space, Qt::Key_Right, int(Qt::ControlModifier | Qt::Key_Space), Qt::Key_F2} << 1
+            << K{Qt::Key_Space, Qt::Key_Right, (Qt::ControlModifier | Qt::Key_Space).toCombined(), Qt::Key_F2} << 1
             << S{P(1, 1, 1), P(1, 1, 2)} << 1 << 1;
     }
     void keyboard()
