@@ -7,54 +7,16 @@
 #include "cli/cli.h"
 #include "clikit.h"
 #include "settings/secretbinding.h"
+#include "silentlistener.h"
 #include "testregistry.h"
 
 #include <QJsonArray>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A TCP port on 127.0.0.1 that takes connections into its backlog and is never answered:
-// anything connecting to it (plink with a password) is seen.
-class TListener {
-public:
-    TListener()
-    {
-        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(FFd, 8) != 0
-            || ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        FPort = ntohs(a.sin_port);
-    }
-    ~TListener()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    int Port() const { return FPort; }
-    bool Connected() const
-    {
-        pollfd p{FFd, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-
-private:
-    int FFd = -1;
-    int FPort = 0;
-};
 
 const QString KeyA = u"SHA256:AAAAaaaaAAAAaaaaAAAAaaaaAAAAaaaaAAAAaaaaAAA"_s;
 const QString KeyB = u"SHA256:BBBBbbbbBBBBbbbbBBBBbbbbBBBBbbbbBBBBbbbbBBB"_s;
@@ -92,7 +54,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, edit);
         QFETCH(QString, refused);
-        TListener one, two;
+        TSilentListener one, two;
         QVERIFY(one.Port() > 0 && two.Port() > 0);
         TCliKit kit;
         {
@@ -214,7 +176,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
-        TListener one;
+        TSilentListener one;
         TCliKit kit;
         TSite site;
         site.Name = u"Labor"_s;

@@ -4,55 +4,18 @@
 // sends nothing (the listeners standing in for the switches see no connection), "Ja" binds
 // the password to what the stack names now and hands it to the connection.
 #include "settings/secretbinding.h"
+#include "silentlistener.h"
 #include "testregistry.h"
 #include "tst_formmain_kit.h"
 
 #include <QPushButton>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace Kelmar;
 using namespace KelmarTest;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A TCP port on 127.0.0.1 that takes connections into its backlog and never answers.
-class TListener {
-public:
-    TListener()
-    {
-        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (FFd < 0 || ::bind(FFd, reinterpret_cast<sockaddr *>(&a), len) != 0 || ::listen(FFd, 8) != 0
-            || ::getsockname(FFd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        FPort = ntohs(a.sin_port);
-    }
-    ~TListener()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    int Port() const { return FPort; }
-    bool Connected() const
-    {
-        pollfd p{FFd, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-
-private:
-    int FFd = -1;
-    int FPort = 0;
-};
 
 const QString KeyA = u"SHA256:AAAAaaaaAAAAaaaaAAAAaaaaAAAAaaaaAAAAaaaaAAA"_s;
 const QString KeyB = u"SHA256:BBBBbbbbBBBBbbbbBBBBbbbbBBBBbbbbBBBBbbbbBBB"_s;
@@ -82,7 +45,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, edit);
         QFETCH(QString, asked);
-        TListener one, two;
+        TSilentListener one, two;
         QVERIFY(one.Port() > 0 && two.Port() > 0);
         TWindowKit kit(OpenLater);
         QString coreId;
@@ -186,7 +149,7 @@ private Q_SLOTS:
     // next connection asks nothing. A key that replaces a bound one is asked about.
     void firstHostKeyCompletesTheBinding()
     {
-        TListener one;
+        TSilentListener one;
         TWindowKit kit(OpenLater);
         TSite site;
         site.Name = u"Labor"_s;
